@@ -1,0 +1,66 @@
+#include "app/sha256.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <openssl/evp.h>
+
+#include "app/paths.h"
+#include "app/text.h"
+
+namespace corvane {
+
+struct Sha256::State {
+  EVP_MD_CTX* ctx = nullptr;
+  ~State() {
+    if (ctx) EVP_MD_CTX_free(ctx);
+  }
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {
+  state_->ctx = EVP_MD_CTX_new();
+  if (!state_->ctx || EVP_DigestInit_ex(state_->ctx, EVP_sha256(), nullptr) != 1) std::abort();
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::string_view bytes) {
+  EVP_DigestUpdate(state_->ctx, bytes.data(), bytes.size());
+}
+
+std::string Sha256::hex_digest() {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_DigestFinal_ex(state_->ctx, md, &len);
+  return text::to_hex(md, len);
+}
+
+std::string Sha256::of(std::string_view bytes) {
+  Sha256 h;
+  h.update(bytes);
+  return h.hex_digest();
+}
+
+Result<std::string> Sha256::of_file(const std::string& path) {
+  if (!paths::usable(path)) return fail("open");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("open");
+  Sha256 h;
+  static thread_local char buf[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return fail("read");
+    }
+    if (n == 0) break;
+    h.update(std::string_view(buf, static_cast<std::size_t>(n)));
+  }
+  ::close(fd);
+  return h.hex_digest();
+}
+
+}  // namespace corvane

@@ -1,0 +1,226 @@
+#include "app/sqlite.h"
+
+#include <limits>
+
+#include "app/files.h"
+#include "app/paths.h"
+#include "app/text.h"
+
+namespace corvane::sql {
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    if (stmt_) sqlite3_finalize(stmt_);
+    stmt_ = other.stmt_;
+    other.stmt_ = nullptr;
+  }
+  return *this;
+}
+
+Statement::~Statement() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+bool Statement::bind_text(int index, std::string_view value) {
+  // An empty text must stay an empty text, never NULL.
+  const char* data = value.empty() ? "" : value.data();
+  return sqlite3_bind_text64(stmt_, index, data, value.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
+         SQLITE_OK;
+}
+
+bool Statement::bind_int(int index, std::int64_t value) {
+  return sqlite3_bind_int64(stmt_, index, value) == SQLITE_OK;
+}
+
+bool Statement::bind_null(int index) { return sqlite3_bind_null(stmt_, index) == SQLITE_OK; }
+
+bool Statement::bind_optional_int(int index, const std::optional<std::int64_t>& value) {
+  return value ? bind_int(index, *value) : bind_null(index);
+}
+
+bool Statement::bind_optional_text(int index, const std::optional<std::string>& value) {
+  return value ? bind_text(index, *value) : bind_null(index);
+}
+
+Statement::Step Statement::step() {
+  if (!stmt_) return Step::Error;
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return Step::Row;
+  if (rc == SQLITE_DONE) return Step::Done;
+  return Step::Error;
+}
+
+void Statement::reset() {
+  if (!stmt_) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+bool Statement::read_text(int column, std::string& out) const {
+  if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) return false;
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  const int size = sqlite3_column_bytes(stmt_, column);
+  if (!data && size != 0) return false;
+  std::string_view value(data ? data : "", static_cast<std::size_t>(size));
+  if (!text::is_valid_utf8(value)) return false;
+  out.assign(value);
+  return true;
+}
+
+bool Statement::read_text_or_null(int column, std::optional<std::string>& out) const {
+  if (is_null(column)) {
+    out.reset();
+    return true;
+  }
+  std::string value;
+  if (!read_text(column, value)) return false;
+  out = std::move(value);
+  return true;
+}
+
+bool Statement::read_i64(int column, std::int64_t& out) const {
+  if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) return false;
+  out = sqlite3_column_int64(stmt_, column);
+  return true;
+}
+
+bool Statement::read_u64(int column, std::uint64_t& out) const {
+  std::int64_t v = 0;
+  if (!read_i64(column, v) || v < 0) return false;
+  out = static_cast<std::uint64_t>(v);
+  return true;
+}
+
+bool Statement::read_i32(int column, std::int32_t& out) const {
+  std::int64_t v = 0;
+  if (!read_i64(column, v) || v < std::numeric_limits<std::int32_t>::min() ||
+      v > std::numeric_limits<std::int32_t>::max()) {
+    return false;
+  }
+  out = static_cast<std::int32_t>(v);
+  return true;
+}
+
+bool Statement::read_u32(int column, std::uint32_t& out) const {
+  std::int64_t v = 0;
+  if (!read_i64(column, v) || v < 0 || v > std::numeric_limits<std::uint32_t>::max()) return false;
+  out = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+bool Statement::read_optional_i32(int column, std::optional<std::int32_t>& out) const {
+  if (is_null(column)) {
+    out.reset();
+    return true;
+  }
+  std::int32_t v = 0;
+  if (!read_i32(column, v)) return false;
+  out = v;
+  return true;
+}
+
+bool Statement::read_optional_u32(int column, std::optional<std::uint32_t>& out) const {
+  if (is_null(column)) {
+    out.reset();
+    return true;
+  }
+  std::uint32_t v = 0;
+  if (!read_u32(column, v)) return false;
+  out = v;
+  return true;
+}
+
+bool Statement::read_optional_i64(int column, std::optional<std::int64_t>& out) const {
+  if (is_null(column)) {
+    out.reset();
+    return true;
+  }
+  std::int64_t v = 0;
+  if (!read_i64(column, v)) return false;
+  out = v;
+  return true;
+}
+
+// ---- Database ----
+
+Database::Database(Database&& other) noexcept : db_(other.db_), cache_(std::move(other.cache_)) {
+  other.db_ = nullptr;
+}
+
+Database& Database::operator=(Database&& other) noexcept {
+  if (this != &other) {
+    close();
+    db_ = other.db_;
+    cache_ = std::move(other.cache_);
+    other.db_ = nullptr;
+  }
+  return *this;
+}
+
+Database::~Database() { close(); }
+
+void Database::close() {
+  cache_.clear();  // statements before the connection
+  if (db_) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+Result<Database> Database::open(const std::string& path, OpenMode mode) {
+  if (!paths::usable(path)) return fail("path holds a NUL character");
+  auto absolute = files::absolute(path);
+  if (!absolute) return fail("path cannot be made absolute");
+  int flags = SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
+  if (mode == OpenMode::ReadWrite) {
+    flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+  } else {
+    flags |= SQLITE_OPEN_READONLY;
+  }
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(absolute->c_str(), &raw, flags, nullptr);
+  Database db(raw);
+  if (rc != SQLITE_OK || !raw) {
+    std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    return fail(reason);
+  }
+  sqlite3_busy_timeout(raw, 5000);
+  // Debian's engine leaves enforcement off; every connection turns it on.
+  if (!db.exec("PRAGMA foreign_keys = ON;")) return fail(db.last_error());
+  return db;
+}
+
+bool Database::exec(const char* sql) {
+  if (!db_) return false;
+  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+Result<Statement> Database::prepare(std::string_view sql) {
+  if (!db_) return fail("no connection");
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK || !stmt) {
+    if (stmt) sqlite3_finalize(stmt);
+    return fail(last_error());
+  }
+  return Statement(stmt);
+}
+
+Statement* Database::prepare_cached(std::string_view sql) {
+  auto it = cache_.find(sql);
+  if (it != cache_.end()) {
+    it->second.reset();
+    return &it->second;
+  }
+  auto stmt = prepare(sql);
+  if (!stmt) return nullptr;
+  auto [pos, inserted] = cache_.emplace(std::string(sql), std::move(stmt).value());
+  (void)inserted;
+  return &pos->second;
+}
+
+std::string Database::last_error() const { return db_ ? sqlite3_errmsg(db_) : "no connection"; }
+
+}  // namespace corvane::sql

@@ -1,0 +1,100 @@
+// Thin RAII layer over the SQLite C interface. Every value is bound, every
+// column's storage type is checked before it is read, and text read back
+// must be valid UTF-8 (a damaged value is reported, never passed on).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/result.h"
+
+namespace corvane::sql {
+
+class Statement {
+ public:
+  Statement() = default;
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  Statement(Statement&& other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  explicit operator bool() const { return stmt_ != nullptr; }
+  sqlite3_stmt* handle() const { return stmt_; }
+
+  // Parameters are numbered from 1. Each returns false when binding fails.
+  bool bind_text(int index, std::string_view value);
+  bool bind_int(int index, std::int64_t value);
+  bool bind_null(int index);
+  bool bind_optional_int(int index, const std::optional<std::int64_t>& value);
+  bool bind_optional_text(int index, const std::optional<std::string>& value);
+
+  enum class Step { Row, Done, Error };
+  Step step();
+  // Runs a statement that yields no row; true when it completed.
+  bool run() { return step() == Step::Done; }
+  void reset();  // also clears the bindings
+
+  // Strict column reads (columns numbered from 0): false when the stored
+  // type differs from the one asked for or the value does not fit.
+  bool is_null(int column) const;
+  bool read_text(int column, std::string& out) const;           // TEXT only
+  bool read_text_or_null(int column, std::optional<std::string>& out) const;
+  bool read_i64(int column, std::int64_t& out) const;           // INTEGER only
+  bool read_u64(int column, std::uint64_t& out) const;          // INTEGER >= 0
+  bool read_i32(int column, std::int32_t& out) const;
+  bool read_u32(int column, std::uint32_t& out) const;
+  bool read_optional_i32(int column, std::optional<std::int32_t>& out) const;
+  bool read_optional_u32(int column, std::optional<std::uint32_t>& out) const;
+  bool read_optional_i64(int column, std::optional<std::int64_t>& out) const;
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+enum class OpenMode {
+  ReadWrite,  // read and write, created when absent
+  ReadOnly,   // never created, never written
+};
+
+class Database {
+ public:
+  Database() = default;
+  Database(Database&& other) noexcept;
+  Database& operator=(Database&& other) noexcept;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  ~Database();
+
+  // Opens `path` (made absolute first, so that a name beginning with "file:"
+  // can never be read as a URI) with extended result codes, a 5000 ms busy
+  // timeout and foreign keys enforced.
+  static Result<Database> open(const std::string& path, OpenMode mode);
+
+  sqlite3* handle() const { return db_; }
+  explicit operator bool() const { return db_ != nullptr; }
+
+  // Runs one or more statements without parameters.
+  bool exec(const char* sql);
+  Result<Statement> prepare(std::string_view sql);
+  // Prepared once per connection and reused; the returned statement is reset.
+  Statement* prepare_cached(std::string_view sql);
+
+  bool in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+  std::string last_error() const;
+  void close();
+
+ private:
+  explicit Database(sqlite3* db) : db_(db) {}
+  sqlite3* db_ = nullptr;
+  std::map<std::string, Statement, std::less<>> cache_;
+};
+
+}  // namespace corvane::sql

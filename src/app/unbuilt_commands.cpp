@@ -1,0 +1,50 @@
+// Commands whose bodies are not part of this build yet. Each answers one
+// plain sentence until its family lands and removes it from this file.
+#include "app/command_bodies.h"
+
+namespace corvane::commands {
+
+namespace {
+CommandResult unavailable() { return CommandResult::error("This command is not available in this build."); }
+}  // namespace
+
+CommandResult open_project(const std::string&) { return unavailable(); }
+CommandResult list_recent_projects(AppHandle&) { return unavailable(); }
+CommandResult register_recent_project(AppHandle&, const std::string&) { return unavailable(); }
+CommandResult forget_recent_project(AppHandle&, const std::string&) { return unavailable(); }
+CommandResult inspect_import(const std::string&) { return unavailable(); }
+CommandResult inspect_import_many(const std::vector<std::string>&, const ColumnMapping&) { return unavailable(); }
+CommandResult inspect_headers(const std::vector<std::string>&) { return unavailable(); }
+CommandResult commit_import(const std::string&, const std::string&) { return unavailable(); }
+CommandResult commit_import_many(const std::vector<std::string>&, const std::string&, const ColumnMapping&) {
+  return unavailable();
+}
+CommandResult list_import_duplicates(const std::string&) { return unavailable(); }
+CommandResult restore_duplicate(const std::string&, const std::string&, std::uint64_t) { return unavailable(); }
+CommandResult list_papers(const std::string&, const std::string&, const std::optional<std::string>&,
+                          std::uint32_t, std::uint32_t) {
+  return unavailable();
+}
+CommandResult project_summary(const std::string&) { return unavailable(); }
+CommandResult export_dataset_csv(const std::string&, const std::string&, bool, bool,
+                                 const std::optional<std::string>&) {
+  return unavailable();
+}
+CommandResult export_project_csv(const std::string&, const std::string&) { return unavailable(); }
+CommandResult load_prisma_report(const std::string&) { return unavailable(); }
+CommandResult save_prisma_report(const std::string&, const std::string&) { return unavailable(); }
+CommandResult apply_quality_screening(const std::string&, const std::string&, const QualityRule&) {
+  return unavailable();
+}
+CommandResult list_screening_rules(const std::string&) { return unavailable(); }
+CommandResult list_screening_decisions(const std::string&, const std::string&, const std::string&,
+                                       const std::string&, const std::optional<std::string>&, std::uint32_t,
+                                       std::uint32_t) {
+  return unavailable();
+}
+CommandResult export_screening_csv(const std::string&, const std::string&, const std::string&,
+                                   const std::string&) {
+  return unavailable();
+}
+
+}  // namespace corvane::commands
