@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "app/json.h"
+
+using namespace corvane;
+
+TEST(JsonWriter, CompactKeepsKeyOrderAndEscapes) {
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  w.field("z", std::string("a\"b\\c\n\t\x01\x1f/é"));
+  w.field("a", std::uint64_t{18446744073709551615u});
+  w.field("n", std::optional<std::string>());
+  w.key("list").begin_array().number(std::int64_t{-5}).boolean(true).end_array();
+  w.key("empty").begin_object().end_object();
+  w.end_object();
+  EXPECT_EQ(out, R"({"z":"a\"b\\c\n\t\u0001\u001f/é","a":18446744073709551615,"n":null,"list":[-5,true],"empty":{}})");
+}
+
+TEST(JsonWriter, PrettyFormUsesTwoSpacesAndNoFinalNewline) {
+  std::string out;
+  JsonWriter w(out, true);
+  w.begin_array();
+  w.begin_object().field("a", true).key("b").begin_array().end_array().end_object();
+  w.end_array();
+  EXPECT_EQ(out, "[\n  {\n    \"a\": true,\n    \"b\": []\n  }\n]");
+  std::string empty;
+  JsonWriter(empty, true).begin_array().end_array();
+  EXPECT_EQ(empty, "[]");
+}
+
+TEST(JsonWriter, FloatsAreShortestRoundTrip) {
+  struct Case {
+    double v;
+    const char* json;
+    const char* plain;
+  } cases[] = {
+      {0.1, "0.1", "0.1"},
+      {66.66666666666666, "66.66666666666666", "66.66666666666666"},
+      {2.0 / 3 * 100, "66.66666666666666", "66.66666666666666"},
+      {42.0, "42.0", "42"},
+      {1e20, "1e20", "100000000000000000000"},
+      {-0.0, "-0.0", "0"},
+      {45292.5, "45292.5", "45292.5"},
+      {1e-7, "1e-7", "0.0000001"},
+      {123456789012345680.0, "1.2345678901234568e17", "123456789012345680"},
+      {0.001, "0.001", "0.001"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_json_double(c.v), c.json);
+    EXPECT_EQ(format_plain_double(c.v), c.plain);
+  }
+  EXPECT_EQ(format_json_double(std::numeric_limits<double>::infinity()), "null");
+  EXPECT_EQ(format_json_double(std::numeric_limits<double>::quiet_NaN()), "null");
+}
+
+TEST(JsonReader, StrictAboutTokensAndSurroundings) {
+  auto v = parse_json(R"( {"a": 50.0, "b": 50, "c": 18446744073709551615, "d": -1} )");
+  ASSERT_TRUE(v.ok());
+  EXPECT_TRUE((*v)["a"].is_number_float());
+  EXPECT_TRUE((*v)["b"].is_number_unsigned());
+  EXPECT_EQ((*v)["c"].get<std::uint64_t>(), 18446744073709551615u);
+  EXPECT_TRUE((*v)["d"].is_number_integer());
+
+  for (const char* bad : {"\xEF\xBB\xBF[]", "[] x", "[1,]", "{\"a\":1,}", "", "[\"\xFF\"]", "// c\n[]"}) {
+    EXPECT_FALSE(parse_json(bad).ok()) << bad;
+  }
+  EXPECT_TRUE(parse_json("{\"a\":1,\"a\":2}").ok());
+  EXPECT_FALSE(parse_json("{\"a\":1,\"a\":2}", {.reject_duplicate_keys = true}).ok());
+  EXPECT_FALSE(parse_json("[{\"x\":{\"a\":1,\"a\":2}}]", {.reject_duplicate_keys = true}).ok());
+  EXPECT_TRUE(parse_json("[{\"a\":1},{\"a\":2}]", {.reject_duplicate_keys = true}).ok());
+}

@@ -1,0 +1,87 @@
+// File writing, status and the title-matching level, through the dispatcher.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "app/json.h"
+#include "support/test_support.h"
+
+using namespace corvane;
+using corvane::testing::invoke;
+using corvane::testing::read_file;
+using corvane::testing::TempDir;
+
+namespace {
+
+std::string args(std::initializer_list<std::pair<const char*, Json>> members) {
+  Json j = Json::object();
+  for (const auto& [k, v] : members) j[k] = v;
+  return j.dump();
+}
+
+}  // namespace
+
+TEST(WriteTextFile, PrependsTheByteOrderMarkAndReplaces) {
+  TempDir dir;
+  const std::string path = dir / "out.csv";
+  ASSERT_TRUE(invoke("write_text_file", args({{"path", path}, {"contents", ""}})).resolved);
+  EXPECT_EQ(read_file(path), "\xEF\xBB\xBF");
+  ASSERT_TRUE(invoke("write_text_file", args({{"path", path}, {"contents", "\xEF\xBB\xBF" "a\r\nb"}})).resolved);
+  EXPECT_EQ(read_file(path), "\xEF\xBB\xBF\xEF\xBB\xBF" "a\r\nb");
+  ASSERT_TRUE(invoke("write_text_file", args({{"path", path}, {"contents", "x"}})).resolved);
+  EXPECT_EQ(read_file(path), "\xEF\xBB\xBFx");
+}
+
+TEST(WriteTextFile, RefusesWhatCannotBeWritten) {
+  TempDir dir;
+  ::mkdir((dir / "folder").c_str(), 0777);
+  struct Case {
+    std::string path;
+    const char* sentence;
+  } cases[] = {
+      {dir / "missing/out.txt", "Choose a folder that exists."},
+      {"bare-name.txt", "Choose a folder that exists."},
+      {dir / "folder", "The file could not be saved there."},
+      {"", "The file could not be saved there."},
+      {dir / std::string("nul\0part.txt", 12), "The file could not be saved there."},
+  };
+  for (const auto& c : cases) {
+    auto a = invoke("write_text_file", args({{"path", c.path}, {"contents", "x"}}));
+    EXPECT_FALSE(a.resolved) << c.path;
+    EXPECT_EQ(a.sentence(), c.sentence) << c.path;
+  }
+  struct stat st {};
+  EXPECT_NE(::stat((dir / "missing").c_str(), &st), 0);
+  EXPECT_NE(::stat("bare-name.txt", &st), 0);
+}
+
+TEST(WriteBinaryFile, WritesBytesUnchanged) {
+  TempDir dir;
+  const std::string path = dir / "fig.png";
+  corvane::testing::write_file(path, "a much longer previous content");
+  ASSERT_TRUE(invoke("write_binary_file", args({{"path", path}, {"bytes", Json::array({0, 255, 10, 13})}})).resolved);
+  EXPECT_EQ(read_file(path), std::string("\x00\xFF\n\r", 4));
+  ASSERT_TRUE(invoke("write_binary_file", args({{"path", path}, {"bytes", Json::array()}})).resolved);
+  EXPECT_EQ(read_file(path), "");
+  auto a = invoke("write_binary_file", args({{"path", dir / "missing/fig.png"}, {"bytes", Json::array({1})}}));
+  EXPECT_EQ(a.sentence(), "The image could not be saved there.");
+}
+
+TEST(InvokeTool, BatchCarriesTheLevelFromLineToLine) {
+  TempDir dir;
+  const std::string input = dir / "in.txt";
+  corvane::testing::write_file(input,
+                      "get_title_matching {}\nset_title_matching {\"level\":3}\nget_title_matching\n"
+                      "set_title_matching {\"level\":0}\nget_title_matching {}\n");
+  const std::string cmd = std::string(CORVANE_BINARY_DIR) + "/corvane-invoke --batch < " + input + " > " +
+                          (dir / "out.txt");
+  const int rc = std::system(cmd.c_str());
+  EXPECT_NE(rc, 0);  // one line was rejected
+  EXPECT_EQ(read_file(dir / "out.txt"),
+            "ok 1\nerr \"Unknown title matching level.\"\nok 1\nok 0\nok 0\n");
+
+  const std::string one = std::string(CORVANE_BINARY_DIR) + "/corvane-invoke get_system_status > " + (dir / "s.txt");
+  EXPECT_EQ(std::system(one.c_str()), 0);
+  EXPECT_EQ(read_file(dir / "s.txt"),
+            "{\"appVersion\":\"0.3.0-beta.1\",\"storageMode\":\"local\",\"processingMode\":\"on-device\"}\n");
+}
