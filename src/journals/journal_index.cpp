@@ -1,0 +1,107 @@
+#include "journals/journal_index.h"
+
+#include <mutex>
+
+#include "app/text.h"
+#include "app/title_level.h"
+#include "journals/title_normalize.h"
+
+namespace corvane {
+
+namespace {
+
+template <class List>
+const typename List::value_type* at(const KeyMap<std::uint32_t>& map, const List& list,
+                                    std::string_view key) {
+  const auto it = map.find(key);
+  return it == map.end() ? nullptr : &list[it->second];
+}
+
+void add_issn(KeyMap<std::uint32_t>& map, std::string_view cell, std::uint32_t position) {
+  std::string key = normalize_issn_key(cell);
+  if (!key.empty()) map.try_emplace(std::move(key), position);
+}
+
+}  // namespace
+
+const AbdcEntry* JournalIndex::abdc_for_issn(std::string_view key) const { return at(abdc_by_issn, *abdc, key); }
+const AbdcEntry* JournalIndex::abdc_for_title(std::string_view key) const { return at(abdc_by_title, *abdc, key); }
+const AbsEntry* JournalIndex::abs_for_issn(std::string_view key) const { return at(abs_by_issn, *abs, key); }
+const AbsEntry* JournalIndex::abs_for_title(std::string_view key) const { return at(abs_by_title, *abs, key); }
+const ScopusSource* JournalIndex::scopus_for_title(std::string_view key) const {
+  return at(scopus_by_title, *scopus, key);
+}
+const std::string* JournalIndex::issn_for_title(std::string_view key) const {
+  const auto it = issn_by_title.find(key);
+  return it == issn_by_title.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<const JournalIndex> build_journal_index(const JournalLists& lists, std::uint8_t level) {
+  auto index = std::make_shared<JournalIndex>();
+  index->level = level;
+  index->ft50 = lists.ft50_titles();
+  index->scopus = lists.scopus_sources();
+  index->abs = lists.abs_entries();
+  index->abdc = lists.abdc_entries();
+  index->title_issn = lists.title_issn_map();
+
+  const auto& abdc = *index->abdc;
+  index->abdc_by_issn.reserve(abdc.size() * 2);
+  index->abdc_by_title.reserve(abdc.size());
+  for (std::uint32_t i = 0; i < abdc.size(); ++i) {
+    add_issn(index->abdc_by_issn, abdc[i].issn, i);
+    add_issn(index->abdc_by_issn, abdc[i].issn2, i);
+    index->abdc_by_title.try_emplace(normalize_title(abdc[i].t, level), i);
+  }
+
+  const auto& abs = *index->abs;
+  index->abs_by_issn.reserve(abs.size() * 2);
+  index->abs_by_title.reserve(abs.size());
+  for (std::uint32_t i = 0; i < abs.size(); ++i) {
+    add_issn(index->abs_by_issn, abs[i].issn, i);
+    add_issn(index->abs_by_issn, abs[i].eissn, i);
+    index->abs_by_title.try_emplace(normalize_title(abs[i].t, level), i);
+  }
+
+  for (const auto& title : *index->ft50) index->ft50_titles.insert(normalize_title(title, level));
+
+  index->issn_by_title.reserve(index->title_issn->size());
+  for (const auto& [name, issn] : *index->title_issn) {
+    index->issn_by_title.insert_or_assign(normalize_title(name, level), issn);
+  }
+
+  const auto& scopus = *index->scopus;
+  index->scopus_by_title.reserve(scopus.size());
+  for (std::uint32_t i = 0; i < scopus.size(); ++i) {
+    const ScopusSource& source = scopus[i];
+    if (source.ambiguous_title) continue;
+    const std::string_view text = text::is_blank(source.title) ? std::string_view(source.normalized_title)
+                                                               : std::string_view(source.title);
+    index->scopus_by_title.try_emplace(normalize_title(text, level), i);
+  }
+  return index;
+}
+
+std::shared_ptr<const JournalIndex> JournalIndexCache::get(std::uint8_t level) {
+  {
+    std::shared_lock lock(mutex_);
+    if (const auto it = entries_.find(level); it != entries_.end()) return it->second;
+  }
+  auto index = build_journal_index(lists_, level);
+  {
+    std::unique_lock lock(mutex_);
+    entries_.insert_or_assign(level, index);
+  }
+  return index;
+}
+
+JournalIndexCache& journal_index_cache() {
+  static JournalIndexCache cache(embedded_journal_lists());
+  return cache;
+}
+
+std::shared_ptr<const JournalIndex> get_journal_index() {
+  return journal_index_cache().get(title_matching_level());
+}
+
+}  // namespace corvane

@@ -1,0 +1,86 @@
+// The lookup index of one title-matching level over the five journal lists,
+// and the process-wide cache that keeps at most one index per level.
+//
+// Every title and ISSN of the lists is keyed once, at build time, with the
+// functions of title_normalize.h; a lookup is then one hash probe. The maps
+// hold positions into the lists (which the index keeps alive), except the
+// title-to-ISSN map, which holds a copy of the ISSN text. Where several
+// records give the same key, the first in list order owns it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "journals/datasets.h"
+
+namespace corvane {
+
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const noexcept {
+    return std::hash<std::string_view>{}(key);
+  }
+};
+template <class V>
+using KeyMap = std::unordered_map<std::string, V, KeyHash, std::equal_to<>>;
+using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
+
+struct JournalIndex {
+  std::uint8_t level = 1;  // the level the title keys were made at
+
+  // The lists the positions refer to.
+  std::shared_ptr<const Ft50Titles> ft50;
+  std::shared_ptr<const ScopusList> scopus;
+  std::shared_ptr<const AbsList> abs;
+  std::shared_ptr<const AbdcList> abdc;
+  std::shared_ptr<const TitleIssnMap> title_issn;
+
+  KeyMap<std::uint32_t> abdc_by_issn;     // ISSN key → ABDC position (issn, issn2)
+  KeyMap<std::uint32_t> abdc_by_title;    // title key → ABDC position
+  KeyMap<std::uint32_t> abs_by_issn;      // ISSN key → ABS/AJG position (issn, eissn)
+  KeyMap<std::uint32_t> abs_by_title;     // title key → ABS/AJG position
+  KeySet ft50_titles;                     // title keys of the FT50 list
+  KeyMap<std::string> issn_by_title;      // title key → ISSN text of the map
+  KeyMap<std::uint32_t> scopus_by_title;  // title key → Scopus position (unambiguous titles only)
+
+  // The record a key leads to, or null.
+  const AbdcEntry* abdc_for_issn(std::string_view issn_key) const;
+  const AbdcEntry* abdc_for_title(std::string_view title_key) const;
+  const AbsEntry* abs_for_issn(std::string_view issn_key) const;
+  const AbsEntry* abs_for_title(std::string_view title_key) const;
+  const ScopusSource* scopus_for_title(std::string_view title_key) const;
+  const std::string* issn_for_title(std::string_view title_key) const;
+  bool in_ft50(std::string_view title_key) const { return ft50_titles.contains(title_key); }
+};
+
+// Builds the index of `level` from `lists`, loading each list on first use.
+std::shared_ptr<const JournalIndex> build_journal_index(const JournalLists& lists, std::uint8_t level);
+
+// At most one index per level. The build runs outside the lock: two callers
+// that miss the same level at once both build, the later insertion replaces
+// the earlier, and each keeps the (equal) index it built.
+class JournalIndexCache {
+ public:
+  explicit JournalIndexCache(const JournalLists& lists) : lists_(lists) {}
+  std::shared_ptr<const JournalIndex> get(std::uint8_t level);
+
+ private:
+  const JournalLists& lists_;
+  std::shared_mutex mutex_;
+  std::map<std::uint8_t, std::shared_ptr<const JournalIndex>> entries_;
+};
+
+// The cache over the embedded lists.
+JournalIndexCache& journal_index_cache();
+
+// The index of the current process-wide level.
+std::shared_ptr<const JournalIndex> get_journal_index();
+
+}  // namespace corvane

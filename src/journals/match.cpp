@@ -1,0 +1,134 @@
+#include "journals/match.h"
+
+#include <vector>
+
+#include "app/title_level.h"
+#include "journals/title_normalize.h"
+
+namespace corvane {
+
+std::string_view matched_by_text(MatchedBy how) {
+  switch (how) {
+    case MatchedBy::issn: return "ISSN";
+    case MatchedBy::normalized_title: return "Normalized title";
+    case MatchedBy::unmatched: return "Unmatched";
+  }
+  return "Unmatched";
+}
+
+namespace {
+
+// Looks the ISSN key up first; the title variants, in order, only when the
+// ISSN leads nowhere.
+template <class Entry, class ByIssn, class ByTitle>
+const Entry* find_record(const std::string& issn_key, const std::vector<std::string>& variants,
+                         ByIssn by_issn, ByTitle by_title, bool& by_issn_found, bool& by_title_found) {
+  if (const Entry* entry = by_issn(issn_key)) {
+    by_issn_found = true;
+    return entry;
+  }
+  for (const auto& variant : variants) {
+    if (const Entry* entry = by_title(variant)) {
+      by_title_found = true;
+      return entry;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+JournalMatch match_journal_in(const JournalIndex& index, std::string_view title, std::string_view issn,
+                              std::uint64_t papers) {
+  JournalMatch match;
+  match.journal.assign(title);
+  match.issn.assign(issn);
+  match.papers = papers;
+
+  const std::string issn_key = normalize_issn_key(issn);
+  const std::vector<std::string> variants = build_title_variants(title, index.level);
+
+  bool by_issn = false;
+  bool by_title = false;
+  // An empty ISSN key is never in a map (empty cells add no key), so the
+  // probe is skipped rather than made.
+  const auto abdc_issn = [&](const std::string& key) {
+    return key.empty() ? nullptr : index.abdc_for_issn(key);
+  };
+  const auto abs_issn = [&](const std::string& key) {
+    return key.empty() ? nullptr : index.abs_for_issn(key);
+  };
+  const auto abdc_title = [&](const std::string& key) { return index.abdc_for_title(key); };
+  const auto abs_title = [&](const std::string& key) { return index.abs_for_title(key); };
+
+  if (const AbdcEntry* entry =
+          find_record<AbdcEntry>(issn_key, variants, abdc_issn, abdc_title, by_issn, by_title)) {
+    if (const std::string* grade = entry->grade("2025")) match.abdc2025 = *grade;
+  }
+  if (const AbsEntry* entry = find_record<AbsEntry>(issn_key, variants, abs_issn, abs_title, by_issn, by_title)) {
+    match.abs = entry->r;
+  }
+
+  for (const auto& variant : variants) {
+    if (const std::string* mapped = index.issn_for_title(variant)) {
+      match.scopus_issn = *mapped;
+      by_title = true;
+      break;
+    }
+  }
+  for (const auto& variant : variants) {
+    if (const ScopusSource* source = index.scopus_for_title(variant)) {
+      match.cite_score = source->cite_score;
+      match.cite_score_quartile = source->cite_score_quartile;
+      match.highest_percentile = source->highest_percentile;
+      match.snip = source->snip;
+      match.sjr = source->sjr;
+      match.publisher = source->publisher;
+      by_title = true;
+      break;
+    }
+  }
+  for (const auto& variant : variants) {
+    if (index.in_ft50(variant)) {
+      match.ft50 = true;
+      break;
+    }
+  }
+
+  match.matched_by = by_issn ? MatchedBy::issn : by_title ? MatchedBy::normalized_title : MatchedBy::unmatched;
+  return match;
+}
+
+JournalMatch match_journal(std::string_view title, std::string_view issn, std::uint64_t papers) {
+  // One reading of the level serves both the index and the title variants.
+  const auto index = journal_index_cache().get(title_matching_level());
+  return match_journal_in(*index, title, issn, papers);
+}
+
+void write_journal_match(JsonWriter& out, const JournalMatch& m) {
+  out.begin_object();
+  out.field("journal", m.journal);
+  out.field("issn", m.issn);
+  out.field("papers", m.papers);
+  out.field("abdc2025", m.abdc2025);
+  out.field("abs", m.abs);
+  out.field("ft50", m.ft50);
+  out.field("scopusIssn", m.scopus_issn);
+  out.field("citeScore", m.cite_score);
+  out.field("citeScoreQuartile", m.cite_score_quartile);
+  out.field("highestPercentile", m.highest_percentile);
+  out.field("snip", m.snip);
+  out.field("sjr", m.sjr);
+  out.field("publisher", m.publisher);
+  out.field("matchedBy", matched_by_text(m.matched_by));
+  out.end_object();
+}
+
+std::string journal_match_json(const JournalMatch& match) {
+  std::string out;
+  JsonWriter writer(out);
+  write_journal_match(writer, match);
+  return out;
+}
+
+}  // namespace corvane

@@ -1,0 +1,50 @@
+// Matching one journal (its title and ISSN text as a record gives them)
+// against the journal lists at the current title-matching level.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/json.h"
+#include "journals/journal_index.h"
+
+namespace corvane {
+
+enum class MatchedBy { issn, normalized_title, unmatched };
+
+// "ISSN", "Normalized title" or "Unmatched".
+std::string_view matched_by_text(MatchedBy how);
+
+// The ratings of one journal. Texts are copies: a match holds nothing of the
+// lists or the index.
+struct JournalMatch {
+  std::string journal;  // title as passed in
+  std::string issn;     // ISSN text as passed in
+  std::uint64_t papers = 0;
+  std::optional<std::string> abdc2025;     // ABDC grade of the 2025 edition
+  std::optional<std::string> abs;          // ABS/AJG grade
+  bool ft50 = false;                       // a title variant is on the FT50 list
+  std::optional<std::string> scopus_issn;  // ISSN the title-to-ISSN map gives
+  std::optional<double> cite_score;
+  std::optional<std::string> cite_score_quartile;
+  std::optional<std::string> highest_percentile;
+  std::optional<double> snip;
+  std::optional<double> sjr;
+  std::optional<std::string> publisher;
+  MatchedBy matched_by = MatchedBy::unmatched;
+};
+
+// Matches at the current level, through the cached index of that level.
+JournalMatch match_journal(std::string_view title, std::string_view issn, std::uint64_t papers);
+
+// Matches through a given index, at the level it was built for.
+JournalMatch match_journal_in(const JournalIndex& index, std::string_view title, std::string_view issn,
+                              std::uint64_t papers);
+
+// The fourteen keys in their fixed order; absent values as null.
+void write_journal_match(JsonWriter& out, const JournalMatch& match);
+std::string journal_match_json(const JournalMatch& match);
+
+}  // namespace corvane

@@ -1,0 +1,181 @@
+#include "journals/title_normalize.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include "app/text.h"
+#include "app/title_level.h"
+
+namespace corvane {
+
+namespace {
+
+bool is_alphanumeric(UChar32 c) {
+  if (c < 0x80) return text::is_ascii_alnum(static_cast<char>(c));
+  if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+  const auto type = u_charType(c);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool is_ascii(std::string_view s) {
+  unsigned char any = 0;
+  for (const char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+// Collects words: characters are appended to the current word, a break ends
+// it, and words are joined by single spaces with none at either end.
+class WordJoiner {
+ public:
+  explicit WordJoiner(std::size_t reserve) { out_.reserve(reserve); }
+  void brk() { pending_space_ = true; }
+  void begin_char() {
+    if (pending_space_ && !out_.empty()) out_.push_back(' ');
+    pending_space_ = false;
+  }
+  void put_ascii(char c) {
+    begin_char();
+    out_.push_back(c);
+  }
+  void put(UChar32 c) {
+    begin_char();
+    text::append_utf8(out_, static_cast<char32_t>(c));
+  }
+  void word_and() {
+    brk();
+    begin_char();
+    out_.append("and");
+    brk();
+  }
+  std::string finish(std::uint8_t level) {
+    if (level != 0 && out_.compare(0, 3, "the") == 0 && (out_.size() == 3 || out_[3] == ' ')) {
+      out_.erase(0, out_.size() == 3 ? 3 : 4);
+    }
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_;
+  bool pending_space_ = false;
+};
+
+std::string normalize_title_ascii(std::string_view title, std::uint8_t level) {
+  WordJoiner words(title.size());
+  for (const char c : title) {
+    if (text::is_ascii_alnum(c)) {
+      words.put_ascii(text::ascii_lower(c));
+    } else if (level != 0 && (c == '&' || c == '+')) {
+      words.word_and();
+    } else {
+      words.brk();
+    }
+  }
+  return words.finish(level);
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string normalize_title_unicode(std::string_view title, std::uint8_t level) {
+  // To UTF-16 (ill-formed bytes become U+FFFD, which is not alphanumeric),
+  // with "&" and "+" spelled out first at the levels that read them as "and".
+  std::u16string wide;
+  wide.reserve(title.size() + 8);
+  for (std::size_t pos = 0; pos < title.size();) {
+    const char32_t c = text::next_code_point(title, pos);
+    if (level != 0 && (c == U'&' || c == U'+')) {
+      wide.append(u" and ");
+    } else if (c < 0x10000) {
+      wide.push_back(static_cast<char16_t>(c));
+    } else {
+      wide.push_back(static_cast<char16_t>(U16_LEAD(c)));
+      wide.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    }
+  }
+
+  // Full lower-case mapping of the root locale, over the whole text at once
+  // so that context-dependent mappings (final sigma) see their neighbours.
+  std::u16string lower(wide.size() + wide.size() / 2 + 8, u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        u_strToLower(reinterpret_cast<UChar*>(lower.data()), static_cast<int32_t>(lower.size()),
+                     reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()),
+                     "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      lower.assign(static_cast<std::size_t>(length), u'\0');
+      continue;
+    }
+    if (U_FAILURE(status)) {
+      lower = wide;  // cannot happen for a valid buffer; keep the text as it was
+    } else {
+      lower.resize(static_cast<std::size_t>(length));
+    }
+    break;
+  }
+
+  WordJoiner words(title.size() + 8);
+  const auto* units = reinterpret_cast<const UChar*>(lower.data());
+  const auto count = static_cast<int32_t>(lower.size());
+  for (int32_t i = 0; i < count;) {
+    UChar32 c;
+    U16_NEXT(units, i, count, c);
+    if (is_alphanumeric(c)) {
+      words.put(c);
+    } else {
+      words.brk();
+    }
+  }
+  return words.finish(level);
+}
+
+}  // namespace detail
+
+std::string normalize_title(std::string_view title, std::uint8_t level) {
+  if (is_ascii(title)) return normalize_title_ascii(title, level);
+  return detail::normalize_title_unicode(title, level);
+}
+
+std::string normalize_title_text(std::string_view input) {
+  std::string out;
+  out.reserve(input.size());
+  for (std::size_t pos = 0; pos < input.size();) {
+    const std::size_t start = pos;
+    const char32_t c = text::next_code_point(input, pos);
+    if (is_alphanumeric(static_cast<UChar32>(c))) {
+      out.append(input.substr(start, pos - start));
+    } else {
+      out.push_back(' ');
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> build_title_variants(std::string_view title, std::uint8_t level) {
+  std::vector<std::string> variants;
+  variants.push_back(normalize_title(title, level));
+  if (level >= 2) {
+    if (const auto colon = title.find(':'); colon != std::string_view::npos) {
+      std::string shortened = normalize_title(title.substr(0, colon), level);
+      if (!shortened.empty() && shortened != variants.front()) variants.push_back(std::move(shortened));
+    }
+  }
+  return variants;
+}
+
+std::vector<std::string> build_title_variants(std::string_view title) {
+  return build_title_variants(title, title_matching_level());
+}
+
+std::string normalize_issn_key(std::string_view input) {
+  std::string key;
+  key.reserve(input.size());
+  for (const char c : input) {
+    if (text::is_ascii_alnum(c)) key.push_back(text::ascii_upper(c));
+  }
+  return key;
+}
+
+}  // namespace corvane

@@ -1,0 +1,165 @@
+#include "journals/journal_index.h"
+
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <thread>
+#include <vector>
+
+#include "app/title_level.h"
+#include "journal_fixture.h"
+#include "journals/title_normalize.h"
+
+namespace corvane {
+namespace {
+
+using testing::fixture_texts;
+
+std::optional<std::uint32_t> position(const KeyMap<std::uint32_t>& map, std::string_view key) {
+  const auto it = map.find(key);
+  if (it == map.end()) return std::nullopt;
+  return it->second;
+}
+
+TEST(JournalIndexBuild, FirstRecordOwnsEachKey) {
+  JournalLists lists(fixture_texts());
+  for (std::uint8_t level = 0; level <= 2; ++level) {
+    SCOPED_TRACE(int(level));
+    const auto index = build_journal_index(lists, level);
+    EXPECT_EQ(index->level, level);
+    // A shared ISSN leads to the earliest record; a later record still owns
+    // the keys no earlier record gave.
+    EXPECT_EQ(position(index->abdc_by_issn, "12345678"), 0u);
+    EXPECT_EQ(position(index->abdc_by_issn, "87654321"), 1u);
+    EXPECT_EQ(position(index->abdc_by_title, "journal of alpha"), 0u);
+    // A publisher name in an ISSN cell is keyed like any other text; an
+    // invisible mark after an ISSN is dropped.
+    EXPECT_EQ(position(index->abdc_by_issn, "ELSEVIERBV"), 2u);
+    EXPECT_EQ(position(index->abdc_by_issn, "11112222"), 4u);
+    EXPECT_FALSE(index->abdc_by_issn.contains(""));
+    EXPECT_EQ(index->abdc_by_issn.size(), 4u);
+    EXPECT_EQ(position(index->abs_by_issn, "99990000"), 1u);
+    EXPECT_EQ(position(index->abs_by_title, "omega studies"), 2u);
+    EXPECT_EQ(index->abs_by_issn.size(), 3u);
+    // Ambiguous Scopus titles are left out, a blank title falls back to the
+    // normalized one, and a repeated key stays with the first record.
+    EXPECT_FALSE(index->scopus_by_title.contains("economia"));
+    EXPECT_EQ(position(index->scopus_by_title, "keyed by its normalized title"), 2u);
+    EXPECT_EQ(position(index->scopus_by_title, "journal of alpha"), 3u);
+    EXPECT_EQ(index->scopus_by_title.size(), 2u);
+    EXPECT_EQ(*index->issn_for_title("journal of alpha"), "1234567x");
+  }
+}
+
+TEST(JournalIndexBuild, TitleKeysFollowTheLevel) {
+  JournalLists lists(fixture_texts());
+  const auto exact = build_journal_index(lists, 0);
+  EXPECT_EQ(position(exact->abdc_by_title, "review of beta"), 2u);
+  EXPECT_EQ(position(exact->abdc_by_title, "the review of beta"), 3u);
+  EXPECT_EQ(position(exact->abdc_by_title, "gamma delta"), 5u);
+  EXPECT_EQ(position(exact->abdc_by_title, "gamma and delta"), 6u);
+  EXPECT_TRUE(exact->in_ft50("gamma delta"));
+  EXPECT_TRUE(exact->issn_by_title.contains("gamma delta"));
+
+  for (std::uint8_t level : {1, 2}) {
+    const auto standard = build_journal_index(lists, level);
+    EXPECT_EQ(position(standard->abdc_by_title, "review of beta"), 2u);
+    EXPECT_FALSE(standard->abdc_by_title.contains("the review of beta"));
+    EXPECT_EQ(position(standard->abdc_by_title, "gamma and delta"), 5u);
+    EXPECT_FALSE(standard->abdc_by_title.contains("gamma delta"));
+    EXPECT_EQ(standard->abdc_by_title.size(), 4u);
+    EXPECT_TRUE(standard->in_ft50("gamma and delta"));
+    EXPECT_EQ(*standard->issn_for_title("gamma and delta"), "00000001");
+  }
+}
+
+TEST(JournalIndexBuild, EmbeddedReferenceEditionAtEachLevel) {
+  const JournalLists& lists = embedded_journal_lists();
+  const auto& abdc = *lists.abdc_entries();
+  auto title_of = [&](const JournalIndex& index, std::string_view key) {
+    const auto* entry = index.abdc_for_title(key);
+    return entry ? entry - abdc.data() : -1;
+  };
+  const auto exact = build_journal_index(lists, 0);
+  const auto standard = build_journal_index(lists, 1);
+  // Two keys and two records at level 0, one key and the first record above.
+  const auto perspectives = title_of(*exact, "academy of management perspectives");
+  const auto the_perspectives = title_of(*exact, "the academy of management perspectives");
+  ASSERT_GE(perspectives, 0);
+  ASSERT_GT(the_perspectives, perspectives);
+  EXPECT_EQ(title_of(*standard, normalize_title("The Academy of Management Perspectives", 1)), perspectives);
+  EXPECT_NE(title_of(*exact, "advertising society review"), title_of(*exact, "advertising and society review"));
+  EXPECT_EQ(title_of(*standard, normalize_title("Advertising & Society Review", 1)),
+            title_of(*exact, "advertising society review"));
+  // The newest record of a journal owns its title.
+  const auto* annals = standard->abdc_for_title("academy of management annals");
+  ASSERT_NE(annals, nullptr);
+  ASSERT_NE(annals->grade("2025"), nullptr);
+  EXPECT_EQ(*annals->grade("2025"), "A*");
+  EXPECT_EQ(standard->ft50_titles.size(), 50u);
+  EXPECT_EQ(exact->ft50_titles.size(), 50u);
+}
+
+TEST(JournalIndexCache, OneIndexPerLevelKeptForLater) {
+  JournalLists lists(fixture_texts());
+  JournalIndexCache cache(lists);
+  const auto first = cache.get(1);
+  const auto second = cache.get(2);
+  const auto third = cache.get(1);
+  EXPECT_EQ(third.get(), first.get());
+  EXPECT_NE(second.get(), first.get());
+  EXPECT_EQ(second->level, 2);
+  EXPECT_EQ(lists.parse_count(JournalListKind::abdc), 1);
+}
+
+TEST(JournalIndexCache, ProcessWideIndexFollowsTheLevel) {
+  const auto saved = title_matching_level();
+  set_title_matching_level(2);
+  const auto a = get_journal_index();
+  set_title_matching_level(0);
+  const auto b = get_journal_index();
+  set_title_matching_level(2);
+  EXPECT_EQ(get_journal_index().get(), a.get());
+  EXPECT_EQ(a->level, 2);
+  EXPECT_EQ(b->level, 0);
+  set_title_matching_level(saved);
+}
+
+bool same_content(const JournalIndex& a, const JournalIndex& b) {
+  return a.level == b.level && a.abdc == b.abdc && a.abs == b.abs && a.scopus == b.scopus &&
+         a.ft50 == b.ft50 && a.title_issn == b.title_issn && a.abdc_by_issn == b.abdc_by_issn &&
+         a.abdc_by_title == b.abdc_by_title && a.abs_by_issn == b.abs_by_issn &&
+         a.abs_by_title == b.abs_by_title && a.ft50_titles == b.ft50_titles &&
+         a.issn_by_title == b.issn_by_title && a.scopus_by_title == b.scopus_by_title;
+}
+
+TEST(JournalIndexCache, ConcurrentFirstRequestsGetEqualIndexesFromOneParse) {
+  JournalLists lists(fixture_texts());
+  JournalIndexCache cache(lists);
+  constexpr int kThreads = 8;
+  std::latch start(kThreads);
+  std::vector<std::shared_ptr<const JournalIndex>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      got[t] = cache.get(2);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& index : got) {
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(same_content(*index, *got.front()));
+  }
+  for (auto kind : {JournalListKind::ft50, JournalListKind::scopus, JournalListKind::abs, JournalListKind::abdc,
+                    JournalListKind::title_issn_map}) {
+    EXPECT_EQ(lists.parse_count(kind), 1);
+  }
+  // Once the level is cached every request gets the cached index.
+  const auto later = cache.get(2);
+  EXPECT_EQ(cache.get(2).get(), later.get());
+  EXPECT_TRUE(same_content(*later, *got.front()));
+}
+
+}  // namespace
+}  // namespace corvane
