@@ -123,6 +123,12 @@ Status create_directory(const std::string& path) {
   return {};
 }
 
+Status create_new_directory(const std::string& path) {
+  if (!paths::usable(path)) return nul_failure();
+  if (::mkdir(path.c_str(), 0777) != 0) return os_failure("mkdir");
+  return {};
+}
+
 void remove_all(const std::string& path) {
   if (!paths::usable(path) || path.empty()) return;
   std::error_code ec;

@@ -26,6 +26,9 @@ Result<std::string> read_file(const std::string& path);
 Status write_file(const std::string& path, std::string_view bytes);  // create or truncate
 Status create_directories(const std::string& path);
 Status create_directory(const std::string& path);  // the parent must exist
+// Like create_directory, but fails when anything already exists at `path`,
+// so the caller knows the folder is its own to remove again.
+Status create_new_directory(const std::string& path);
 void remove_all(const std::string& path);           // best effort
 Status remove_file(const std::string& path);
 // Renames without replacing anything at `to` (fails when `to` exists).

@@ -223,4 +223,30 @@ Statement* Database::prepare_cached(std::string_view sql) {
 
 std::string Database::last_error() const { return db_ ? sqlite3_errmsg(db_) : "no connection"; }
 
+// ---- Transaction ----
+
+bool Transaction::begin(Database& db) {
+  rollback();
+  if (!db.exec("BEGIN DEFERRED")) return false;
+  db_ = &db;
+  return true;
+}
+
+bool Transaction::commit() {
+  if (!db_) return false;
+  if (db_->exec("COMMIT")) {
+    db_ = nullptr;
+    return true;
+  }
+  rollback();
+  return false;
+}
+
+void Transaction::rollback() {
+  if (!db_) return;
+  // Some errors end the transaction inside the engine already.
+  if (db_->in_transaction()) db_->exec("ROLLBACK");
+  db_ = nullptr;
+}
+
 }  // namespace corvane::sql

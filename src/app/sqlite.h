@@ -97,4 +97,25 @@ class Database {
   std::map<std::string, Statement, std::less<>> cache_;
 };
 
+// One transaction, begun with "BEGIN DEFERRED". Unless commit() succeeded,
+// leaving the scope rolls it back, so no failure path can leave a
+// transaction open on the connection.
+class Transaction {
+ public:
+  Transaction() = default;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction() { rollback(); }
+
+  bool begin(Database& db);
+  // "COMMIT"; when it fails and the connection is still inside the
+  // transaction, "ROLLBACK" follows.
+  bool commit();
+  // "ROLLBACK" when the transaction is still open; nothing otherwise.
+  void rollback();
+
+ private:
+  Database* db_ = nullptr;
+};
+
 }  // namespace corvane::sql

@@ -1,0 +1,194 @@
+#include "commands/schema/project_database.h"
+
+#include <array>
+#include <string>
+
+#include "app/files.h"
+#include "app/paths.h"
+#include "app/time.h"
+
+namespace corvane::schema {
+
+namespace {
+
+// Statements that create something are guarded; the column additions are
+// not, so a database whose history was lost stops at the first step it
+// already holds instead of silently skipping it.
+constexpr std::array<Migration, 7> kMigrations = {{
+    {1, R"sql(
+CREATE TABLE IF NOT EXISTS imports (
+  id TEXT PRIMARY KEY,
+  source_file_name TEXT NOT NULL,
+  source_sha256 TEXT NOT NULL,
+  source_format TEXT NOT NULL,
+  imported_at TEXT NOT NULL,
+  record_count INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS papers (
+  id TEXT PRIMARY KEY,
+  import_id TEXT NOT NULL REFERENCES imports(id),
+  source_row INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  authors_raw TEXT,
+  publication_year INTEGER,
+  source_title TEXT,
+  doi TEXT,
+  issn TEXT,
+  citation_count INTEGER,
+  original_record_json TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_papers_year ON papers(publication_year);
+CREATE INDEX IF NOT EXISTS idx_papers_source_title ON papers(source_title);
+CREATE INDEX IF NOT EXISTS idx_papers_doi ON papers(doi);
+CREATE INDEX IF NOT EXISTS idx_papers_issn ON papers(issn);
+)sql"},
+    {2, R"sql(
+CREATE TABLE IF NOT EXISTS screening_rules (
+  id TEXT PRIMARY KEY,
+  label TEXT NOT NULL,
+  rule_json TEXT NOT NULL,
+  data_manifest TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  included_count INTEGER NOT NULL,
+  excluded_count INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS paper_screening (
+  paper_id TEXT NOT NULL REFERENCES papers(id),
+  rule_id TEXT NOT NULL REFERENCES screening_rules(id),
+  decision TEXT NOT NULL,
+  reason TEXT NOT NULL,
+  qualifying_list TEXT,
+  qualifying_grade TEXT,
+  match_method TEXT NOT NULL,
+  decided_at TEXT NOT NULL,
+  PRIMARY KEY (paper_id, rule_id)
+);
+CREATE INDEX IF NOT EXISTS idx_screening_rule ON paper_screening(rule_id);
+CREATE INDEX IF NOT EXISTS idx_screening_decision ON paper_screening(rule_id, decision);
+)sql"},
+    {3, R"sql(
+ALTER TABLE imports ADD COLUMN duplicates_skipped INTEGER NOT NULL DEFAULT 0;
+)sql"},
+    {4, R"sql(
+CREATE TABLE IF NOT EXISTS import_duplicates (
+  id TEXT PRIMARY KEY,
+  import_id TEXT NOT NULL REFERENCES imports(id),
+  source_row INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  publication_year INTEGER,
+  source_title TEXT,
+  doi TEXT,
+  matched_on TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_import_duplicates_import ON import_duplicates(import_id);
+)sql"},
+    {5, R"sql(
+ALTER TABLE import_duplicates ADD COLUMN restored INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE import_duplicates ADD COLUMN restored_at TEXT;
+ALTER TABLE papers ADD COLUMN excluded_by_user INTEGER NOT NULL DEFAULT 0;
+)sql"},
+    {6, R"sql(
+ALTER TABLE imports ADD COLUMN records_skipped INTEGER NOT NULL DEFAULT 0;
+)sql"},
+    {7, R"sql(
+ALTER TABLE papers ADD COLUMN document_type TEXT;
+ALTER TABLE papers ADD COLUMN language TEXT;
+CREATE INDEX IF NOT EXISTS idx_papers_document_type ON papers(document_type);
+CREATE INDEX IF NOT EXISTS idx_papers_language ON papers(language);
+CREATE TABLE IF NOT EXISTS prisma_report (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  report_json TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+)sql"},
+}};
+
+constexpr const char* kCreateHistory =
+    "CREATE TABLE IF NOT EXISTS schema_migrations (\n"
+    "  version INTEGER PRIMARY KEY,\n"
+    "  applied_at TEXT NOT NULL\n"
+    ");";
+
+std::string numbered(const char* before, std::uint32_t version, const char* after) {
+  return std::string(before) + std::to_string(version) + after;
+}
+
+}  // namespace
+
+std::span<const Migration> migrations() { return kMigrations; }
+
+Result<std::uint32_t> read_schema_version(sql::Database& db) {
+  if (!db.exec(kCreateHistory)) return fail("The project version history could not be prepared.");
+  const Failure unreadable = fail("The project version could not be read.");
+  auto query = db.prepare("SELECT MAX(version) FROM schema_migrations");
+  if (!query || query->step() != sql::Statement::Step::Row) return unreadable;
+  if (query->is_null(0)) return std::uint32_t{0};
+  std::uint32_t version = 0;
+  if (!query->read_u32(0, version)) return unreadable;
+  return version;
+}
+
+Result<std::uint32_t> migrate_project_database(sql::Database& db) {
+  auto found = read_schema_version(db);
+  if (!found) return found.failure();
+  const std::uint32_t start = *found;
+  if (start > kCurrentSchemaVersion) return fail(kNewerSchemaSentence);
+
+  // Every version of one run carries the same time.
+  const std::string applied_at = rfc3339_now();
+  for (const Migration& step : kMigrations) {
+    if (step.version <= start) continue;
+    sql::Transaction transaction;
+    if (!transaction.begin(db)) return fail("Corvane could not begin upgrading the project safely.");
+    if (!db.exec(step.statements)) {
+      transaction.rollback();
+      return fail(numbered("The project could not be upgraded to version ", step.version, "."));
+    }
+    auto record = db.prepare("INSERT INTO schema_migrations(version, applied_at) VALUES (?1, ?2)");
+    if (!record || !record->bind_int(1, step.version) || !record->bind_text(2, applied_at) ||
+        !record->run()) {
+      transaction.rollback();
+      return fail(numbered("Project version ", step.version, " could not be recorded."));
+    }
+    if (!transaction.commit()) {
+      return fail(numbered("The upgrade to version ", step.version, " could not be saved."));
+    }
+  }
+  return read_schema_version(db);
+}
+
+std::string database_path(const std::string& project_folder) {
+  return paths::join(project_folder, kDatabaseFileName);
+}
+
+Result<ProjectDatabase> open_project_database(const std::string& project_folder, DatabaseMode mode,
+                                              const OpenSentences& sentences) {
+  const std::string path = database_path(project_folder);
+  // The read-write flags would create a missing file: this test is what keeps
+  // a folder that is not a project from receiving an empty database.
+  if (mode != DatabaseMode::Creating && !files::is_regular_file(path)) return fail(sentences.missing);
+
+  auto opened = sql::Database::open(
+      path, mode == DatabaseMode::ReadOnly ? sql::OpenMode::ReadOnly : sql::OpenMode::ReadWrite);
+  if (!opened) return fail(sentences.open_failed);
+  ProjectDatabase project{std::move(opened).value(), std::nullopt};
+  if (mode == DatabaseMode::ReadOnly) return project;
+
+  if (mode == DatabaseMode::Creating &&
+      !project.connection.exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;")) {
+    return fail(sentences.prepare_failed);
+  }
+  auto version = migrate_project_database(project.connection);
+  if (!version) return version.failure();
+  project.schema_version = *version;
+  return project;
+}
+
+Result<ProjectDatabase> open_screening_database(const std::string& project_folder) {
+  return open_project_database(project_folder, DatabaseMode::ReadWrite,
+                               {.missing = "Open a valid Corvane project before screening.",
+                                .open_failed = "The project could not be opened for screening.",
+                                .prepare_failed = ""});
+}
+
+}  // namespace corvane::schema
