@@ -9,9 +9,6 @@ CommandResult unavailable() { return CommandResult::error("This command is not a
 }  // namespace
 
 CommandResult open_project(const std::string&) { return unavailable(); }
-CommandResult list_recent_projects(AppHandle&) { return unavailable(); }
-CommandResult register_recent_project(AppHandle&, const std::string&) { return unavailable(); }
-CommandResult forget_recent_project(AppHandle&, const std::string&) { return unavailable(); }
 CommandResult inspect_import(const std::string&) { return unavailable(); }
 CommandResult inspect_import_many(const std::vector<std::string>&, const ColumnMapping&) { return unavailable(); }
 CommandResult inspect_headers(const std::vector<std::string>&) { return unavailable(); }
