@@ -1,0 +1,55 @@
+// The desktop shell: one GTK window with a WebKit view that shows the
+// compiled-in page, carries the page's commands to the dispatcher and serves
+// the two native file dialogs.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <webkit2/webkit2.h>
+
+#include "app/app_config.h"
+#include "app/dispatcher.h"
+
+namespace corvane::desktop {
+
+// Answers a request once, now or later (a dialog answers when it closes).
+class Responder {
+ public:
+  Responder(WebKitScriptMessageReply* reply, JSCContext* context);
+  ~Responder();
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  void answer(const CommandAnswer& answer);
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  bool answered_ = false;
+};
+
+using ShellCommand = std::function<void(GtkWindow* parent, std::string_view name, std::string_view arguments_json,
+                                        std::unique_ptr<Responder> responder)>;
+using CommandHandler = std::function<CommandAnswer(std::string_view name, std::string_view arguments_json)>;
+
+// What the start-up assembles before the application exists.
+struct ShellBuilder {
+  std::map<std::string, ShellCommand, std::less<>> shell_commands;
+  CommandHandler dispatcher;
+};
+
+// The native open and save dialogs, registered as shell commands.
+void register_dialogs(ShellBuilder& builder);
+
+// The whole process: returns the exit status.
+int run();
+
+// Test-only: when CORVANE_STUDIO_TEST_PROBE names a file, the page's frame and
+// one command round trip are checked once the page has loaded, the findings
+// written to that file, and SIGUSR1 then closes the window as a user would.
+void install_test_probe(WebKitWebView* view, GtkWindow* window);
+
+}  // namespace corvane::desktop

@@ -1,0 +1,98 @@
+import { useCallback, useEffect, useState } from 'react';
+import { invokeCommand, openDialog } from './bridge';
+import { OPEN_FAILED_FALLBACK, OPEN_PROJECT_DIALOG_TITLE, type ViewId } from './constants';
+import { rejectionText } from './format';
+import type { DatasetSummary, ProjectInfo, ProjectOverview, RecentProject } from './types';
+import { ImportedBanner, NoDatasetBanner, ProjectErrorBanner } from './components/Banners';
+import { SettingsDialog } from './components/SettingsDialog';
+import { SheetTabs } from './components/SheetTabs';
+import { Sidebar } from './components/Sidebar';
+import { TopBar } from './components/TopBar';
+
+// The one holder of view state. Nothing here is persisted: every start begins
+// from these initial values.
+export function AppRoot() {
+  const [view, setView] = useState<ViewId>('overview');
+  const [dataset, setDataset] = useState<DatasetSummary | null>(null);
+  const [project, setProject] = useState<ProjectInfo | null>(null);
+  const [errorText, setErrorText] = useState('');
+  const [recentProjects, setRecentProjects] = useState<RecentProject[]>([]);
+  const [importOpen, setImportOpen] = useState(false);
+  const [recentOpen, setRecentOpen] = useState(false);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+
+  useEffect(() => {
+    let live = true;
+    invokeCommand<RecentProject[]>('list_recent_projects')
+      .then((list) => {
+        if (live) setRecentProjects(Array.isArray(list) ? list : []);
+      })
+      .catch(() => {
+        if (live) setRecentProjects([]);
+      });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const openProject = useCallback(async (projectPath: string) => {
+    setErrorText('');
+    try {
+      const overview = await invokeCommand<ProjectOverview>('open_project', { projectPath });
+      setDataset(overview.dataset);
+      setProject(overview.project);
+      setView('overview');
+      setRecentOpen(false);
+      const list = await invokeCommand<RecentProject[]>('register_recent_project', {
+        projectPath: overview.project.projectPath,
+      });
+      setRecentProjects(list);
+    } catch (reason) {
+      setErrorText(rejectionText(reason, OPEN_FAILED_FALLBACK));
+    }
+  }, []);
+
+  const browseForProject = useCallback(async () => {
+    let chosen: string | string[] | null;
+    try {
+      chosen = await openDialog({ multiple: false, directory: true, title: OPEN_PROJECT_DIALOG_TITLE });
+    } catch {
+      return;
+    }
+    if (typeof chosen === 'string') await openProject(chosen);
+  }, [openProject]);
+
+  const openImport = () => setImportOpen(true);
+  const openRecent = () => setRecentOpen(true);
+  const openSettings = () => setSettingsOpen(true);
+
+  return (
+    <div className="app" data-import-open={importOpen || undefined} data-recent-open={recentOpen || undefined}>
+      <Sidebar
+        view={view}
+        dataset={dataset}
+        project={project}
+        setView={setView}
+        openImport={openImport}
+        openRecent={openRecent}
+        openSettings={openSettings}
+      />
+      <div className="workspace">
+        <TopBar browseForProject={browseForProject} openImport={openImport} />
+        {errorText !== '' && <ProjectErrorBanner text={errorText} onDismiss={() => setErrorText('')} />}
+        {dataset ? <ImportedBanner dataset={dataset} project={project} /> : <NoDatasetBanner openImport={openImport} />}
+        <main className="sheet-area" data-view={view} data-recent-count={recentProjects.length}>
+          {renderSheet(view)}
+        </main>
+        <SheetTabs view={view} dataset={dataset} setView={setView} />
+      </div>
+      {settingsOpen && <SettingsDialog close={() => setSettingsOpen(false)} />}
+    </div>
+  );
+}
+
+// Each view's sheet is mounted here; a view whose sheet is not part of this
+// build leaves the content area empty.
+function renderSheet(_view: ViewId) {
+  return null;
+}

@@ -1,0 +1,90 @@
+// The page's only way to the back-end. Inside the desktop window the native
+// message handler carries each call; elsewhere (development and tests) the
+// loopback bridge server answers the same requests over HTTP.
+//
+// Both carriers use the same texts: the request is [name, argumentsJson] and
+// the answer is {"ok": value} or {"err": value}. The rejection value is the
+// bare sentence (a string), never an Error object.
+
+export type CommandArgs = Record<string, unknown>;
+
+interface NativeHandler {
+  postMessage(message: unknown): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { invoke?: NativeHandler } };
+  }
+}
+
+export function encodeRequest(name: string, args: CommandArgs = {}): [string, string] {
+  return [name, JSON.stringify(args)];
+}
+
+export type Answer = { ok: true; value: unknown } | { ok: false; value: unknown };
+
+// An answer that cannot be read is a failure of the carrier, not a command
+// answer: it rejects with an Error so callers fall back to their own sentence.
+export function decodeAnswer(text: unknown): Answer {
+  if (typeof text !== 'string') throw new Error('The back-end answered in an unknown form.');
+  const parsed: unknown = JSON.parse(text);
+  if (parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed)) {
+    if (Object.prototype.hasOwnProperty.call(parsed, 'ok')) return { ok: true, value: (parsed as { ok: unknown }).ok };
+    if (Object.prototype.hasOwnProperty.call(parsed, 'err')) return { ok: false, value: (parsed as { err: unknown }).err };
+  }
+  throw new Error('The back-end answered in an unknown form.');
+}
+
+function nativeHandler(): NativeHandler | undefined {
+  return typeof window !== 'undefined' ? window.webkit?.messageHandlers?.invoke : undefined;
+}
+
+async function carry(request: [string, string]): Promise<unknown> {
+  const handler = nativeHandler();
+  if (handler) return handler.postMessage(request);
+  const response = await fetch('/ipc', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(request),
+  });
+  return response.text();
+}
+
+// The third parameter exists for call-site compatibility; nothing sets it.
+export async function invokeCommand<T = unknown>(
+  name: string,
+  args: CommandArgs = {},
+  _options?: unknown,
+): Promise<T> {
+  const answer = decodeAnswer(await carry(encodeRequest(name, args)));
+  if (answer.ok) return answer.value as T;
+  throw answer.value;
+}
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenDialogOptions {
+  multiple?: boolean;
+  directory?: boolean;
+  title?: string;
+  filters?: DialogFilter[];
+  defaultPath?: string;
+}
+
+export interface SaveDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}
+
+export function openDialog(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
+  return invokeCommand<string | string[] | null>('plugin:dialog|open', { options: Object.freeze({ ...options }) });
+}
+
+export function saveDialog(options: SaveDialogOptions = {}): Promise<string | null> {
+  return invokeCommand<string | null>('plugin:dialog|save', { options: Object.freeze({ ...options }) });
+}

@@ -1,0 +1,9 @@
+export const APP_VERSION = '0.3.0-beta.1';
+export const PRODUCT_NAME = 'Corvane Studio';
+export const CORE_FIELD_COUNT = 7;
+export const PAPER_PAGE_SIZE = 50;
+
+export type ViewId = 'overview' | 'dataset' | 'journals' | 'prisma' | 'summary' | 'export';
+
+export const OPEN_FAILED_FALLBACK = 'The project could not be opened. Please choose another .corvane project.';
+export const OPEN_PROJECT_DIALOG_TITLE = 'Open a Corvane project';

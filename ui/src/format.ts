@@ -1,0 +1,33 @@
+import type { DatasetSummary, ProjectInfo } from './types';
+
+// Counts use the user's locale grouping; a missing value shows as a dash.
+export function formatCount(value: number | null | undefined, locale?: string): string {
+  if (value === null || value === undefined || !Number.isFinite(value)) return '—';
+  return new Intl.NumberFormat(locale).format(value);
+}
+
+// The switcher names the project when one is open, else the dataset's file.
+export function switcherTitle(project: ProjectInfo | null, dataset: DatasetSummary | null): string {
+  if (project) return project.projectName;
+  if (dataset) return dataset.fileName;
+  return 'No project open';
+}
+
+export function switcherSubtitle(dataset: DatasetSummary | null, locale?: string): string {
+  if (!dataset) return 'Open or import to begin';
+  return `${formatCount(dataset.totalRecords, locale)} imported records`;
+}
+
+// The first letter of each word, upper-cased: "Corvane Studio" gives "CS".
+export function initials(text: string): string {
+  return text
+    .split(/\s+/)
+    .filter((word) => word.length > 0)
+    .map((word) => Array.from(word)[0].toUpperCase())
+    .join('');
+}
+
+// A rejection shows as is when it is a sentence, else as the caller's fallback.
+export function rejectionText(reason: unknown, fallback: string): string {
+  return typeof reason === 'string' ? reason : fallback;
+}
