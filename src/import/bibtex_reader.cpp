@@ -1,0 +1,313 @@
+#include "import/bibtex_reader.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "app/files.h"
+#include "app/paths.h"
+#include "app/text.h"
+
+namespace corvane {
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Length of the white-space character at `i` of valid UTF-8, or 0.
+std::size_t white_at(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return text::is_white_space(b) ? 1 : 0;
+  std::size_t p = i;
+  return text::is_white_space(text::next_code_point(s, p)) ? p - i : 0;
+}
+
+std::size_t skip_white(std::string_view s, std::size_t i) {
+  while (i < s.size()) {
+    const std::size_t len = white_at(s, i);
+    if (len == 0) break;
+    i += len;
+  }
+  return i;
+}
+
+// Braces become blanks, every run of white space one blank, none at the ends.
+std::string clean_value(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  bool gap = false;
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    const auto b = static_cast<unsigned char>(raw[i]);
+    std::size_t next = i + 1;
+    bool blank;
+    if (b < 0x80) {
+      blank = b == '{' || b == '}' || text::is_white_space(b);
+    } else {
+      next = i;
+      blank = text::is_white_space(text::next_code_point(raw, next));
+    }
+    if (blank) {
+      gap = true;
+    } else {
+      if (gap && !out.empty()) out.push_back(' ');
+      gap = false;
+      out.append(raw.substr(i, next - i));
+    }
+    i = next;
+  }
+  return out;
+}
+
+// "@", an entry type and an opening delimiter after optional white space.
+bool entry_starts_at(std::string_view s, std::size_t i) {
+  if (i >= s.size() || s[i] != '@') return false;
+  std::size_t p = i + 1;
+  while (p < s.size() && text::is_ascii_alnum(s[p])) ++p;
+  if (p == i + 1) return false;
+  p = skip_white(s, p);
+  return p < s.size() && (s[p] == '{' || s[p] == '(');
+}
+
+// An entry that starts a line ends whatever is still open before it: a value
+// whose braces or quotes never close would otherwise swallow the entries that
+// follow it.
+bool is_boundary(std::string_view s, std::size_t i) {
+  return s[i] == '@' && (i == 0 || s[i - 1] == '\n') && entry_starts_at(s, i);
+}
+
+// Skips a string, comment or preamble entry whose opening delimiter ends just
+// before `i`; returns the position after its end. One opened with "(" ends at
+// the matching ")", parentheses inside braces not counting.
+std::size_t skip_entry(std::string_view s, std::size_t i, char open) {
+  int braces = open == '{' ? 1 : 0;
+  int parens = open == '(' ? 1 : 0;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '{') {
+      ++braces;
+    } else if (c == '}') {
+      if (braces > 0) --braces;
+      if (open == '{' && braces == 0) return i + 1;
+    } else if (c == '@' && is_boundary(s, i)) {
+      return i;
+    } else if (open == '(' && braces == 0) {
+      if (c == '(') ++parens;
+      if (c == ')' && --parens == 0) return i + 1;
+    }
+  }
+  return s.size();
+}
+
+struct Scan {
+  std::string_view s;
+  std::size_t pos = 0;
+  char close = '}';
+  bool cut = false;  // stopped at an entry that starts a line: the entry ends
+
+  bool stop_here(std::size_t i) {
+    if (s[i] != '@' || !is_boundary(s, i)) return false;
+    cut = true;
+    return true;
+  }
+
+  // One operand of a value: quoted, braced or bare, appended to `raw`.
+  void operand(std::string& raw) {
+    const std::size_t n = s.size();
+    if (pos >= n) return;
+    const char c = s[pos];
+    std::size_t i = pos + 1;
+    if (c == '"') {
+      while (i < n && s[i] != '"' && !stop_here(i)) ++i;
+      raw.append(s.substr(pos + 1, i - pos - 1));
+      pos = (i < n && !cut) ? i + 1 : i;
+    } else if (c == '{') {
+      int depth = 1;
+      for (; i < n && !stop_here(i); ++i) {
+        if (s[i] == '{') {
+          ++depth;
+        } else if (s[i] == '}' && --depth == 0) {
+          break;
+        }
+      }
+      raw.append(s.substr(pos + 1, i - pos - 1));
+      pos = (i < n && !cut) ? i + 1 : i;
+    } else {
+      i = pos;
+      while (i < n && s[i] != ',' && s[i] != close && s[i] != '#' && !stop_here(i)) ++i;
+      raw.append(text::trim_end(s.substr(pos, i - pos)));
+      pos = i;
+    }
+  }
+
+  // A value: operands joined by "#".
+  std::string value() {
+    std::string raw;
+    pos = skip_white(s, pos);
+    operand(raw);
+    while (!cut) {
+      const std::size_t q = skip_white(s, pos);
+      if (q >= s.size() || s[q] != '#') break;
+      pos = skip_white(s, q + 1);
+      operand(raw);
+    }
+    return raw;
+  }
+};
+
+struct NamesSeen {
+  bool title = false, author = false, year = false, doi = false, issn = false, source = false,
+       citations = false;
+
+  void add(std::string_view name) {
+    if (name == "title") title = true;
+    if (name == "author") author = true;
+    if (name == "year") year = true;
+    if (name == "doi") doi = true;
+    if (name == "issn") issn = true;
+    if (name == "journal" || name == "booktitle") source = true;
+    if (name == "times-cited" || name == "note") citations = true;
+  }
+  unsigned count() const {
+    return unsigned(title) + unsigned(author) + unsigned(year) + unsigned(doi) + unsigned(issn) +
+           unsigned(source) + unsigned(citations);
+  }
+};
+
+std::optional<std::uint32_t> citation_count(const OriginalFields& fields) {
+  if (auto times = fields.find("times-cited")) {
+    if (auto n = read_count(*times)) return n;
+  }
+  auto note = fields.find("note");
+  if (!note) return std::nullopt;
+  const std::string lowered = text::to_ascii_lower(*note);
+  const std::size_t at = lowered.find("cited by");
+  if (at == std::string::npos) return std::nullopt;
+  return read_count(extract_leading_digits(std::string_view(lowered).substr(at + 8)));
+}
+
+SourceRecord build_record(OriginalFields fields, std::uint64_t row) {
+  auto get = [&](std::string_view name) { return std::string(fields.find(name).value_or("")); };
+  SourceRecord r;
+  r.title = get("title");
+  r.authors = get("author");
+  r.year_text = get("year");
+  r.year = read_year(r.year_text);
+  r.source_title = get("journal");
+  if (r.source_title.empty()) r.source_title = get("booktitle");
+  if (r.source_title.empty()) r.source_title = get("series");
+  r.doi = get("doi");
+  r.issn = get("issn");
+  r.citation_count = citation_count(fields);
+  r.document_type = get("type");
+  if (r.document_type.empty()) r.document_type = get("entry type");
+  r.language = get("language");
+  r.original_fields = std::move(fields);
+  r.source_row = row;
+  r.column_count_status = ColumnCountStatus::Equal;
+  return r;
+}
+
+}  // namespace
+
+std::string_view extract_leading_digits(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && !text::is_ascii_digit(text[i])) ++i;
+  std::size_t j = i;
+  while (j < text.size() && text::is_ascii_digit(text[j])) ++j;
+  return text.substr(i, j - i);
+}
+
+Result<ParsedSource> parse_bibtex(const std::string& path) {
+  std::string name = paths::display_name(path);
+  auto bytes = files::read_file(path);
+  if (!bytes) return fail(name + " could not be read.");
+  return parse_bibtex_text(std::move(name), *bytes);
+}
+
+Result<ParsedSource> parse_bibtex_text(std::string display_name, std::string_view bytes) {
+  const std::string decoded = text::decode_utf8_lossy(bytes);
+  const std::string_view s = decoded;
+  const std::size_t n = s.size();
+
+  ParsedSource out;
+  auto table = std::make_shared<FieldNameTable>();
+  NamesSeen seen;
+  std::uint64_t entries = 0;
+  std::size_t pos = 0;
+
+  while (true) {
+    const std::size_t at = s.find('@', pos);
+    if (at == std::string_view::npos) break;
+    // An "@" opens an entry only when a type and an opening delimiter follow,
+    // so an e-mail address in free text is passed over.
+    std::size_t p = at + 1;
+    while (p < n && text::is_ascii_alnum(s[p])) ++p;
+    const std::string type = text::to_ascii_lower(s.substr(at + 1, p - at - 1));
+    const std::size_t q = skip_white(s, p);
+    if (type.empty() || q >= n || (s[q] != '{' && s[q] != '(')) {
+      pos = at + 1;
+      continue;
+    }
+    const char open = s[q];
+    if (type == "string" || type == "comment" || type == "preamble") {
+      pos = skip_entry(s, q + 1, open);
+      continue;
+    }
+
+    Scan scan{s, q + 1, open == '{' ? '}' : ')'};
+    std::size_t key_end = scan.pos;
+    while (key_end < n && s[key_end] != ',' && s[key_end] != scan.close && !scan.stop_here(key_end)) {
+      ++key_end;
+    }
+    const std::string_view key = text::trim(s.substr(scan.pos, key_end - scan.pos));
+    Pairs fields;
+    fields.emplace_back("entry type", type);
+    if (!key.empty()) fields.emplace_back("citation key", std::string(key));
+    scan.pos = key_end;
+
+    while (!scan.cut) {
+      while (scan.pos < n) {
+        if (s[scan.pos] == ',') {
+          ++scan.pos;
+          continue;
+        }
+        const std::size_t len = white_at(s, scan.pos);
+        if (len == 0) break;
+        scan.pos += len;
+      }
+      if (scan.pos >= n) break;
+      if (s[scan.pos] == scan.close) {
+        ++scan.pos;
+        break;
+      }
+      std::size_t eq = scan.pos;
+      while (eq < n && s[eq] != '=' && s[eq] != scan.close && !scan.stop_here(eq)) ++eq;
+      if (eq >= n || scan.cut) {
+        scan.pos = eq;
+        break;
+      }
+      if (s[eq] == scan.close) {
+        scan.pos = eq + 1;
+        break;
+      }
+      std::string field_name = text::to_ascii_lower(text::trim(s.substr(scan.pos, eq - scan.pos)));
+      scan.pos = eq + 1;
+      std::string value = clean_value(scan.value());
+      if (!field_name.empty()) fields.emplace_back(std::move(field_name), std::move(value));
+    }
+
+    ++entries;
+    for (const auto& f : fields) seen.add(f.first);
+    out.records.push_back(build_record(OriginalFields::from_pairs(std::move(fields), table), entries));
+    pos = scan.pos;
+  }
+
+  if (entries == 0) return fail(display_name + " contains no readable BibTeX entries.");
+  out.display_name = std::move(display_name);
+  out.format_name = "BibTeX";
+  out.mapped_field_count = seen.count();
+  return out;
+}
+
+}  // namespace corvane

@@ -1,0 +1,186 @@
+#include "import/csv_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "app/paths.h"
+#include "app/text.h"
+
+namespace corvane {
+
+Result<CsvReader> CsvReader::open(const std::string& path, char delimiter, std::size_t buffer_size) {
+  if (!paths::usable(path)) return fail("the path holds a NUL character");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+#ifdef POSIX_FADV_SEQUENTIAL
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  return CsvReader(fd, delimiter, buffer_size);
+}
+
+CsvReader CsvReader::from_descriptor(int fd, char delimiter, std::size_t buffer_size) {
+  return CsvReader(fd, delimiter, buffer_size);
+}
+
+CsvReader::CsvReader(int fd, char delimiter, std::size_t buffer_size)
+    : fd_(fd), delimiter_(delimiter), buffer_(std::max<std::size_t>(buffer_size, 4)) {
+  special_.fill(false);
+  special_[static_cast<unsigned char>(delimiter)] = true;
+  special_[static_cast<unsigned char>('\n')] = true;
+  special_[static_cast<unsigned char>('\r')] = true;
+}
+
+CsvReader::CsvReader(CsvReader&& other) noexcept
+    : fd_(other.fd_),
+      delimiter_(other.delimiter_),
+      special_(other.special_),
+      buffer_(std::move(other.buffer_)),
+      pos_(other.pos_),
+      end_(other.end_),
+      started_(other.started_),
+      eof_(other.eof_),
+      final_(other.final_),
+      data_(std::move(other.data_)),
+      ends_(std::move(other.ends_)) {
+  other.fd_ = -1;
+}
+
+CsvReader::~CsvReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool CsvReader::fill() {
+  if (eof_) return false;
+  if (pos_ == end_) pos_ = end_ = 0;
+  while (true) {
+    const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (got > 0) {
+      end_ += static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    eof_ = true;
+    if (got < 0) final_ = Status::Damaged;  // reported by next()
+    return false;
+  }
+}
+
+bool CsvReader::valid_record() const {
+  if (!text::is_valid_utf8(data_)) return false;
+  // Each cell on its own must be valid too: a sequence cut by a delimiter
+  // could otherwise join with the next cell's bytes.
+  std::size_t begin = 0;
+  for (const std::size_t end : ends_) {
+    if (end > begin && (static_cast<unsigned char>(data_[begin]) & 0xC0) == 0x80) return false;
+    begin = end;
+  }
+  return true;
+}
+
+CsvReader::Status CsvReader::next() {
+  if (final_ != Status::Record) return final_;
+  if (!started_) {
+    started_ = true;
+    while (end_ - pos_ < 3 && fill()) {
+    }
+    if (end_ - pos_ >= 3 && std::memcmp(buffer_.data() + pos_, "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
+  }
+
+  data_.clear();
+  ends_.clear();
+  enum class State { StartRecord, StartCell, InCell, InQuoted, AfterQuote } state = State::StartRecord;
+  bool complete = false;
+  while (!complete) {
+    if (pos_ == end_ && !fill()) {
+      if (final_ == Status::Damaged) return final_;
+      switch (state) {
+        case State::StartRecord:
+          return final_ = Status::End;
+        case State::InQuoted:
+          // A quote never closed would swallow the rest of the file.
+          return final_ = Status::Damaged;
+        case State::StartCell:
+        case State::InCell:
+        case State::AfterQuote:
+          ends_.push_back(data_.size());
+          complete = true;
+          continue;
+      }
+    }
+    const char* b = buffer_.data();
+    switch (state) {
+      case State::StartRecord:
+        while (pos_ < end_ && (b[pos_] == '\n' || b[pos_] == '\r')) ++pos_;
+        if (pos_ < end_) state = State::StartCell;
+        break;
+      case State::StartCell:
+        if (b[pos_] == '"') {
+          ++pos_;
+          state = State::InQuoted;
+        } else {
+          state = State::InCell;
+        }
+        break;
+      case State::InCell: {
+        std::size_t i = pos_;
+        while (i < end_ && !special_[static_cast<unsigned char>(b[i])]) ++i;
+        data_.append(b + pos_, i - pos_);
+        pos_ = i;
+        if (i == end_) break;
+        const char c = b[pos_++];
+        ends_.push_back(data_.size());
+        if (c == delimiter_) {
+          state = State::StartCell;
+        } else {
+          complete = true;
+        }
+        break;
+      }
+      case State::InQuoted: {
+        const void* quote = std::memchr(b + pos_, '"', end_ - pos_);
+        const std::size_t i = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - b) : end_;
+        data_.append(b + pos_, i - pos_);
+        pos_ = i;
+        if (i < end_) {
+          ++pos_;
+          state = State::AfterQuote;
+        }
+        break;
+      }
+      case State::AfterQuote: {
+        const char c = b[pos_];
+        if (c == '"') {
+          data_.push_back('"');
+          ++pos_;
+          state = State::InQuoted;
+        } else if (c == delimiter_) {
+          ++pos_;
+          ends_.push_back(data_.size());
+          state = State::StartCell;
+        } else if (c == '\n' || c == '\r') {
+          ++pos_;
+          ends_.push_back(data_.size());
+          complete = true;
+        } else {
+          state = State::InCell;  // text after a closing quote is kept as it stands
+        }
+        break;
+      }
+    }
+  }
+
+  if (!valid_record()) return final_ = Status::Damaged;
+  cells_.clear();
+  std::size_t begin = 0;
+  for (const std::size_t end : ends_) {
+    cells_.emplace_back(data_.data() + begin, end - begin);
+    begin = end;
+  }
+  return Status::Record;
+}
+
+}  // namespace corvane

@@ -1,0 +1,67 @@
+// Streaming reader of comma- or tab-delimited text, one record at a time.
+//
+// The dialect: a cell that begins with a double quote runs to its closing
+// quote and may hold delimiters and line breaks, two quotes inside it stand
+// for one, and there is no other escape; a record ends at LF, CR or CRLF;
+// lines with no characters at all yield nothing; records may have any number
+// of cells, which are not trimmed; a UTF-8 byte-order mark at the very start
+// is skipped; every record must be valid UTF-8.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/result.h"
+
+namespace corvane {
+
+class CsvReader {
+ public:
+  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
+
+  // Fails (with the system's reason) when the file cannot be opened.
+  static Result<CsvReader> open(const std::string& path, char delimiter,
+                                std::size_t buffer_size = kDefaultBufferSize);
+  // Reads from a descriptor the reader takes over.
+  static CsvReader from_descriptor(int fd, char delimiter,
+                                   std::size_t buffer_size = kDefaultBufferSize);
+
+  CsvReader(CsvReader&& other) noexcept;
+  CsvReader& operator=(CsvReader&&) = delete;
+  CsvReader(const CsvReader&) = delete;
+  ~CsvReader();
+
+  enum class Status {
+    Record,   // a record was read: see cells()
+    End,      // no record is left
+    Damaged,  // a read error, invalid UTF-8, or a quoted cell open at the end of the file
+  };
+  // Reads the next record; after End or Damaged every call answers the same.
+  Status next();
+
+  // The cells of the record just read, valid until the next call of next().
+  std::span<const std::string_view> cells() const { return cells_; }
+  std::vector<std::string> copy_cells() const { return {cells_.begin(), cells_.end()}; }
+
+ private:
+  CsvReader(int fd, char delimiter, std::size_t buffer_size);
+  bool fill();  // false at the end of the file or on a read error
+  bool valid_record() const;
+
+  int fd_ = -1;
+  char delimiter_;
+  std::array<bool, 256> special_;  // bytes that end an unquoted cell
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0, end_ = 0;
+  bool started_ = false, eof_ = false;
+  Status final_ = Status::Record;  // End or Damaged once reached
+  std::string data_;                // the cells of the current record, end to end
+  std::vector<std::size_t> ends_;   // end of each cell in data_
+  std::vector<std::string_view> cells_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,251 @@
+#include "import/delimited_reader.h"
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <tuple>
+
+#include "app/paths.h"
+#include "app/text.h"
+#include "import/csv_reader.h"
+
+namespace corvane {
+
+const std::array<std::vector<std::string_view>, kCoreFieldCount> kHeaderAliases = {{
+    {"title", "document title", "article title", "ti"},
+    {"authors", "author full names", "au"},
+    {"year", "publication year", "py"},
+    {"source title", "journal", "source", "so"},
+    {"cited by", "citation count", "citations", "times cited, all databases", "times cited", "tc",
+     "z9"},
+    {"doi", "di"},
+    {"issn", "source issn", "sn"},
+    {"document type", "publication type", "type", "dt", "pt"},
+    {"language", "language of original document", "la"},
+}};
+
+bool FieldColumns::readable() const {
+  return (*this)[CoreField::Title] &&
+         ((*this)[CoreField::Authors] || (*this)[CoreField::SourceTitle]);
+}
+
+unsigned FieldColumns::mapped_field_count() const {
+  unsigned n = 0;
+  for (std::size_t i = 0; i < 7; ++i) n += positions[i] ? 1 : 0;
+  return n;
+}
+
+std::optional<std::size_t> find_alias_column(HeaderRecord header,
+                                             std::span<const std::string_view> aliases) {
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const std::string_view cell = text::trim(header[i]);
+    for (const std::string_view alias : aliases) {
+      if (text::equals_ascii_ci(cell, alias)) return i;
+    }
+  }
+  return std::nullopt;
+}
+
+FieldColumns map_columns_by_alias(HeaderRecord header) {
+  FieldColumns columns;
+  for (std::size_t f = 0; f < kCoreFieldCount; ++f) {
+    columns.positions[f] = find_alias_column(header, kHeaderAliases[f]);
+  }
+  return columns;
+}
+
+std::optional<std::size_t> find_header_column(HeaderRecord header, std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  const std::string_view wanted = text::trim(name);
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (text::equals_ascii_ci(text::trim(header[i]), wanted)) return i;
+  }
+  return std::nullopt;
+}
+
+FieldColumns map_columns_by_mapping(HeaderRecord header, const ColumnMapping& mapping) {
+  FieldColumns columns;
+  for (std::size_t f = 0; f < kCoreFieldCount; ++f) {
+    columns.positions[f] = find_header_column(header, mapping.fields[f]);
+  }
+  return columns;
+}
+
+FieldColumns choose_columns(HeaderRecord header, const ColumnMapping& mapping) {
+  return mapping.in_force() ? map_columns_by_mapping(header, mapping) : map_columns_by_alias(header);
+}
+
+std::string detect_source_format(HeaderRecord header, bool tab_delimited) {
+  auto has = [&](std::initializer_list<std::string_view> names) {
+    return find_alias_column(header, std::span<const std::string_view>(names.begin(), names.size()))
+        .has_value();
+  };
+  if (has({"ti"}) && has({"so"})) return "Web of Science TXT";
+  if (has({"cited by"}) && has({"source title", "source"})) return "Scopus CSV";
+  if (has({"times cited, all databases", "times cited"}) || has({"article title"})) {
+    return "Web of Science CSV";
+  }
+  return tab_delimited ? "Tab-delimited text" : "CSV";
+}
+
+std::string column_choice_message(std::string_view file) {
+  // The quotation marks are U+201C and U+201D, the dash U+2014.
+  return std::string(file) +
+         ": Corvane could not tell which columns hold the title, authors or journal. Use "
+         "\xE2\x80\x9C" "Match columns" "\xE2\x80\x9D"
+         " to point them out \xE2\x80\x94 any spreadsheet can be imported once its columns are "
+         "named.";
+}
+
+SourceRecord build_source_record(std::span<const std::string_view> cells, const FieldColumns& columns) {
+  static constexpr std::string SourceRecord::*kTargets[kCoreFieldCount] = {
+      &SourceRecord::title,  &SourceRecord::authors,       &SourceRecord::year_text,
+      &SourceRecord::source_title, nullptr,                &SourceRecord::doi,
+      &SourceRecord::issn,   &SourceRecord::document_type, &SourceRecord::language,
+  };
+  SourceRecord r;
+  std::string_view citations;
+  for (std::size_t f = 0; f < kCoreFieldCount; ++f) {
+    const auto& column = columns.positions[f];
+    if (!column || *column >= cells.size()) continue;
+    const std::string_view cell = text::trim(cells[*column]);
+    if (kTargets[f]) {
+      (r.*kTargets[f]).assign(cell);
+    } else {
+      citations = cell;
+    }
+  }
+  r.year = read_year(r.year_text);
+  r.citation_count = read_count(citations);
+  return r;
+}
+
+namespace {
+
+// Turns the cells of data records into records, with the header's names
+// sorted once for the whole file.
+class RowBuilder {
+ public:
+  RowBuilder(HeaderRecord header, const FieldColumns& columns)
+      : columns_(columns), header_size_(header.size()), table_(std::make_shared<FieldNameTable>()) {
+    std::vector<std::size_t> order(header.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return header[a] < header[b]; });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::string& name = header[order[i]];
+      if (names_.empty() || table_->name(names_.back().id) != name) {
+        names_.push_back(Name{table_->intern(name), {}});
+      }
+      // Positions of one name, the rightmost first: it wins when the record has it.
+      names_.back().positions.insert(names_.back().positions.begin(), order[i]);
+    }
+    header_names_ = table_->size();
+  }
+
+  SourceRecord build(std::span<const std::string_view> cells, std::uint64_t row) {
+    SourceRecord r = build_source_record(cells, columns_);
+    std::size_t bytes = 0;
+    for (const auto cell : cells) bytes += cell.size();
+    OriginalFields::Builder fields(table_);
+    fields.reserve(std::min(names_.size(), cells.size()), bytes);
+    if (cells.size() <= header_size_) {
+      for (const Name& name : names_) {
+        for (const std::size_t p : name.positions) {
+          if (p < cells.size()) {
+            fields.append(name.id, cells[p]);
+            break;
+          }
+        }
+      }
+    } else {
+      // Cells beyond the header's width are kept as "column {n}", unless a
+      // header cell already has that name.
+      std::vector<std::tuple<std::string_view, std::uint32_t, std::string_view>> all;
+      all.reserve(names_.size() + cells.size() - header_size_);
+      for (const Name& name : names_) all.emplace_back(table_->name(name.id), name.id, cells[name.positions.front()]);
+      for (std::size_t p = header_size_; p < cells.size(); ++p) {
+        const std::string extra = "column " + std::to_string(p + 1);
+        auto existing = table_->find(extra);
+        if (existing && *existing < header_names_) continue;
+        const std::uint32_t id = existing ? *existing : table_->intern(extra);
+        all.emplace_back(table_->name(id), id, cells[p]);
+      }
+      std::sort(all.begin(), all.end(),
+                [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+      for (const auto& [name, id, value] : all) fields.append(id, value);
+    }
+    r.original_fields = fields.finish();
+    r.source_row = row;
+    r.column_count_status = cells.size() < header_size_   ? ColumnCountStatus::Fewer
+                            : cells.size() > header_size_ ? ColumnCountStatus::More
+                                                          : ColumnCountStatus::Equal;
+    return r;
+  }
+
+ private:
+  struct Name {
+    std::uint32_t id;
+    std::vector<std::size_t> positions;  // descending
+  };
+  FieldColumns columns_;
+  std::size_t header_size_;
+  std::shared_ptr<FieldNameTable> table_;
+  std::vector<Name> names_;  // ascending by name
+  std::size_t header_names_ = 0;
+};
+
+}  // namespace
+
+std::vector<SourceRecord> collect_record_maps(HeaderRecord header,
+                                              const std::vector<std::vector<std::string>>& rows,
+                                              const FieldColumns& columns) {
+  RowBuilder builder(header, columns);
+  std::vector<SourceRecord> records;
+  records.reserve(rows.size());
+  std::vector<std::string_view> cells;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    cells.assign(rows[k].begin(), rows[k].end());
+    records.push_back(builder.build(cells, k + 2));
+  }
+  return records;
+}
+
+Result<ParsedSource> parse_delimited_export(const std::string& path, char delimiter,
+                                            const ColumnMapping& mapping) {
+  std::string name = paths::display_name(path);
+  auto reader = CsvReader::open(path, delimiter);
+  if (!reader) return fail(name + " could not be read. Re-export it and try again.");
+
+  std::vector<std::string> header;
+  switch (reader->next()) {
+    case CsvReader::Status::Record:
+      header = reader->copy_cells();
+      break;
+    case CsvReader::Status::End:
+      break;  // no cells: refused below
+    case CsvReader::Status::Damaged:
+      return fail(name + ": the header row is missing or damaged.");
+  }
+
+  const FieldColumns columns = choose_columns(header, mapping);
+  if (!columns.readable()) return fail(column_choice_message(name));
+
+  RowBuilder builder(header, columns);
+  ParsedSource out;
+  for (std::uint64_t k = 0;; ++k) {
+    const auto status = reader->next();
+    if (status == CsvReader::Status::End) break;
+    if (status == CsvReader::Status::Damaged) {
+      return fail(name + ": row " + std::to_string(k + 2) +
+                  " is damaged. Re-export the file and try again.");
+    }
+    out.records.push_back(builder.build(reader->cells(), k + 2));
+  }
+  out.display_name = std::move(name);
+  out.format_name = detect_source_format(header, delimiter == '\t');
+  out.mapped_field_count = columns.mapped_field_count();
+  return out;
+}
+
+}  // namespace corvane

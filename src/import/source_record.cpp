@@ -1,0 +1,107 @@
+#include "import/source_record.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace corvane {
+
+std::uint32_t FieldNameTable::intern(std::string_view name) {
+  if (auto it = ids_.find(name); it != ids_.end()) return it->second;
+  const auto id = static_cast<std::uint32_t>(names_.size());
+  names_.emplace_back(name);
+  ids_.emplace(std::string_view(names_.back()), id);
+  return id;
+}
+
+OriginalFields OriginalFields::from_pairs(std::vector<std::pair<std::string, std::string>> pairs,
+                                          std::shared_ptr<FieldNameTable> table) {
+  // Stable, so that among equal names the last one given stays last.
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (!table) table = std::make_shared<FieldNameTable>();
+  Builder builder(table);
+  std::size_t bytes = 0;
+  for (const auto& p : pairs) bytes += p.second.size();
+  builder.reserve(pairs.size(), bytes);
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (i + 1 < pairs.size() && pairs[i + 1].first == pairs[i].first) continue;
+    builder.append(table->intern(pairs[i].first), pairs[i].second);
+  }
+  return builder.finish();
+}
+
+OriginalFields::Field OriginalFields::operator[](std::size_t i) const {
+  const std::uint64_t begin = i == 0 ? 0 : slots_[i - 1].end;
+  const Slot& slot = slots_[i];
+  return Field{names_->name(slot.name),
+               std::string_view(values_).substr(begin, slot.end - begin)};
+}
+
+std::optional<std::string_view> OriginalFields::find(std::string_view name) const {
+  std::size_t lo = 0, hi = slots_.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const std::string_view here = names_->name(slots_[mid].name);
+    if (here == name) return (*this)[mid].value;
+    if (here < name) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> OriginalFields::to_pairs() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  out.reserve(size());
+  for (const Field f : *this) out.emplace_back(f.name, f.value);
+  return out;
+}
+
+bool operator==(const OriginalFields& a, const OriginalFields& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto fa = a[i];
+    const auto fb = b[i];
+    if (fa.name != fb.name || fa.value != fb.value) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Digits only, at least one; the value must stay within `limit`.
+template <class T>
+std::optional<T> read_digits(std::string_view digits, std::uint64_t limit) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > limit) return std::nullopt;
+  }
+  return static_cast<T>(value);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> read_year(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  constexpr std::uint64_t max = std::numeric_limits<std::int32_t>::max();
+  auto magnitude = read_digits<std::uint64_t>(text, negative ? max + 1 : max);
+  if (!magnitude) return std::nullopt;
+  if (!negative) return static_cast<std::int32_t>(*magnitude);
+  return static_cast<std::int32_t>(-static_cast<std::int64_t>(*magnitude));
+}
+
+std::optional<std::uint32_t> read_count(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  return read_digits<std::uint32_t>(text, std::numeric_limits<std::uint32_t>::max());
+}
+
+}  // namespace corvane

@@ -1,0 +1,153 @@
+// One bibliographic record as a source reader yields it, and what reading
+// one source file gives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+
+// Field names shared by the records of one file. Names are only ever
+// appended, and their storage never moves, so a record may keep indexes into
+// the table while later records add names.
+class FieldNameTable {
+ public:
+  std::uint32_t intern(std::string_view name);
+  std::optional<std::uint32_t> find(std::string_view name) const {
+    auto it = ids_.find(name);
+    if (it == ids_.end()) return std::nullopt;
+    return it->second;
+  }
+  std::string_view name(std::uint32_t id) const { return names_[id]; }
+  std::size_t size() const { return names_.size(); }
+
+ private:
+  std::deque<std::string> names_;
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+};
+
+// Every field the source gave for one record: name → value, one value per
+// name, in ascending byte order of the names.
+//
+// A file yields tens of thousands of these with dozens of fields each, so a
+// record keeps its values in one buffer and its names as indexes into a table
+// shared with the other records of its file.
+class OriginalFields {
+ public:
+  struct Field {
+    std::string_view name;
+    std::string_view value;
+  };
+
+  OriginalFields() = default;
+
+  // From pairs in any order; of two pairs with the same name the later wins.
+  // The names go into `table` (a table of their own when none is given).
+  static OriginalFields from_pairs(std::vector<std::pair<std::string, std::string>> pairs,
+                                   std::shared_ptr<FieldNameTable> table = nullptr);
+
+  std::size_t size() const { return slots_.size(); }
+  bool empty() const { return slots_.empty(); }
+  Field operator[](std::size_t i) const;
+  std::optional<std::string_view> find(std::string_view name) const;
+  std::vector<std::pair<std::string, std::string>> to_pairs() const;
+
+  class iterator {
+   public:
+    using value_type = Field;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const OriginalFields* owner, std::size_t i) : owner_(owner), i_(i) {}
+    Field operator*() const { return (*owner_)[i_]; }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++i_;
+      return old;
+    }
+    bool operator==(const iterator& other) const { return i_ == other.i_; }
+
+   private:
+    const OriginalFields* owner_ = nullptr;
+    std::size_t i_ = 0;
+  };
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, slots_.size()); }
+
+  friend bool operator==(const OriginalFields& a, const OriginalFields& b);
+
+  // For the readers: see below.
+  class Builder;
+
+ private:
+  struct Slot {
+    std::uint64_t end;  // end of the value in values_
+    std::uint32_t name;
+  };
+  std::shared_ptr<const FieldNameTable> names_;
+  std::vector<Slot> slots_;
+  std::string values_;
+};
+
+// Appends fields whose names ascend strictly (the caller sorts the names and
+// removes repeated ones first), then hands the result over.
+class OriginalFields::Builder {
+ public:
+  explicit Builder(std::shared_ptr<const FieldNameTable> names) { out_.names_ = std::move(names); }
+  void reserve(std::size_t fields, std::size_t value_bytes) {
+    out_.slots_.reserve(fields);
+    out_.values_.reserve(value_bytes);
+  }
+  void append(std::uint32_t name_id, std::string_view value) {
+    out_.values_.append(value);
+    out_.slots_.push_back(Slot{out_.values_.size(), name_id});
+  }
+  OriginalFields finish() { return std::move(out_); }
+
+ private:
+  OriginalFields out_;
+};
+
+enum class ColumnCountStatus : int { Fewer = -1, Equal = 0, More = 1 };
+
+struct SourceRecord {
+  std::string title;
+  std::string authors;
+  std::string year_text;
+  std::optional<std::int32_t> year;
+  std::string source_title;
+  std::string doi;
+  std::string issn;
+  std::optional<std::uint32_t> citation_count;
+  std::string document_type;
+  std::string language;
+  OriginalFields original_fields;
+  std::uint64_t source_row = 0;
+  ColumnCountStatus column_count_status = ColumnCountStatus::Equal;
+};
+
+struct ParsedSource {
+  std::string display_name;
+  std::vector<SourceRecord> records;
+  std::string format_name;
+  unsigned mapped_field_count = 0;  // of title, authors, year, source title, citations, DOI, ISSN
+};
+
+// A decimal signed 32-bit integer: one optional "+" or "-", then ASCII digits
+// only. Anything else (blanks included) gives none.
+std::optional<std::int32_t> read_year(std::string_view text);
+// A decimal unsigned 32-bit integer: one optional "+", then ASCII digits only.
+std::optional<std::uint32_t> read_count(std::string_view text);
+
+}  // namespace corvane

@@ -1,0 +1,200 @@
+#include "import/wos_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "app/files.h"
+#include "app/paths.h"
+#include "app/text.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t kDetectLines = 40;
+
+bool is_tag_start(std::string_view line) {
+  return line.size() >= 2 && line[0] >= 'A' && line[0] <= 'Z' &&
+         ((line[1] >= 'A' && line[1] <= 'Z') || text::is_ascii_digit(line[1]));
+}
+
+bool is_tag_line(std::string_view line) {
+  return line.size() >= 3 && is_tag_start(line) && line[2] == ' ';
+}
+
+// Calls `f(line)` for each line: split at line feeds, a carriage return right
+// before a line feed dropped with it, a last line without a line feed kept
+// when it is not empty. `f` returns false to stop.
+template <class F>
+void for_each_line(std::string_view text, F&& f) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t lf = text.find('\n', pos);
+    std::string_view line;
+    if (lf == std::string_view::npos) {
+      line = text.substr(pos);
+      pos = text.size();
+    } else {
+      line = text.substr(pos, lf - pos);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      pos = lf + 1;
+    }
+    if (!f(line)) return;
+  }
+}
+
+// The start of the file, up to and including its 40th line feed (or all of it).
+Result<std::string> read_head(const std::string& path) {
+  if (!paths::usable(path)) return fail("unusable path");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("cannot open");
+  std::string head;
+  std::size_t line_feeds = 0;
+  char buffer[65536];
+  while (line_feeds < kDetectLines) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      return fail("cannot read");
+    }
+    if (got == 0) break;
+    head.append(buffer, static_cast<std::size_t>(got));
+    line_feeds += static_cast<std::size_t>(std::count(buffer, buffer + got, '\n'));
+  }
+  ::close(fd);
+  return head;
+}
+
+using TagMap = std::vector<std::pair<std::string, std::string>>;
+
+std::string* find_tag(TagMap& map, std::string_view tag) {
+  for (auto& [name, value] : map) {
+    if (name == tag) return &value;
+  }
+  return nullptr;
+}
+
+void append_part(std::string& value, std::string_view separator, std::string_view part) {
+  if (part.empty()) return;
+  if (!value.empty()) value.append(separator);
+  value.append(part);
+}
+
+SourceRecord build_record(TagMap map, const std::shared_ptr<FieldNameTable>& table,
+                          std::uint64_t row) {
+  auto get = [&](std::string_view tag) {
+    std::string* v = find_tag(map, tag);
+    return v ? *v : std::string();
+  };
+  auto first_of = [&](std::string_view a, std::string_view b) {
+    std::string v = get(a);
+    return v.empty() ? get(b) : v;
+  };
+  SourceRecord r;
+  r.title = get("TI");
+  r.authors = first_of("AF", "AU");
+  r.year_text = get("PY");
+  r.year = read_year(r.year_text);
+  r.source_title = first_of("SO", "J9");
+  r.doi = get("DI");
+  r.issn = first_of("SN", "EI");
+  if (std::string* tc = find_tag(map, "TC")) r.citation_count = read_count(*tc);
+  if (!r.citation_count) {
+    if (std::string* z9 = find_tag(map, "Z9")) r.citation_count = read_count(*z9);
+  }
+  r.document_type = first_of("DT", "PT");
+  r.language = get("LA");
+  r.original_fields = OriginalFields::from_pairs(std::move(map), table);
+  r.source_row = row;
+  r.column_count_status = ColumnCountStatus::Equal;
+  return r;
+}
+
+}  // namespace
+
+bool detect_wos_plain_text_bytes(std::string_view bytes) {
+  std::size_t lines = 0, tags = 0;
+  bool tab = false;
+  for_each_line(bytes, [&](std::string_view line) {
+    if (lines++ == kDetectLines) return false;
+    if (line.find('\t') != std::string_view::npos) {
+      tab = true;
+      return false;
+    }
+    if (is_tag_line(line)) ++tags;
+    return true;
+  });
+  return !tab && tags > 2;
+}
+
+Result<bool> detect_wos_plain_text(const std::string& path) {
+  auto head = read_head(path);
+  if (!head) return fail(paths::display_name(path) + " could not be read.");
+  return detect_wos_plain_text_bytes(*head);
+}
+
+Result<ParsedSource> parse_wos_plain_text(const std::string& path) {
+  std::string name = paths::display_name(path);
+  auto bytes = files::read_file(path);
+  if (!bytes) return fail(name + " could not be read.");
+  return parse_wos_plain_text_bytes(std::move(name), *bytes);
+}
+
+Result<ParsedSource> parse_wos_plain_text_bytes(std::string display_name, std::string_view bytes) {
+  const std::string decoded = text::decode_utf8_lossy(bytes);
+  ParsedSource out;
+  auto table = std::make_shared<FieldNameTable>();
+  TagMap map;
+  std::string current;  // the tag that continuation lines extend; empty for none
+  std::uint64_t ended = 0;
+
+  for_each_line(decoded, [&](std::string_view raw) {
+    const std::string_view line = text::trim_end(raw);
+    if (line.empty()) return true;
+    if (line == "ER") {
+      ++ended;
+      std::string* title = find_tag(map, "TI");
+      if (title && !title->empty()) out.records.push_back(build_record(std::move(map), table, ended));
+      map.clear();
+      current.clear();
+      return true;
+    }
+    if (line == "EF") return false;
+    // A tag alone on its line is that tag with an empty value, not a
+    // continuation of the field before it.
+    if (is_tag_line(line) || (line.size() == 2 && is_tag_start(line))) {
+      const std::string_view tag = line.substr(0, 2);
+      if (tag == "FN" || tag == "VR") return true;
+      const std::string_view value = line.size() > 2 ? text::trim(line.substr(3)) : std::string_view();
+      if (std::string* existing = find_tag(map, tag)) {
+        append_part(*existing, "; ", value);
+      } else {
+        map.emplace_back(std::string(tag), std::string(value));
+      }
+      current.assign(tag);
+      return true;
+    }
+    if (current.empty()) return true;
+    const std::string_view separator = (current == "AU" || current == "AF") ? "; " : " ";
+    append_part(*find_tag(map, current), separator, text::trim(line));
+    return true;
+  });
+
+  if (out.records.empty()) {
+    return fail(display_name +
+                ": no Web of Science records were found. Export as 'Plain text' or 'Tab "
+                "delimited' including full record data.");
+  }
+  out.display_name = std::move(display_name);
+  out.format_name = "Web of Science plain text";
+  out.mapped_field_count = 7;
+  return out;
+}
+
+}  // namespace corvane

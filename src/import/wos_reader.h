@@ -1,0 +1,23 @@
+// Tagged plain-text exports: one field per line opened by a two-letter tag,
+// continuation lines indented, every record closed by a line "ER".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/result.h"
+#include "import/source_record.h"
+
+namespace corvane {
+
+// True when at least three of the first 40 lines are tag lines and none of
+// them holds a tab. Fails with "{file} could not be read.".
+Result<bool> detect_wos_plain_text(const std::string& path);
+bool detect_wos_plain_text_bytes(std::string_view bytes);
+
+// Fails with "{file} could not be read." or with the no-records message.
+Result<ParsedSource> parse_wos_plain_text(const std::string& path);
+// The same on bytes already in memory, named `display_name` in messages.
+Result<ParsedSource> parse_wos_plain_text_bytes(std::string display_name, std::string_view bytes);
+
+}  // namespace corvane

@@ -1,0 +1,118 @@
+// The streaming record reader: its dialect, read through buffers of several
+// sizes so that records and cells cross buffer boundaries.
+#include <gtest/gtest.h>
+
+#include "import/csv_reader.h"
+#include "support/test_support.h"
+
+using namespace corvane;
+namespace support = corvane::testing;
+using Records = std::vector<std::vector<std::string>>;
+
+namespace {
+
+struct Outcome {
+  Records records;
+  bool damaged = false;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  for (const auto& r : o.records) {
+    os << "[";
+    for (const auto& c : r) os << "<" << c << ">";
+    os << "]";
+  }
+  return os << (o.damaged ? " damaged" : " end");
+}
+
+Outcome read_all(const std::string& path, char delimiter, std::size_t buffer) {
+  auto reader = CsvReader::open(path, delimiter, buffer);
+  EXPECT_TRUE(reader.ok());
+  Outcome out;
+  while (true) {
+    const auto status = reader->next();
+    if (status == CsvReader::Status::End) break;
+    if (status == CsvReader::Status::Damaged) {
+      out.damaged = true;
+      EXPECT_EQ(reader->next(), CsvReader::Status::Damaged);
+      break;
+    }
+    out.records.push_back(reader->copy_cells());
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(CsvReader, Dialect) {
+  struct Case {
+    std::string text;
+    Outcome want;
+    char delimiter = ',';
+  } cases[] = {
+      {"a,b\n1,2\n", {{{"a", "b"}, {"1", "2"}}}},
+      {"a,b\r\n1,2\r\n", {{{"a", "b"}, {"1", "2"}}}},
+      {"a,b\r1,2\r", {{{"a", "b"}, {"1", "2"}}}},
+      {"a,b\n\n\r\n\r\r1,2", {{{"a", "b"}, {"1", "2"}}}},  // empty lines yield nothing
+      {"\n\na\n", {{{"a"}}}},
+      {"a,\n,b\n,\n", {{{"a", ""}, {"", "b"}, {"", ""}}}},
+      {" \n", {{{" "}}}},  // a blank line is a record of one blank cell
+      {"\"a,b\",\"line\nbreak\",\"cr\r\nlf\"\n", {{{"a,b", "line\nbreak", "cr\r\nlf"}}}},
+      {"\"say \"\"hi\"\"\",\"\"\"\"\n", {{{"say \"hi\"", "\""}}}},
+      {"\"\",x\n", {{{"", "x"}}}},
+      {"\"a\"b,c\n", {{{"ab", "c"}}}},                   // text after the closing quote stays
+      {"\"a\"\"\"\n", {{{"a\""}}}},
+      {"\"a\" \"b\"\n", {{{"a \"b\""}}}},
+      {"a\"b,c\"\n", {{{"a\"b", "c\""}}}},               // a quote inside a cell is a character
+      {" \"a\",b\n", {{{" \"a\"", "b"}}}},                 // only a leading quote opens a quoted cell
+      {"\xEF\xBB\xBFTitle,x\n\xEF\xBB\xBFy\n", {{{"Title", "x"}, {"\xEF\xBB\xBFy"}}}},
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBB", {{}, true}},                             // not a mark: invalid UTF-8
+      {"", {}},
+      {"a\tb,c\n", {{{"a", "b,c"}}}, '\t'},
+      {"a\t\"b\tc\"\t\n", {{{"a", "b\tc", ""}}}, '\t'},
+      {"a,\"open\nb,c\n", {{}, true}},                      // a quote never closed
+      {"ok\n\"open", {{{"ok"}}, true}},
+      {"ok\nbad\xFF\nnext\n", {{{"ok"}}, true}},
+      {"ok\n\xE2\x82,\xAC\n", {{{"ok"}}, true}},               // a character cut by a delimiter
+      {"ok\n\"\xE2\x82\"\"\xAC\"\n", {{{"ok"}}, true}},
+      {"\xC3\xA9t\xC3\xA9,\xE2\x82\xAC\n", {{{"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"}}}},
+      {"last,line", {{{"last", "line"}}}},
+      {"a,b,c\n1\n1,2,3,4\n", {{{"a", "b", "c"}, {"1"}, {"1", "2", "3", "4"}}}},
+  };
+  support::TempDir dir;
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string path = dir / ("case" + std::to_string(n++) + ".csv");
+    support::write_file(path, c.text);
+    for (std::size_t buffer : {std::size_t{4}, std::size_t{5}, std::size_t{7}, std::size_t{64},
+                               CsvReader::kDefaultBufferSize}) {
+      EXPECT_EQ(read_all(path, c.delimiter, buffer), c.want) << "case " << n - 1 << " buffer " << buffer;
+    }
+  }
+}
+
+TEST(CsvReader, LongRecordsAndManyRecords) {
+  support::TempDir dir;
+  const std::string long_cell(3'000'000, 'x');
+  std::string text = "\"" + long_cell + "\"," + long_cell + "\n";
+  for (int i = 0; i < 10000; ++i) text += std::to_string(i) + ",\"v\n" + std::to_string(i) + "\"\r\n";
+  support::write_file(dir / "big.csv", text);
+  auto reader = CsvReader::open(dir / "big.csv", ',');
+  ASSERT_TRUE(reader.ok());
+  ASSERT_EQ(reader->next(), CsvReader::Status::Record);
+  ASSERT_EQ(reader->cells().size(), 2u);
+  EXPECT_EQ(reader->cells()[0], long_cell);
+  EXPECT_EQ(reader->cells()[1], long_cell);
+  for (int i = 0; i < 10000; ++i) {
+    ASSERT_EQ(reader->next(), CsvReader::Status::Record);
+    ASSERT_EQ(reader->cells()[1], "v\n" + std::to_string(i));
+  }
+  EXPECT_EQ(reader->next(), CsvReader::Status::End);
+}
+
+TEST(CsvReader, OpenFailsForAMissingFile) {
+  EXPECT_FALSE(CsvReader::open("/nonexistent/a.csv", ',').ok());
+  EXPECT_FALSE(CsvReader::open(std::string("a\0b.csv", 7), ',').ok());
+}

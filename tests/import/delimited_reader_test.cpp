@@ -1,0 +1,253 @@
+// Delimited exports: the choice of columns, the format name, the records
+// built from rows, and the messages.
+#include <gtest/gtest.h>
+
+#include "app/text.h"
+#include "import/delimited_reader.h"
+#include "support/test_support.h"
+
+using namespace corvane;
+namespace support = corvane::testing;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+using Header = std::vector<std::string>;
+
+namespace {
+
+const std::string kColumnMessage =
+    "data.csv: Corvane could not tell which columns hold the title, authors or journal. Use "
+    "\xE2\x80\x9CMatch columns\xE2\x80\x9D to point them out \xE2\x80\x94 any spreadsheet can be "
+    "imported once its columns are named.";
+
+ColumnMapping mapping(std::initializer_list<std::pair<CoreField, const char*>> fields) {
+  ColumnMapping m;
+  for (const auto& [f, text] : fields) m.fields[static_cast<std::size_t>(f)] = text;
+  return m;
+}
+
+class DelimitedFile : public ::testing::Test {
+ protected:
+  Result<ParsedSource> read(std::string_view content, char delimiter = ',',
+                            const ColumnMapping& m = {}, const std::string& name = "data.csv") {
+    support::write_file(dir_ / name, content);
+    return parse_delimited_export(dir_ / name, delimiter, m);
+  }
+  support::TempDir dir_;
+};
+
+}  // namespace
+
+TEST(ColumnChoice, Aliases) {
+  const Header scopus = {"Title", "Authors", "Source title", "Cited by", "DOI"};
+  const FieldColumns c = map_columns_by_alias(scopus);
+  EXPECT_EQ(c[CoreField::Title], 0u);
+  EXPECT_EQ(c[CoreField::Authors], 1u);
+  EXPECT_EQ(c[CoreField::SourceTitle], 2u);
+  EXPECT_EQ(c[CoreField::Citations], 3u);
+  EXPECT_EQ(c[CoreField::Doi], 4u);
+  EXPECT_FALSE(c[CoreField::Year]);
+  EXPECT_EQ(c.mapped_field_count(), 5u);
+  EXPECT_TRUE(c.readable());
+  EXPECT_EQ(detect_source_format(scopus, false), "Scopus CSV");
+
+  const Header blanks = {"x", " TITLE\xC2\xA0", "Author Full Names", "Article Title", "Title"};
+  const FieldColumns b = map_columns_by_alias(blanks);
+  EXPECT_EQ(b[CoreField::Title], 1u);  // the leftmost match, whichever alias it is
+  EXPECT_EQ(b[CoreField::Authors], 2u);
+
+  // Every alias of every field is found, whatever its capitals.
+  for (std::size_t f = 0; f < kCoreFieldCount; ++f) {
+    for (const auto alias : kHeaderAliases[f]) {
+      const Header h = {"other", text::to_ascii_upper(alias)};
+      EXPECT_EQ(map_columns_by_alias(h).positions[f], 1u) << alias;
+    }
+  }
+  EXPECT_FALSE(find_alias_column(Header{"T\xC3\xADtle", "author"}, kHeaderAliases[0]));
+}
+
+TEST(ColumnChoice, Mapping) {
+  const Header h = {"Name", "Year", "DOI", " writers ", "  ", "Title"};
+  const FieldColumns c = map_columns_by_mapping(
+      h, mapping({{CoreField::Title, "Name"}, {CoreField::Authors, "WRITERS"}}));
+  EXPECT_EQ(c[CoreField::Title], 0u);
+  EXPECT_EQ(c[CoreField::Authors], 3u);
+  for (auto f : {CoreField::Year, CoreField::Doi, CoreField::SourceTitle}) EXPECT_FALSE(c[f]);
+  EXPECT_EQ(c.mapped_field_count(), 2u);
+
+  // A text of blanks is set, and matches the first header cell that is blank.
+  EXPECT_EQ(find_header_column(h, " \t"), 4u);
+  EXPECT_FALSE(find_header_column(h, ""));
+  EXPECT_FALSE(find_header_column(h, "Nam"));
+
+  // All nine texts empty: the aliases decide.
+  EXPECT_EQ(choose_columns(h, ColumnMapping{})[CoreField::Title], 5u);
+  EXPECT_EQ(choose_columns(h, mapping({{CoreField::Language, "x"}}))[CoreField::Title], std::nullopt);
+}
+
+TEST(ColumnChoice, FormatNames) {
+  struct Case {
+    Header header;
+    bool tab;
+    const char* format;
+  } cases[] = {
+      {{"PT", "TI", "SO", "Cited by", "Source title"}, false, "Web of Science TXT"},
+      {{"Title", "Cited by", "Source"}, true, "Scopus CSV"},
+      {{"Title", "Cited by"}, false, "CSV"},
+      {{"Times Cited, All Databases", "Title"}, false, "Web of Science CSV"},
+      {{" article title "}, true, "Web of Science CSV"},
+      {{"Title", "Authors", "Journal"}, true, "Tab-delimited text"},
+      {{"Title", "Authors", "Journal"}, false, "CSV"},
+      {{}, false, "CSV"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detect_source_format(c.header, c.tab), c.format) << c.format;
+}
+
+TEST(ColumnChoice, RecordBuilding) {
+  FieldColumns c;
+  c[CoreField::Title] = 0;
+  c[CoreField::Year] = 1;
+  c[CoreField::Citations] = 2;
+  c[CoreField::Language] = 9;
+  struct Case {
+    std::vector<std::string_view> cells;
+    const char* year_text;
+    std::optional<std::int32_t> year;
+    std::optional<std::uint32_t> count;
+  } cases[] = {
+      {{" T ", " 2021 ", "12"}, "2021", 2021, 12u},
+      {{"T", "+2021", "+12"}, "+2021", 2021, 12u},
+      {{"T", "-44", "0012"}, "-44", -44, 12u},
+      {{"T", "2021-05", "-1"}, "2021-05", std::nullopt, std::nullopt},
+      {{"T", "2021.0", "1 234"}, "2021.0", std::nullopt, std::nullopt},
+      {{"T", "", "4294967296"}, "", std::nullopt, std::nullopt},
+      {{"T", "\xE3\x80\x80" "1999\xC2\xA0", "\t4294967295\n"}, "1999", 1999, 4294967295u},
+      {{"T"}, "", std::nullopt, std::nullopt},
+  };
+  for (const auto& k : cases) {
+    const SourceRecord r = build_source_record(k.cells, c);
+    EXPECT_EQ(r.title, "T");
+    EXPECT_EQ(r.year_text, k.year_text);
+    EXPECT_EQ(r.year, k.year);
+    EXPECT_EQ(r.citation_count, k.count);
+    EXPECT_EQ(r.language, "");
+  }
+}
+
+TEST(ColumnChoice, CollectRecordMaps) {
+  const Header header = {"Title", "Notes", "Authors", "Notes", "column 5"};
+  FieldColumns c = map_columns_by_alias(header);
+  const std::vector<std::vector<std::string>> rows = {
+      {"A", "n1", "X", "n2", "five"},
+      {"B", "n1"},
+      {"C", "n1", "Y", "n2", "five", "six", "", "eight"},
+  };
+  const auto records = collect_record_maps(header, rows, c);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].original_fields.to_pairs(),
+            (Pairs{{"Authors", "X"}, {"Notes", "n2"}, {"Title", "A"}, {"column 5", "five"}}));
+  EXPECT_EQ(records[0].column_count_status, ColumnCountStatus::Equal);
+  EXPECT_EQ(records[0].source_row, 2u);
+  // Fewer cells: only the cells it has; the earlier Notes column is the one it reaches.
+  EXPECT_EQ(records[1].original_fields.to_pairs(), (Pairs{{"Notes", "n1"}, {"Title", "B"}}));
+  EXPECT_EQ(records[1].authors, "");
+  EXPECT_EQ(records[1].column_count_status, ColumnCountStatus::Fewer);
+  // More cells: the extra ones are kept under their column numbers.
+  EXPECT_EQ(records[2].original_fields.to_pairs(),
+            (Pairs{{"Authors", "Y"}, {"Notes", "n2"}, {"Title", "C"}, {"column 5", "five"},
+                   {"column 6", "six"}, {"column 7", ""}, {"column 8", "eight"}}));
+  EXPECT_EQ(records[2].column_count_status, ColumnCountStatus::More);
+  EXPECT_EQ(records[2].source_row, 4u);
+}
+
+TEST_F(DelimitedFile, ReadsAScopusExport) {
+  auto parsed = parse_delimited_export(support::fixture("import/scopus_small.csv"), ',', {});
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_EQ(parsed->display_name, "scopus_small.csv");
+  EXPECT_EQ(parsed->format_name, "Scopus CSV");
+  EXPECT_EQ(parsed->mapped_field_count, 7u);
+  const auto& r = parsed->records;
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].title, "A study, with a comma");
+  EXPECT_EQ(r[0].authors, "Smith J., Doe A.");
+  EXPECT_EQ(r[0].year, 2020);
+  EXPECT_EQ(r[0].citation_count, 12u);
+  EXPECT_EQ(r[0].issn, "12345678");
+  EXPECT_EQ(r[0].document_type, "Article");
+  EXPECT_EQ(r[0].language, "English");
+  EXPECT_EQ(r[0].original_fields.find("Abstract"), "First line\r\nsecond line with \"quotes\"");
+  EXPECT_EQ(r[0].original_fields.find("Authors"), "Smith J., Doe A.");  // the mark is gone
+  EXPECT_EQ(r[0].original_fields.size(), 10u);
+  // The blank line is skipped and the quoted line break counts once.
+  EXPECT_EQ(r[1].source_row, 3u);
+  EXPECT_EQ(r[1].year_text, "2019");
+  EXPECT_EQ(r[1].original_fields.find("Year"), " 2019 ");
+  EXPECT_EQ(r[1].citation_count, 3u);
+  EXPECT_EQ(r[1].doi, "");
+  EXPECT_EQ(r[2].source_row, 4u);
+  EXPECT_EQ(r[2].year_text, "2019a");
+  EXPECT_FALSE(r[2].year);
+  EXPECT_FALSE(r[2].citation_count);
+}
+
+TEST_F(DelimitedFile, ReadsATabDelimitedExportWithCarriageReturns) {
+  auto parsed = parse_delimited_export(support::fixture("import/wos_tab.txt"), '\t', {});
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_EQ(parsed->format_name, "Web of Science TXT");
+  ASSERT_EQ(parsed->records.size(), 2u);
+  const SourceRecord& r = parsed->records[1];
+  EXPECT_EQ(r.title, "Second paper");
+  EXPECT_EQ(r.authors, "Lee, K");
+  EXPECT_EQ(r.citation_count, 0u);
+  EXPECT_EQ(r.document_type, "J");
+  EXPECT_EQ(r.column_count_status, ColumnCountStatus::Equal);
+  EXPECT_EQ(parsed->records[0].original_fields.find("PT"), "J");
+}
+
+TEST_F(DelimitedFile, Messages) {
+  struct Case {
+    std::string content;
+    std::string message;
+  } cases[] = {
+      {"", kColumnMessage},
+      {"\r\n\n", kColumnMessage},
+      {"Name,Writers\nA,B\n", kColumnMessage},
+      {"Title,DOI\nA,B\n", kColumnMessage},
+      {"Ti\xFFtle,Authors\n", "data.csv: the header row is missing or damaged."},
+      {"\"Title,Authors\n", "data.csv: the header row is missing or damaged."},
+      {"Title,Authors\nA,B\nC,D\nE\xFF,F\nG,H\n",
+       "data.csv: row 4 is damaged. Re-export the file and try again."},
+      {"Title,Authors\n\nA,\"B\n\nC\",x\n\n\"open,D\n",
+       "data.csv: row 3 is damaged. Re-export the file and try again."},
+  };
+  for (const auto& c : cases) {
+    auto parsed = read(c.content);
+    ASSERT_FALSE(parsed.ok()) << c.content;
+    EXPECT_EQ(parsed.error(), c.message) << c.content;
+  }
+  auto missing = parse_delimited_export(dir_ / "missing.csv", ',', {});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "missing.csv could not be read. Re-export it and try again.");
+}
+
+TEST_F(DelimitedFile, MappingAndEmptyResults) {
+  {
+    auto parsed = read("Name,Writers,Year,DOI\nA,B,2020,10.1/x\n", ',',
+                       mapping({{CoreField::Title, "Name"}, {CoreField::Authors, "Writers"}}));
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(parsed->mapped_field_count, 2u);
+    EXPECT_EQ(parsed->records[0].title, "A");
+    EXPECT_EQ(parsed->records[0].year_text, "");
+    EXPECT_EQ(parsed->records[0].doi, "");
+    EXPECT_EQ(parsed->format_name, "CSV");
+  }
+  {
+    auto parsed = read("Title,Authors\nA,B\n", ',', mapping({{CoreField::Title, "Missing"}}));
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error(), kColumnMessage);
+  }
+  {
+    auto parsed = read("Title,Authors,Year\n");
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_TRUE(parsed->records.empty());
+    EXPECT_EQ(parsed->mapped_field_count, 3u);
+  }
+}
