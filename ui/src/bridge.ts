@@ -2,9 +2,9 @@
 // message handler carries each call; elsewhere (development and tests) the
 // loopback bridge server answers the same requests over HTTP.
 //
-// Both carriers use the same texts: the request is [name, argumentsJson] and
-// the answer is {"ok": value} or {"err": value}. The rejection value is the
-// bare sentence (a string), never an Error object.
+// Both carriers use the same texts: the request is the JSON text of
+// [name, argumentsJson], and the answer is {"ok": value} or {"err": value}.
+// The rejection value is the bare sentence (a string), never an Error object.
 
 export type CommandArgs = Record<string, unknown>;
 
@@ -41,12 +41,13 @@ function nativeHandler(): NativeHandler | undefined {
 }
 
 async function carry(request: [string, string]): Promise<unknown> {
+  const text = JSON.stringify(request);
   const handler = nativeHandler();
-  if (handler) return handler.postMessage(request);
+  if (handler) return handler.postMessage(text);
   const response = await fetch('/ipc', {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(request),
+    body: text,
   });
   return response.text();
 }

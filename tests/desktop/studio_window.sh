@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Starts the real desktop program under Xvfb and checks the window: its size
+# and minimum size, title and icon, the frame drawn by the page, one command
+# round trip through the native channel (answered and refused), the page's
+# policy blocking a connection, and a normal exit when the window is closed.
+# Leaves a screenshot at the second argument.
+set -euo pipefail
+
+if [ "${1:-}" != "--inside" ]; then
+  studio=$1
+  shot=$2
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  # Nothing of the user's own data folders is touched.
+  export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+  export NO_AT_BRIDGE=1 CORVANE_STUDIO_TEST_PROBE="$work/probe.json"
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --inside "$studio" "$shot" "$work"
+fi
+
+studio=$2
+shot=$3
+work=$4
+fail() { echo "FAIL: $*"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
+
+"$studio" >"$work/stdout.log" 2>"$work/stderr.log" &
+pid=$!
+
+for _ in $(seq 1 300); do
+  [ -s "$CORVANE_STUDIO_TEST_PROBE" ] && break
+  kill -0 "$pid" 2>/dev/null || { cat "$work/stderr.log"; fail "the program ended early"; }
+  sleep 0.2
+done
+[ -s "$CORVANE_STUDIO_TEST_PROBE" ] || { cat "$work/stdout.log" "$work/stderr.log"; fail "the page never answered the probe"; }
+
+/usr/bin/python3 - "$CORVANE_STUDIO_TEST_PROBE" <<'PY'
+import json, sys
+p = json.load(open(sys.argv[1]))
+expect = {
+    "title": "Corvane Studio",
+    "frame": True,
+    "tabs": ["Overview", "Papers", "Journals", "PRISMA", "Summary"],
+    "resolved": {"ok": 1},
+    "refused": {"err": "Unknown title matching level."},
+    "unknown": {"err": "Command no_such_command not found"},
+    "fetchFailed": True,
+    "innerWidth": 1440,
+    "innerHeight": 900,
+}
+bad = [f"{k}: expected {v!r}, got {p.get(k)!r}" for k, v in expect.items() if p.get(k) != v]
+if "connect-src" not in p.get("violations", []):
+    bad.append(f"violations: expected connect-src, got {p.get('violations')!r}")
+if bad:
+    print("probe:", json.dumps(p))
+    print("\n".join(bad))
+    sys.exit(1)
+PY
+
+wid=$(xdotool search --name '^Corvane Studio$' | head -n 1)
+[ -n "$wid" ] || fail "no window titled Corvane Studio"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" = 1440 ] && [ "$HEIGHT" = 900 ] || fail "window is ${WIDTH}x${HEIGHT}, expected 1440x900"
+hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
+grep -q "program specified minimum size: 1120 by 720" <<<"$hints" || fail "minimum size hint missing: $hints"
+grep -q "maximum size" <<<"$hints" && fail "the window must have no maximum size: $hints"
+xprop -id "$wid" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "no 32x32 window icon"
+
+# The frame is on screen once the sidebar's dark rail is painted.
+for _ in $(seq 1 50); do
+  import -window root "$shot"
+  rail=$(convert "$shot" -format '%[hex:p{20,500}]' info: 2>/dev/null || true)
+  case "$rail" in 14161A*) break ;; esac
+  sleep 0.2
+done
+case "$rail" in 14161A*) ;; *) fail "the sidebar is not drawn (pixel 20,500 is $rail)" ;; esac
+
+# Larger than the start size is allowed.
+xdotool windowsize "$wid" 1500 960
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" = 1500 ] && [ "$HEIGHT" = 960 ] || fail "window did not grow: ${WIDTH}x${HEIGHT}"
+
+# Closing the window ends the program normally.
+kill -USR1 "$pid"
+set +e
+wait "$pid"
+status=$?
+set -e
+pid=
+[ "$status" -eq 0 ] || { cat "$work/stderr.log"; fail "exit status $status after closing the window"; }
+echo "screenshot: $shot"
+echo "1 passed, 0 failed"

@@ -1,0 +1,45 @@
+import { describe, expect, it } from 'vitest';
+import { formatCount, initials, rejectionText, switcherSubtitle, switcherTitle } from './format';
+import type { DatasetSummary, ProjectInfo } from './types';
+
+const dataset = { fileName: 'scopus.csv', totalRecords: 12345, uniqueJournals: 0 } as DatasetSummary;
+const project = { projectName: 'Review', projectPath: '/r/Review.corvane' } as ProjectInfo;
+
+describe('formatCount', () => {
+  it('groups digits by locale and shows a dash for a missing value', () => {
+    expect(formatCount(1234567, 'en-US')).toBe('1,234,567');
+    expect(formatCount(1234567, 'de-DE')).toBe('1.234.567');
+    expect(formatCount(0, 'en-US')).toBe('0');
+    expect(formatCount(null)).toBe('—');
+    expect(formatCount(undefined)).toBe('—');
+    expect(formatCount(Number.NaN)).toBe('—');
+  });
+});
+
+describe('project switcher', () => {
+  it('names the project first, then the dataset file, else nothing open', () => {
+    expect(switcherTitle(project, dataset)).toBe('Review');
+    expect(switcherTitle(null, dataset)).toBe('scopus.csv');
+    expect(switcherTitle(null, null)).toBe('No project open');
+  });
+
+  it('counts imported records only with a dataset', () => {
+    expect(switcherSubtitle(dataset, 'en-US')).toBe('12,345 imported records');
+    expect(switcherSubtitle(null)).toBe('Open or import to begin');
+  });
+});
+
+describe('small helpers', () => {
+  it('takes the initial of each word', () => {
+    expect(initials('Corvane Studio')).toBe('CS');
+    expect(initials('  corvane   studio ')).toBe('CS');
+    expect(initials('')).toBe('');
+  });
+
+  it('shows a rejection only when it is a sentence', () => {
+    expect(rejectionText('The project is damaged.', 'Fallback.')).toBe('The project is damaged.');
+    expect(rejectionText(new Error('x'), 'Fallback.')).toBe('Fallback.');
+    expect(rejectionText(undefined, 'Fallback.')).toBe('Fallback.');
+    expect(rejectionText({ message: 'x' }, 'Fallback.')).toBe('Fallback.');
+  });
+});
