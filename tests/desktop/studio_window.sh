@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Starts the real desktop program under Xvfb and checks the window: its size
-# and minimum size, title and icon, the frame drawn by the page, one command
-# round trip through the native channel (answered and refused), the page's
-# policy blocking a connection, and a normal exit when the window is closed.
-# Leaves a screenshot at the second argument.
+# and minimum size, title and icon, the frame drawn by the page, command round
+# trips through the native channel (answered and refused), the page's policy
+# blocking a connection, the page staying on its own origin, the native save
+# and open dialogs answered from the keyboard, and a normal exit when the
+# window is closed. Leaves a screenshot at the second argument.
 set -euo pipefail
 
 if [ "${1:-}" != "--inside" ]; then
   studio=$1
   shot=$2
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
+  trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
   # Nothing of the user's own data folders is touched.
   export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-  export NO_AT_BRIDGE=1 CORVANE_STUDIO_TEST_PROBE="$work/probe.json"
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --inside "$studio" "$shot" "$work"
+  export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory CORVANE_STUDIO_TEST_PROBE="$work/probe.json"
+  status=0
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --inside "$studio" "$shot" "$work" || status=$?
+  exit $status
 fi
 
 studio=$2
@@ -45,6 +48,8 @@ expect = {
     "fetchFailed": True,
     "innerWidth": 1440,
     "innerHeight": 900,
+    "popupOpened": False,
+    "stayed": True,
 }
 bad = [f"{k}: expected {v!r}, got {p.get(k)!r}" for k, v in expect.items() if p.get(k) != v]
 if "connect-src" not in p.get("violations", []):
@@ -72,6 +77,41 @@ for _ in $(seq 1 50); do
   sleep 0.2
 done
 case "$rail" in 14161A*) ;; *) fail "the sidebar is not drawn (pixel 20,500 is $rail)" ;; esac
+
+# The native dialogs: the save proposes "figure" in the work folder with a PNG
+# filter and must answer the name with the filter's extension; the open starts
+# in that folder, takes a typed name and answers a list because `multiple` is on.
+touch "$work/sources.csv"
+kill -USR2 "$pid"
+answer_dialog() {  # title, text to type (may be empty)
+  local dw=""
+  for _ in $(seq 1 100); do
+    dw=$(xdotool search --name "^$1\$" | head -n 1 || true)
+    [ -n "$dw" ] && break
+    sleep 0.1
+  done
+  [ -n "$dw" ] || fail "the dialog \"$1\" did not appear"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$dw")"
+  # Without a window manager the keyboard follows the pointer.
+  xdotool mousemove $((X + 60)) $((Y + 60))
+  sleep 0.2
+  [ -n "$2" ] && xdotool type --delay 20 "$2"
+  sleep 0.3
+  import -window root "$work/dialog-$1.png"
+  xdotool key Return
+}
+answer_dialog "Probe save" ""
+answer_dialog "Probe open" "sources.csv"
+for _ in $(seq 1 100); do [ -s "$CORVANE_STUDIO_TEST_PROBE.dialogs" ] && break; sleep 0.1; done
+/usr/bin/python3 - "$CORVANE_STUDIO_TEST_PROBE.dialogs" "$work" <<'PY'
+import json, sys
+p = json.load(open(sys.argv[1]))
+want = {"save": {"ok": sys.argv[2] + "/figure.png"}, "open": {"ok": [sys.argv[2] + "/sources.csv"]}}
+if p != want:
+    print("dialogs: got", json.dumps(p), "expected", json.dumps(want))
+    sys.exit(1)
+PY
 
 # Larger than the start size is allowed.
 xdotool windowsize "$wid" 1500 960

@@ -47,9 +47,10 @@ void register_dialogs(ShellBuilder& builder);
 // The whole process: returns the exit status.
 int run();
 
-// Test-only: when CORVANE_STUDIO_TEST_PROBE names a file, the page's frame and
-// one command round trip are checked once the page has loaded, the findings
-// written to that file, and SIGUSR1 then closes the window as a user would.
+// Test-only: when CORVANE_STUDIO_TEST_PROBE names a file, the page's frame,
+// command round trips and lock-down are checked once the page has loaded and
+// the findings written to that file; SIGUSR2 then shows the save and open
+// dialogs (answers in FILE.dialogs) and SIGUSR1 closes the window as a user would.
 void install_test_probe(WebKitWebView* view, GtkWindow* window);
 
 }  // namespace corvane::desktop
