@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "journals/embedded_data.h"
 
@@ -44,6 +45,11 @@ class Document {
   simdjson::padded_string copy_;
 };
 
+// Most keys differ in length or first letter: test those before the bytes.
+inline bool same_key(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
+
 // Walks the members of one record. Known keys are numbered by their place in
 // `Keys`; a key seen twice, known or not, is a defect.
 template <std::size_t N>
@@ -59,13 +65,13 @@ class Members {
     unknown_.clear();
     for (const dom::key_value_pair member : object) {
       std::size_t k = 0;
-      while (k < N && keys_[k] != member.key) ++k;
+      while (k < N && !same_key(keys_[k], member.key)) ++k;
       if (k < N) {
         if (seen_ & (1u << k)) return fail("the key " + quoted(member.key) + " occurs twice");
         seen_ |= 1u << k;
       } else {
         for (const auto other : unknown_) {
-          if (other == member.key) return fail("the key " + quoted(member.key) + " occurs twice");
+          if (same_key(other, member.key)) return fail("the key " + quoted(member.key) + " occurs twice");
         }
         unknown_.push_back(member.key);
       }

@@ -1,6 +1,8 @@
 #include "journals/journal_index.h"
 
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "app/text.h"
 #include "app/title_level.h"
@@ -11,15 +13,15 @@ namespace corvane {
 namespace {
 
 template <class List>
-const typename List::value_type* at(const KeyMap<std::uint32_t>& map, const List& list,
+const typename List::value_type* at(const KeyTable<std::uint32_t>& map, const List& list,
                                     std::string_view key) {
-  const auto it = map.find(key);
-  return it == map.end() ? nullptr : &list[it->second];
+  const std::uint32_t* position = map.find(key);
+  return position ? &list[*position] : nullptr;
 }
 
-void add_issn(KeyMap<std::uint32_t>& map, std::string_view cell, std::uint32_t position) {
-  std::string key = normalize_issn_key(cell);
-  if (!key.empty()) map.try_emplace(std::move(key), position);
+void add_issn(KeyTable<std::uint32_t>& map, std::string_view cell, std::uint32_t position) {
+  const std::string key = normalize_issn_key(cell);
+  if (!key.empty()) map.insert(key, position);
 }
 
 }  // namespace
@@ -32,53 +34,73 @@ const ScopusSource* JournalIndex::scopus_for_title(std::string_view key) const {
   return at(scopus_by_title, *scopus, key);
 }
 const std::string* JournalIndex::issn_for_title(std::string_view key) const {
-  const auto it = issn_by_title.find(key);
-  return it == issn_by_title.end() ? nullptr : &it->second;
+  return issn_by_title.find(key);
 }
 
-std::shared_ptr<const JournalIndex> build_journal_index(const JournalLists& lists, std::uint8_t level) {
-  auto index = std::make_shared<JournalIndex>();
-  index->level = level;
-  index->ft50 = lists.ft50_titles();
-  index->scopus = lists.scopus_sources();
-  index->abs = lists.abs_entries();
-  index->abdc = lists.abdc_entries();
-  index->title_issn = lists.title_issn_map();
+namespace {
 
-  const auto& abdc = *index->abdc;
-  index->abdc_by_issn.reserve(abdc.size() * 2);
-  index->abdc_by_title.reserve(abdc.size());
-  for (std::uint32_t i = 0; i < abdc.size(); ++i) {
-    add_issn(index->abdc_by_issn, abdc[i].issn, i);
-    add_issn(index->abdc_by_issn, abdc[i].issn2, i);
-    index->abdc_by_title.try_emplace(normalize_title(abdc[i].t, level), i);
-  }
-
-  const auto& abs = *index->abs;
-  index->abs_by_issn.reserve(abs.size() * 2);
-  index->abs_by_title.reserve(abs.size());
-  for (std::uint32_t i = 0; i < abs.size(); ++i) {
-    add_issn(index->abs_by_issn, abs[i].issn, i);
-    add_issn(index->abs_by_issn, abs[i].eissn, i);
-    index->abs_by_title.try_emplace(normalize_title(abs[i].t, level), i);
-  }
-
-  for (const auto& title : *index->ft50) index->ft50_titles.insert(normalize_title(title, level));
-
-  index->issn_by_title.reserve(index->title_issn->size());
-  for (const auto& [name, issn] : *index->title_issn) {
-    index->issn_by_title.insert_or_assign(normalize_title(name, level), issn);
-  }
-
-  const auto& scopus = *index->scopus;
-  index->scopus_by_title.reserve(scopus.size());
+void key_scopus(JournalIndex& index, const JournalLists& lists) {
+  index.scopus = lists.scopus_sources();
+  const auto& scopus = *index.scopus;
+  index.scopus_by_title.reserve(scopus.size());
   for (std::uint32_t i = 0; i < scopus.size(); ++i) {
     const ScopusSource& source = scopus[i];
     if (source.ambiguous_title) continue;
     const std::string_view text = text::is_blank(source.title) ? std::string_view(source.normalized_title)
                                                                : std::string_view(source.title);
-    index->scopus_by_title.try_emplace(normalize_title(text, level), i);
+    index.scopus_by_title.insert(normalize_title(text, index.level), i);
   }
+}
+
+void key_others(JournalIndex& index, const JournalLists& lists) {
+  const std::uint8_t level = index.level;
+  index.abdc = lists.abdc_entries();
+  const auto& abdc = *index.abdc;
+  index.abdc_by_issn.reserve(abdc.size() * 2);
+  index.abdc_by_title.reserve(abdc.size());
+  for (std::uint32_t i = 0; i < abdc.size(); ++i) {
+    add_issn(index.abdc_by_issn, abdc[i].issn, i);
+    add_issn(index.abdc_by_issn, abdc[i].issn2, i);
+    index.abdc_by_title.insert(normalize_title(abdc[i].t, level), i);
+  }
+
+  index.abs = lists.abs_entries();
+  const auto& abs = *index.abs;
+  index.abs_by_issn.reserve(abs.size() * 2);
+  index.abs_by_title.reserve(abs.size());
+  for (std::uint32_t i = 0; i < abs.size(); ++i) {
+    add_issn(index.abs_by_issn, abs[i].issn, i);
+    add_issn(index.abs_by_issn, abs[i].eissn, i);
+    index.abs_by_title.insert(normalize_title(abs[i].t, level), i);
+  }
+
+  index.ft50 = lists.ft50_titles();
+  for (const auto& title : *index.ft50) index.ft50_titles.insert(normalize_title(title, level), true);
+
+  index.title_issn = lists.title_issn_map();
+  index.issn_by_title.reserve(index.title_issn->size());
+  for (const auto& [name, issn] : *index.title_issn) {
+    index.issn_by_title.insert_or_assign(normalize_title(name, level), issn);
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const JournalIndex> build_journal_index(const JournalLists& lists, std::uint8_t level) {
+  auto index = std::make_shared<JournalIndex>();
+  index->level = level;
+  // The Scopus list is as large as the four others together several times
+  // over: it is loaded and keyed on a second thread while this one does the
+  // rest. The two halves touch different members of the index and different
+  // lists, each list behind its own one-time guard.
+  std::thread helper;
+  try {
+    helper = std::thread([&] { key_scopus(*index, lists); });
+  } catch (const std::system_error&) {
+    key_scopus(*index, lists);  // no thread to be had: one after the other
+  }
+  key_others(*index, lists);
+  if (helper.joinable()) helper.join();
   return index;
 }
 

@@ -9,28 +9,18 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "journals/datasets.h"
+#include "journals/key_table.h"
 
 namespace corvane {
 
-struct KeyHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view key) const noexcept {
-    return std::hash<std::string_view>{}(key);
-  }
-};
-template <class V>
-using KeyMap = std::unordered_map<std::string, V, KeyHash, std::equal_to<>>;
-using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
+using KeySet = KeyTable<bool>;
 
 struct JournalIndex {
   std::uint8_t level = 1;  // the level the title keys were made at
@@ -42,13 +32,13 @@ struct JournalIndex {
   std::shared_ptr<const AbdcList> abdc;
   std::shared_ptr<const TitleIssnMap> title_issn;
 
-  KeyMap<std::uint32_t> abdc_by_issn;     // ISSN key → ABDC position (issn, issn2)
-  KeyMap<std::uint32_t> abdc_by_title;    // title key → ABDC position
-  KeyMap<std::uint32_t> abs_by_issn;      // ISSN key → ABS/AJG position (issn, eissn)
-  KeyMap<std::uint32_t> abs_by_title;     // title key → ABS/AJG position
-  KeySet ft50_titles;                     // title keys of the FT50 list
-  KeyMap<std::string> issn_by_title;      // title key → ISSN text of the map
-  KeyMap<std::uint32_t> scopus_by_title;  // title key → Scopus position (unambiguous titles only)
+  KeyTable<std::uint32_t> abdc_by_issn;     // ISSN key → ABDC position (issn, issn2)
+  KeyTable<std::uint32_t> abdc_by_title;    // title key → ABDC position
+  KeyTable<std::uint32_t> abs_by_issn;      // ISSN key → ABS/AJG position (issn, eissn)
+  KeyTable<std::uint32_t> abs_by_title;     // title key → ABS/AJG position
+  KeySet ft50_titles;                       // title keys of the FT50 list
+  KeyTable<std::string> issn_by_title;      // title key → ISSN text of the map
+  KeyTable<std::uint32_t> scopus_by_title;  // title key → Scopus position (unambiguous titles only)
 
   // The record a key leads to, or null.
   const AbdcEntry* abdc_for_issn(std::string_view issn_key) const;

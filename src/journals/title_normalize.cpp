@@ -1,5 +1,9 @@
 #include "journals/title_normalize.h"
 
+#include <cstring>
+#include <memory>
+#include <optional>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -18,35 +22,16 @@ bool is_alphanumeric(UChar32 c) {
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-bool is_ascii(std::string_view s) {
-  unsigned char any = 0;
-  for (const char c : s) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
-}
-
 // Collects words: characters are appended to the current word, a break ends
 // it, and words are joined by single spaces with none at either end.
 class WordJoiner {
  public:
   explicit WordJoiner(std::size_t reserve) { out_.reserve(reserve); }
   void brk() { pending_space_ = true; }
-  void begin_char() {
+  void put(UChar32 c) {
     if (pending_space_ && !out_.empty()) out_.push_back(' ');
     pending_space_ = false;
-  }
-  void put_ascii(char c) {
-    begin_char();
-    out_.push_back(c);
-  }
-  void put(UChar32 c) {
-    begin_char();
     text::append_utf8(out_, static_cast<char32_t>(c));
-  }
-  void word_and() {
-    brk();
-    begin_char();
-    out_.append("and");
-    brk();
   }
   std::string finish(std::uint8_t level) {
     if (level != 0 && out_.compare(0, 3, "the") == 0 && (out_.size() == 3 || out_[3] == ' ')) {
@@ -60,18 +45,77 @@ class WordJoiner {
   bool pending_space_ = false;
 };
 
-std::string normalize_title_ascii(std::string_view title, std::uint8_t level) {
-  WordJoiner words(title.size());
-  for (const char c : title) {
-    if (text::is_ascii_alnum(c)) {
-      words.put_ascii(text::ascii_lower(c));
-    } else if (level != 0 && (c == '&' || c == '+')) {
-      words.word_and();
+// Characters whose full lower-case mapping is not their simple one in the
+// root locale: capital I with dot above (two characters) and capital sigma
+// (final or not, by context). A title holding either takes the whole-text
+// path; for every other character the simple mapping is the full one.
+constexpr bool needs_context(char32_t c) { return c == 0x130 || c == 0x3A3; }
+
+// The steps of normalize_title in one pass, character by character, written
+// straight into a buffer: ASCII bytes inline, other characters through
+// their simple lower-case mapping. Gives nothing when the title holds a
+// character of needs_context.
+std::optional<std::string> normalize_title_simple(std::string_view title, std::uint8_t level) {
+  // "&" and "+" grow to " and " (five bytes for one); a lower-case mapping
+  // grows by half at most (two bytes to three).
+  char local[512];
+  std::unique_ptr<char[]> heap;
+  char* buffer = local;
+  if (title.size() * 5 > sizeof local) {
+    heap = std::make_unique<char[]>(title.size() * 5);
+    buffer = heap.get();
+  }
+  char* out = buffer;
+  bool pending_space = false;
+  for (std::size_t pos = 0; pos < title.size();) {
+    const char c = title[pos];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      ++pos;
+      if (text::is_ascii_alnum(c)) {
+        if (pending_space && out != buffer) *out++ = ' ';
+        pending_space = false;
+        *out++ = text::ascii_lower(c);
+      } else if (level != 0 && (c == '&' || c == '+')) {
+        if (out != buffer) *out++ = ' ';
+        std::memcpy(out, "and", 3);
+        out += 3;
+        pending_space = true;
+      } else {
+        pending_space = true;
+      }
+      continue;
+    }
+    const char32_t decoded = text::next_code_point(title, pos);  // U+FFFD for ill-formed bytes
+    if (needs_context(decoded)) return std::nullopt;
+    const UChar32 lower = u_tolower(static_cast<UChar32>(decoded));
+    if (!is_alphanumeric(lower)) {
+      pending_space = true;
+      continue;
+    }
+    if (pending_space && out != buffer) *out++ = ' ';
+    pending_space = false;
+    if (lower < 0x80) {
+      *out++ = static_cast<char>(lower);
+    } else if (lower < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (lower >> 6));
+      *out++ = static_cast<char>(0x80 | (lower & 0x3F));
+    } else if (lower < 0x10000) {
+      *out++ = static_cast<char>(0xE0 | (lower >> 12));
+      *out++ = static_cast<char>(0x80 | ((lower >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (lower & 0x3F));
     } else {
-      words.brk();
+      *out++ = static_cast<char>(0xF0 | (lower >> 18));
+      *out++ = static_cast<char>(0x80 | ((lower >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((lower >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (lower & 0x3F));
     }
   }
-  return words.finish(level);
+  const char* start = buffer;
+  if (level != 0 && out - buffer >= 3 && std::memcmp(buffer, "the", 3) == 0 &&
+      (out - buffer == 3 || buffer[3] == ' ')) {
+    start = out - buffer == 3 ? out : buffer + 4;
+  }
+  return std::string(start, static_cast<std::size_t>(out - start));
 }
 
 }  // namespace
@@ -134,7 +178,7 @@ std::string normalize_title_unicode(std::string_view title, std::uint8_t level) 
 }  // namespace detail
 
 std::string normalize_title(std::string_view title, std::uint8_t level) {
-  if (is_ascii(title)) return normalize_title_ascii(title, level);
+  if (auto key = normalize_title_simple(title, level)) return std::move(*key);
   return detail::normalize_title_unicode(title, level);
 }
 

@@ -35,8 +35,9 @@ std::vector<std::string> build_title_variants(std::string_view title, std::uint8
 std::string normalize_issn_key(std::string_view text);
 
 namespace detail {
-// The general path of normalize_title, used for every non-ASCII title; kept
-// visible so tests can check the ASCII shortcut against it.
+// normalize_title with the whole text lower-cased at once by ICU. Titles
+// whose lowering depends on context take this path; every other title goes
+// character by character, which must give the same key (tests compare them).
 std::string normalize_title_unicode(std::string_view title, std::uint8_t level);
 }  // namespace detail
 

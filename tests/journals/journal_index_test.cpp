@@ -15,10 +15,10 @@ namespace {
 
 using testing::fixture_texts;
 
-std::optional<std::uint32_t> position(const KeyMap<std::uint32_t>& map, std::string_view key) {
-  const auto it = map.find(key);
-  if (it == map.end()) return std::nullopt;
-  return it->second;
+std::optional<std::uint32_t> position(const KeyTable<std::uint32_t>& map, std::string_view key) {
+  const std::uint32_t* found = map.find(key);
+  if (!found) return std::nullopt;
+  return *found;
 }
 
 TEST(JournalIndexBuild, FirstRecordOwnsEachKey) {

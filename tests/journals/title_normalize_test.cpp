@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/text.h"
 #include "app/title_level.h"
 
 namespace corvane {
@@ -139,6 +140,19 @@ TEST(TitleKey, AsciiShortcutAgreesWithTheGeneralPath) {
       ASSERT_EQ(normalize_title(input, level), detail::normalize_title_unicode(input, level))
           << "input " << testing::PrintToString(input) << " level " << int(level);
     }
+  }
+}
+
+TEST(TitleKey, CharacterByCharacterLoweringAgreesWithWholeTextLowering) {
+  // Every code point, between cased letters, at a level that reads "&".
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string input = "Ab";
+    text::append_utf8(input, c);
+    input += "Cd&";
+    text::append_utf8(input, c);
+    ASSERT_EQ(normalize_title(input, 1), detail::normalize_title_unicode(input, 1))
+        << "U+" << std::hex << static_cast<std::uint32_t>(c);
   }
 }
 
