@@ -164,6 +164,16 @@ def layouts():
     wb.active.append(["Title", "Authors", "Year"])
     wb.save(out("one-row.xlsx"))
 
+    # Column choice: a title and a DOI alone are not enough; a journal is.
+    for name, header in [("title-doi.xlsx", ["Title", "DOI"]),
+                         ("title-doi-journal.xlsx", ["Title", "DOI", "Journal"])]:
+        wb = openpyxl.Workbook()
+        ws = wb.active
+        ws.title = "Sheet1"
+        ws.append(header)
+        ws.append(["A paper", "10.1/a", "J. Tests"][:len(header)])
+        wb.save(out(name))
+
 
 # --- Hand-written Office Open XML -------------------------------------------
 

@@ -8,16 +8,6 @@ namespace {
 CommandResult unavailable() { return CommandResult::error("This command is not available in this build."); }
 }  // namespace
 
-CommandResult open_project(const std::string&) { return unavailable(); }
-CommandResult inspect_import(const std::string&) { return unavailable(); }
-CommandResult inspect_import_many(const std::vector<std::string>&, const ColumnMapping&) { return unavailable(); }
-CommandResult inspect_headers(const std::vector<std::string>&) { return unavailable(); }
-CommandResult commit_import(const std::string&, const std::string&) { return unavailable(); }
-CommandResult commit_import_many(const std::vector<std::string>&, const std::string&, const ColumnMapping&) {
-  return unavailable();
-}
-CommandResult list_import_duplicates(const std::string&) { return unavailable(); }
-CommandResult restore_duplicate(const std::string&, const std::string&, std::uint64_t) { return unavailable(); }
 CommandResult list_papers(const std::string&, const std::string&, const std::optional<std::string>&,
                           std::uint32_t, std::uint32_t) {
   return unavailable();
