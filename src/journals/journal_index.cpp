@@ -105,14 +105,19 @@ std::shared_ptr<const JournalIndex> build_journal_index(const JournalLists& list
 }
 
 std::shared_ptr<const JournalIndex> JournalIndexCache::get(std::uint8_t level) {
-  {
+  // A lock that cannot be taken is passed by: the caller gets an index of
+  // its own, uncached, rather than a failure.
+  try {
     std::shared_lock lock(mutex_);
     if (const auto it = entries_.find(level); it != entries_.end()) return it->second;
+  } catch (const std::system_error&) {
+    return build_journal_index(lists_, level);
   }
   auto index = build_journal_index(lists_, level);
-  {
+  try {
     std::unique_lock lock(mutex_);
     entries_.insert_or_assign(level, index);
+  } catch (const std::system_error&) {
   }
   return index;
 }

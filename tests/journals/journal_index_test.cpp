@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,30 @@ std::optional<std::uint32_t> position(const KeyTable<std::uint32_t>& map, std::s
   const std::uint32_t* found = map.find(key);
   if (!found) return std::nullopt;
   return *found;
+}
+
+TEST(KeyTable, GrowsKeepsFirstValueAndReplacesOnRequest) {
+  KeyTable<std::uint32_t> table;
+  EXPECT_EQ(table.find("x"), nullptr);
+  for (std::uint32_t i = 0; i < 20000; ++i) EXPECT_TRUE(table.insert("key " + std::to_string(i), i));
+  EXPECT_FALSE(table.insert("key 7", 99));
+  EXPECT_TRUE(table.insert("", 5));
+  ASSERT_EQ(table.size(), 20001u);
+  for (std::uint32_t i = 0; i < 20000; ++i) ASSERT_EQ(*table.find("key " + std::to_string(i)), i);
+  EXPECT_EQ(*table.find(""), 5u);
+  EXPECT_EQ(table.find("key 20000"), nullptr);
+  EXPECT_EQ(table.find("key 1 "), nullptr);
+
+  KeyTable<std::string> text;
+  text.insert_or_assign("a", "1");
+  text.insert_or_assign("a", "2");
+  EXPECT_EQ(*text.find("a"), "2");
+  KeyTable<std::string> other;
+  other.reserve(100);
+  other.insert("a", "2");
+  EXPECT_TRUE(text == other);
+  other.insert("b", "3");
+  EXPECT_FALSE(text == other);
 }
 
 TEST(JournalIndexBuild, FirstRecordOwnsEachKey) {
