@@ -1,0 +1,14 @@
+// The import commit: source files become a new project folder.
+#pragma once
+
+#include "app/result.h"
+#include "commands/project/project_folder.h"
+#include "commands/project/project_info.h"
+
+namespace corvane {
+
+// Fills the staging folder (database, metadata.json, settings.json) and
+// gives it the destination's name as its last step.
+Result<ProjectInfo> save_import_project(const project::SaveProjectRequest& request);
+
+}  // namespace corvane
