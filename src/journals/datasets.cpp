@@ -13,6 +13,9 @@ namespace corvane {
 
 namespace dom = simdjson::dom;
 
+// The build follows every embedded text with 64 zero bytes.
+static_assert(simdjson::SIMDJSON_PADDING <= 64);
+
 namespace {
 
 std::string record_defect(std::size_t index, const std::string& what) {

@@ -37,6 +37,7 @@ TEST(TitleKey, KeysAtEachLevelAndVariants) {
       {"Journal of Men's Health", "journal of men s health", "journal of men s health",
        {"journal of men s health"}},
       {"The", "the", "", {""}},
+      {"THE   Economist", "the economist", "economist", {"economist"}},
       {"THE,   Economist", "the economist", "economist", {"economist"}},
       {"Journal of Developmental and Behavioral Pediatrics : JDBP",
        "journal of developmental and behavioral pediatrics jdbp",

@@ -217,7 +217,7 @@ def scopus_sources(rng, pool):
     for i, r in enumerate(records):
         pad = extra + (1 if i < rest else 0)
         lengths = [pad // 3 + (1 if k < pad % 3 else 0) for k in range(3)]
-        r["sourceFiles"] = [("sources-" * 20)[:n] + "x.csv" for n in lengths]
+        r["sourceFiles"] = [("sources-" * (n // 8 + 1))[:n] + "x.csv" for n in lengths]
         parts.append(dumps(r, escape=(i % 97 == 0)))
     return "[" + ",".join(parts) + "]"
 
