@@ -1,7 +1,7 @@
-// corvane-read-source: reads source files the way the import does and prints
+// read_source_bench: reads source files the way the import does and prints
 // what came out, for benchmarks and for looking at real exports.
 //
-//   corvane-read-source [--repeat N] [--show K] PATH...
+//   read_source_bench [--repeat N] [--show K] PATH...
 //
 // For each path: the format, the record count and the mapped-field count, the
 // best time of N readings (default 1) in milliseconds, and with --show the
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     }
   }
   if (paths.empty()) {
-    std::fputs("usage: corvane-read-source [--repeat N] [--show K] PATH...\n", stderr);
+    std::fputs("usage: read_source_bench [--repeat N] [--show K] PATH...\n", stderr);
     return 2;
   }
   int status = 0;

@@ -1,6 +1,7 @@
 #include "import/bibtex_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -31,30 +32,45 @@ std::size_t skip_white(std::string_view s, std::size_t i) {
   return i;
 }
 
+// ASCII bytes that separate the words of a cleaned value: braces and white space.
+constexpr std::array<bool, 128> kAsciiGap = [] {
+  std::array<bool, 128> gap{};
+  for (char32_t c = 0; c < 128; ++c) gap[c] = text::is_white_space(c) || c == '{' || c == '}';
+  return gap;
+}();
+
+// Length of the gap character at `i` (0 when it is not one).
+std::size_t gap_at(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return kAsciiGap[b] ? 1 : 0;
+  return white_at(s, i);
+}
+
 // Braces become blanks, every run of white space one blank, none at the ends.
 std::string clean_value(std::string_view raw) {
   std::string out;
   out.reserve(raw.size());
-  bool gap = false;
   std::size_t i = 0;
-  while (i < raw.size()) {
-    const auto b = static_cast<unsigned char>(raw[i]);
-    std::size_t next = i + 1;
-    bool blank;
-    if (b < 0x80) {
-      blank = b == '{' || b == '}' || text::is_white_space(b);
-    } else {
-      next = i;
-      blank = text::is_white_space(text::next_code_point(raw, next));
+  const std::size_t n = raw.size();
+  while (i < n) {
+    std::size_t len;
+    while (i < n && (len = gap_at(raw, i)) != 0) i += len;
+    const std::size_t word = i;
+    while (i < n) {
+      const auto b = static_cast<unsigned char>(raw[i]);
+      if (b < 0x80) {
+        if (kAsciiGap[b]) break;
+        ++i;
+      } else {
+        std::size_t next = i;
+        if (text::is_white_space(text::next_code_point(raw, next))) break;
+        i = next;
+      }
     }
-    if (blank) {
-      gap = true;
-    } else {
-      if (gap && !out.empty()) out.push_back(' ');
-      gap = false;
-      out.append(raw.substr(i, next - i));
+    if (i > word) {
+      if (!out.empty()) out.push_back(' ');
+      out.append(raw.substr(word, i - word));
     }
-    i = next;
   }
   return out;
 }

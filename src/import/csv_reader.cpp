@@ -1,6 +1,7 @@
 #include "import/csv_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +28,14 @@ CsvReader CsvReader::from_descriptor(int fd, char delimiter, std::size_t buffer_
 }
 
 CsvReader::CsvReader(int fd, char delimiter, std::size_t buffer_size)
-    : fd_(fd), delimiter_(delimiter), buffer_(std::max<std::size_t>(buffer_size, 4)) {
+    : fd_(fd), delimiter_(delimiter) {
+  // A small file needs no more buffer than its own size.
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
+    buffer_size = std::min(buffer_size, static_cast<std::size_t>(info.st_size) + 1);
+  }
+  buffer_size_ = std::max<std::size_t>(buffer_size, 4);
+  buffer_.reset(new char[buffer_size_]);
   special_.fill(false);
   special_[static_cast<unsigned char>(delimiter)] = true;
   special_[static_cast<unsigned char>('\n')] = true;
@@ -39,6 +47,7 @@ CsvReader::CsvReader(CsvReader&& other) noexcept
       delimiter_(other.delimiter_),
       special_(other.special_),
       buffer_(std::move(other.buffer_)),
+      buffer_size_(other.buffer_size_),
       pos_(other.pos_),
       end_(other.end_),
       started_(other.started_),
@@ -57,7 +66,7 @@ bool CsvReader::fill() {
   if (eof_) return false;
   if (pos_ == end_) pos_ = end_ = 0;
   while (true) {
-    const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    const ssize_t got = ::read(fd_, buffer_.get() + end_, buffer_size_ - end_);
     if (got > 0) {
       end_ += static_cast<std::size_t>(got);
       return true;
@@ -87,7 +96,7 @@ CsvReader::Status CsvReader::next() {
     started_ = true;
     while (end_ - pos_ < 3 && fill()) {
     }
-    if (end_ - pos_ >= 3 && std::memcmp(buffer_.data() + pos_, "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
+    if (end_ - pos_ >= 3 && std::memcmp(buffer_.get() + pos_, "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
   }
 
   data_.clear();
@@ -111,7 +120,7 @@ CsvReader::Status CsvReader::next() {
           continue;
       }
     }
-    const char* b = buffer_.data();
+    const char* b = buffer_.get();
     switch (state) {
       case State::StartRecord:
         while (pos_ < end_ && (b[pos_] == '\n' || b[pos_] == '\r')) ++pos_;

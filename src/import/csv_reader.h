@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,7 +56,8 @@ class CsvReader {
   int fd_ = -1;
   char delimiter_;
   std::array<bool, 256> special_;  // bytes that end an unquoted cell
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t buffer_size_ = 0;
   std::size_t pos_ = 0, end_ = 0;
   bool started_ = false, eof_ = false;
   Status final_ = Status::Record;  // End or Damaged once reached
