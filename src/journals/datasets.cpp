@@ -155,11 +155,10 @@ Result<std::vector<T>> read_records(std::string_view json, bool padded,
   for (const dom::element element : *array) {
     dom::object object;
     if (element.get_object().get(object)) return fail(record_defect(index, "not a JSON object"));
-    T record{};
-    if (auto status = read(members, object, record); !status) {
+    // Filled in place; on a defect the whole vector is dropped anyway.
+    if (auto status = read(members, object, records.emplace_back()); !status) {
       return fail(record_defect(index, status.error()));
     }
-    records.push_back(std::move(record));
     ++index;
   }
   return records;
