@@ -29,6 +29,7 @@ TEST(EmbeddedLists, EveryTextMatchesTheManifest) {
 }
 
 TEST(EmbeddedLists, AllFiveLoadAndTheFt50ListIsComplete) {
+  EXPECT_EQ(journal_data::ft50_json().size(), 1562u);
   const auto ft50 = load_ft50_titles();
   ASSERT_EQ(ft50->size(), 50u);
   EXPECT_EQ(ft50->front(), "Academy of Management Annals");
