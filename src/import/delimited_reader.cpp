@@ -1,6 +1,7 @@
 #include "import/delimited_reader.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <tuple>
@@ -132,14 +133,17 @@ class RowBuilder {
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return header[a] < header[b]; });
+    rank_.resize(header.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
       const std::string& name = header[order[i]];
       if (names_.empty() || table_->name(names_.back().id) != name) {
         names_.push_back(Name{table_->intern(name), {}});
       }
-      // Positions of one name, the rightmost first: it wins when the record has it.
-      names_.back().positions.insert(names_.back().positions.begin(), order[i]);
+      names_.back().positions.push_back(order[i]);
+      rank_[order[i]] = names_.size() - 1;
     }
+    // Positions of one name, the rightmost first: it wins when the record has it.
+    for (Name& name : names_) std::reverse(name.positions.begin(), name.positions.end());
     header_names_ = table_->size();
   }
 
@@ -149,14 +153,21 @@ class RowBuilder {
     for (const auto cell : cells) bytes += cell.size();
     OriginalFields::Builder fields(table_);
     fields.reserve(std::min(names_.size(), cells.size()), bytes);
-    if (cells.size() <= header_size_) {
+    const std::size_t n = cells.size();
+    if (n <= header_size_ && n * 8 < names_.size()) {
+      // Far fewer cells than header names: visit the cells, not the names.
+      hits_.clear();
+      for (std::size_t p = 0; p < n; ++p) hits_.emplace_back(rank_[p], p);
+      std::sort(hits_.begin(), hits_.end());
+      for (std::size_t i = 0; i < hits_.size(); ++i) {
+        if (i + 1 < hits_.size() && hits_[i + 1].first == hits_[i].first) continue;
+        fields.append(names_[hits_[i].first].id, cells[hits_[i].second]);
+      }
+    } else if (n <= header_size_) {
       for (const Name& name : names_) {
-        for (const std::size_t p : name.positions) {
-          if (p < cells.size()) {
-            fields.append(name.id, cells[p]);
-            break;
-          }
-        }
+        // The rightmost position the record reaches.
+        auto it = std::upper_bound(name.positions.begin(), name.positions.end(), n, std::greater<>());
+        if (it != name.positions.end()) fields.append(name.id, cells[*it]);
       }
     } else {
       // Cells beyond the header's width are kept as "column {n}", unless a
@@ -191,8 +202,10 @@ class RowBuilder {
   FieldColumns columns_;
   std::size_t header_size_;
   std::shared_ptr<FieldNameTable> table_;
-  std::vector<Name> names_;  // ascending by name
+  std::vector<Name> names_;         // ascending by name
+  std::vector<std::size_t> rank_;   // header position → index in names_
   std::size_t header_names_ = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> hits_;  // (rank, position), reused
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -72,6 +73,32 @@ Result<std::string> read_head(const std::string& path) {
 }
 
 using TagMap = std::vector<std::pair<std::string, std::string>>;
+
+// Where each of the 26 × 36 possible tags stands in the record map, so that
+// a record with many tags and long continuations stays linear.
+class TagIndex {
+ public:
+  TagIndex() { slots_.fill(kNone); }
+  std::string* find(TagMap& map, std::string_view tag) const {
+    const std::uint16_t slot = slots_[key(tag)];
+    return slot == kNone ? nullptr : &map[slot].second;
+  }
+  void add(TagMap& map, std::string_view tag, std::string_view value) {
+    slots_[key(tag)] = static_cast<std::uint16_t>(map.size());
+    map.emplace_back(std::string(tag), std::string(value));
+  }
+  void clear(const TagMap& map) {
+    for (const auto& entry : map) slots_[key(entry.first)] = kNone;
+  }
+
+ private:
+  static constexpr std::uint16_t kNone = 0xFFFF;
+  static std::size_t key(std::string_view tag) {
+    const std::size_t second = text::is_ascii_digit(tag[1]) ? 26 + (tag[1] - '0') : tag[1] - 'A';
+    return static_cast<std::size_t>(tag[0] - 'A') * 36 + second;
+  }
+  std::array<std::uint16_t, 26 * 36> slots_;
+};
 
 std::string* find_tag(TagMap& map, std::string_view tag) {
   for (auto& [name, value] : map) {
@@ -151,7 +178,9 @@ Result<ParsedSource> parse_wos_plain_text_bytes(std::string display_name, std::s
   ParsedSource out;
   auto table = std::make_shared<FieldNameTable>();
   TagMap map;
-  std::string current;  // the tag that continuation lines extend; empty for none
+  TagIndex index;
+  std::string* current = nullptr;  // the value that continuation lines extend
+  bool current_is_author = false;
   std::uint64_t ended = 0;
 
   for_each_line(decoded, [&](std::string_view raw) {
@@ -159,10 +188,11 @@ Result<ParsedSource> parse_wos_plain_text_bytes(std::string display_name, std::s
     if (line.empty()) return true;
     if (line == "ER") {
       ++ended;
+      index.clear(map);
       std::string* title = find_tag(map, "TI");
       if (title && !title->empty()) out.records.push_back(build_record(std::move(map), table, ended));
       map.clear();
-      current.clear();
+      current = nullptr;
       return true;
     }
     if (line == "EF") return false;
@@ -172,17 +202,17 @@ Result<ParsedSource> parse_wos_plain_text_bytes(std::string display_name, std::s
       const std::string_view tag = line.substr(0, 2);
       if (tag == "FN" || tag == "VR") return true;
       const std::string_view value = line.size() > 2 ? text::trim(line.substr(3)) : std::string_view();
-      if (std::string* existing = find_tag(map, tag)) {
+      if (std::string* existing = index.find(map, tag)) {
         append_part(*existing, "; ", value);
       } else {
-        map.emplace_back(std::string(tag), std::string(value));
+        index.add(map, tag, value);
       }
-      current.assign(tag);
+      current = index.find(map, tag);
+      current_is_author = tag == "AU" || tag == "AF";
       return true;
     }
-    if (current.empty()) return true;
-    const std::string_view separator = (current == "AU" || current == "AF") ? "; " : " ";
-    append_part(*find_tag(map, current), separator, text::trim(line));
+    if (!current) return true;
+    append_part(*current, current_is_author ? "; " : " ", text::trim(line));
     return true;
   });
 

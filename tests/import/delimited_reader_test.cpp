@@ -156,6 +156,20 @@ TEST(ColumnChoice, CollectRecordMaps) {
                    {"column 6", "six"}, {"column 7", ""}, {"column 8", "eight"}}));
   EXPECT_EQ(records[2].column_count_status, ColumnCountStatus::More);
   EXPECT_EQ(records[2].source_row, 4u);
+
+  // A wide header with a repeated name, and records of very different lengths.
+  Header wide = {"Title", "Notes"};
+  for (int i = 2; i < 60; ++i) wide.push_back("h" + std::to_string(100 + i));
+  wide[40] = "Notes";
+  std::vector<std::string> full(60, "v");
+  full[1] = "early";
+  full[40] = "late";
+  const auto wide_records = collect_record_maps(wide, {{"T", "early"}, {"T", "early", "x"}, full}, c);
+  EXPECT_EQ(wide_records[0].original_fields.to_pairs(), (Pairs{{"Notes", "early"}, {"Title", "T"}}));
+  EXPECT_EQ(wide_records[1].original_fields.to_pairs(),
+            (Pairs{{"Notes", "early"}, {"Title", "T"}, {"h102", "x"}}));
+  EXPECT_EQ(wide_records[2].original_fields.size(), 59u);
+  EXPECT_EQ(wide_records[2].original_fields.find("Notes"), "late");
 }
 
 TEST_F(DelimitedFile, ReadsAScopusExport) {
