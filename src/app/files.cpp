@@ -135,6 +135,12 @@ void remove_all(const std::string& path) {
   std::filesystem::remove_all(path, ec);
 }
 
+void remove_unless_folder(const std::string& path) {
+  if (!paths::usable(path) || path.empty()) return;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+}
+
 Status remove_file(const std::string& path) {
   if (!paths::usable(path)) return nul_failure();
   if (::unlink(path.c_str()) != 0) return os_failure("unlink");
@@ -200,7 +206,7 @@ Result<StagedFile> StagedFile::begin(std::string temp_path, std::string final_pa
     errno = ENOENT;
     return os_failure("open");
   }
-  const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return os_failure("open");
   return StagedFile(fd, std::move(temp_path), std::move(final_path), buffer_size);
 }
@@ -261,8 +267,7 @@ void StagedFile::abandon() {
   }
   if (!temp_path_.empty()) {
     // Never remove a folder that happens to sit at the temporary name.
-    struct stat st {};
-    if (::lstat(temp_path_.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(temp_path_.c_str());
+    remove_unless_folder(temp_path_);
     temp_path_.clear();
   }
 }

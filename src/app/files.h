@@ -30,6 +30,9 @@ Status create_directory(const std::string& path);  // the parent must exist
 // so the caller knows the folder is its own to remove again.
 Status create_new_directory(const std::string& path);
 void remove_all(const std::string& path);           // best effort
+// Removes the entry at `path` (a link itself, not its target) unless it is a
+// folder; best effort.
+void remove_unless_folder(const std::string& path);
 Status remove_file(const std::string& path);
 // Renames without replacing anything at `to` (fails when `to` exists).
 Status rename_no_replace(const std::string& from, const std::string& to);
@@ -51,7 +54,9 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   ~StagedFile();
 
-  // Creates (or truncates) `temp_path`.
+  // Creates (or truncates) `temp_path`. A link at `temp_path` is never
+  // followed: the temporary name is ours, and truncating whatever a stray
+  // link points to would damage an unrelated file.
   static Result<StagedFile> begin(std::string temp_path, std::string final_path,
                                   std::size_t buffer_size = 8192);
 
