@@ -8,6 +8,12 @@ import { SettingsDialog } from './components/SettingsDialog';
 import { SheetTabs } from './components/SheetTabs';
 import { Sidebar } from './components/Sidebar';
 import { TopBar } from './components/TopBar';
+import { ExportSheet } from './sheets/ExportSheet';
+import { JournalsSheet } from './sheets/JournalsSheet';
+import { OverviewSheet } from './sheets/OverviewSheet';
+import { PapersSheet } from './sheets/PapersSheet';
+import { PrismaSheet } from './sheets/PrismaSheet';
+import { SummarySheet } from './sheets/SummarySheet';
 
 // The one holder of view state. Nothing here is persisted: every start begins
 // from these initial values.
@@ -62,6 +68,10 @@ export function AppRoot() {
     if (typeof chosen === 'string') await openProject(chosen);
   }, [openProject]);
 
+  const reload = useCallback(async () => {
+    if (project) await openProject(project.projectPath);
+  }, [project, openProject]);
+
   const openImport = () => setImportOpen(true);
   const openRecent = () => setRecentOpen(true);
   const openSettings = () => setSettingsOpen(true);
@@ -82,17 +92,16 @@ export function AppRoot() {
         {errorText !== '' && <ProjectErrorBanner text={errorText} onDismiss={() => setErrorText('')} />}
         {dataset ? <ImportedBanner dataset={dataset} project={project} /> : <NoDatasetBanner openImport={openImport} />}
         <main className="sheet-area" data-view={view} data-recent-count={recentProjects.length}>
-          {renderSheet(view)}
+          {view === 'overview' && <OverviewSheet setView={setView} dataset={dataset} openImport={openImport} />}
+          {view === 'dataset' && <PapersSheet dataset={dataset} project={project} />}
+          {view === 'journals' && <JournalsSheet dataset={dataset} project={project} reload={reload} />}
+          {view === 'prisma' && <PrismaSheet project={project} dataset={dataset} setView={setView} />}
+          {view === 'summary' && <SummarySheet project={project} />}
+          {view === 'export' && <ExportSheet project={project} />}
         </main>
         <SheetTabs view={view} dataset={dataset} setView={setView} />
       </div>
       {settingsOpen && <SettingsDialog close={() => setSettingsOpen(false)} />}
     </div>
   );
-}
-
-// Each view's sheet is mounted here; a view whose sheet is not part of this
-// build leaves the content area empty.
-function renderSheet(_view: ViewId) {
-  return null;
 }
