@@ -20,18 +20,5 @@ CommandResult export_dataset_csv(const std::string&, const std::string&, bool, b
 CommandResult export_project_csv(const std::string&, const std::string&) { return unavailable(); }
 CommandResult load_prisma_report(const std::string&) { return unavailable(); }
 CommandResult save_prisma_report(const std::string&, const std::string&) { return unavailable(); }
-CommandResult apply_quality_screening(const std::string&, const std::string&, const QualityRule&) {
-  return unavailable();
-}
-CommandResult list_screening_rules(const std::string&) { return unavailable(); }
-CommandResult list_screening_decisions(const std::string&, const std::string&, const std::string&,
-                                       const std::string&, const std::optional<std::string>&, std::uint32_t,
-                                       std::uint32_t) {
-  return unavailable();
-}
-CommandResult export_screening_csv(const std::string&, const std::string&, const std::string&,
-                                   const std::string&) {
-  return unavailable();
-}
 
 }  // namespace corvane::commands

@@ -1,0 +1,176 @@
+// The stored runs, newest first, and one page of a run's decisions.
+#include "commands/screening/screening_lists.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/command_bodies.h"
+#include "app/json.h"
+#include "app/sqlite.h"
+#include "app/text.h"
+#include "commands/import/dataset_summary.h"
+#include "commands/schema/project_database.h"
+
+namespace corvane {
+
+namespace screening {
+
+bool is_decision_filter(std::string_view decision) {
+  return decision == "all" || decision == "included" || decision == "excluded";
+}
+
+}  // namespace screening
+
+namespace {
+
+using Step = sql::Statement::Step;
+
+constexpr const char* kRuns =
+    "SELECT id, label, rule_json, data_manifest, created_at, included_count, excluded_count "
+    "FROM screening_rules ORDER BY created_at DESC";
+
+constexpr std::uint32_t kPageCap = 1000;
+
+// The order clauses a caller may choose by name; anything else keeps the
+// order in which the papers were stored.
+const char* order_clause(const std::optional<std::string>& sort) {
+  struct Entry {
+    std::string_view name;
+    const char* clause;
+  };
+  static constexpr Entry kSorts[] = {
+      {"year", "p.publication_year DESC, p.title COLLATE NOCASE ASC"},
+      {"title", "p.title COLLATE NOCASE ASC"},
+      {"journal", "p.source_title COLLATE NOCASE ASC, p.title COLLATE NOCASE ASC"},
+      {"citations", "p.citation_count DESC, p.title COLLATE NOCASE ASC"},
+  };
+  if (sort) {
+    for (const auto& entry : kSorts) {
+      if (entry.name == *sort) return entry.clause;
+    }
+  }
+  return "p.rowid ASC";
+}
+
+bool bind_filter(sql::Statement& st, const std::string& rule_id, const std::string& decision,
+                 std::string_view query) {
+  return st.bind_text(1, rule_id) && st.bind_text(2, decision) && st.bind_text(3, query);
+}
+
+// One decision row of the page query, written as it is read.
+bool write_decision(JsonWriter& out, const sql::Statement& st) {
+  std::string title, authors, journal, issn, doi, decision, reason, method;
+  std::optional<std::int32_t> year;
+  std::optional<std::uint32_t> citations;
+  std::optional<std::string> list, grade;
+  if (!st.read_text(0, title) || !st.read_text(1, authors) || !st.read_optional_i32(2, year) ||
+      !st.read_text(3, journal) || !st.read_text(4, issn) || !st.read_text(5, doi) ||
+      !st.read_optional_u32(6, citations) || !st.read_text(7, decision) || !st.read_text(8, reason) ||
+      !st.read_text_or_null(9, list) || !st.read_text_or_null(10, grade) || !st.read_text(11, method)) {
+    return false;
+  }
+  out.begin_object();
+  out.field("title", title);
+  out.field("authors", authors);
+  out.field("year", year);
+  out.field("journal", journal);
+  out.field("issn", issn);
+  out.field("doi", doi);
+  write_citations_field(out, citations);
+  out.field("decision", decision);
+  out.field("reason", reason);
+  out.field("qualifyingList", list);
+  out.field("qualifyingGrade", grade);
+  out.field("matchMethod", method);
+  out.end_object();
+  return true;
+}
+
+}  // namespace
+
+namespace commands {
+
+CommandResult list_screening_rules(const std::string& project_path) {
+  auto opened = schema::open_screening_database(project_path);
+  if (!opened) return opened.failure();
+  auto runs = opened->connection.prepare(kRuns);
+  if (!runs) return CommandResult::error("The screening history could not be read.");
+
+  std::string out;
+  JsonWriter writer(out);
+  writer.begin_array();
+  for (;;) {
+    const Step step = runs->step();
+    if (step == Step::Done) break;
+    std::string id, label, rule_json, manifest, created_at;
+    std::uint64_t included = 0;
+    std::uint64_t excluded = 0;
+    if (step == Step::Error || !runs->read_text(0, id) || !runs->read_text(1, label) ||
+        !runs->read_text(2, rule_json) || !runs->read_text(3, manifest) || !runs->read_text(4, created_at) ||
+        !runs->read_u64(5, included) || !runs->read_u64(6, excluded)) {
+      return CommandResult::error("A screening record is damaged.");
+    }
+    writer.begin_object();
+    writer.field("ruleId", id);
+    writer.field("label", label);
+    writer.field("ruleJson", rule_json);
+    writer.field("dataManifest", manifest);
+    writer.field("createdAt", created_at);
+    writer.field("included", included);
+    writer.field("excluded", excluded);
+    writer.end_object();
+  }
+  writer.end_array();
+  return CommandResult::json(std::move(out));
+}
+
+CommandResult list_screening_decisions(const std::string& project_path, const std::string& rule_id,
+                                       const std::string& decision, const std::string& query,
+                                       const std::optional<std::string>& sort, std::uint32_t limit,
+                                       std::uint32_t offset) {
+  if (!screening::is_decision_filter(decision)) return CommandResult::error(screening::kDecisionFilterSentence);
+  auto opened = schema::open_screening_database(project_path);
+  if (!opened) return opened.failure();
+  sql::Database& db = opened->connection;
+  const std::string_view search = text::trim(query);
+
+  std::uint64_t total = 0;
+  {
+    auto count = db.prepare(std::string("SELECT COUNT(*)") + screening::kDecisionFilter);
+    if (!count || !bind_filter(*count, rule_id, decision, search) || count->step() != Step::Row ||
+        !count->read_u64(0, total)) {
+      return CommandResult::error("The screening decisions could not be counted.");
+    }
+  }
+
+  auto page = db.prepare(
+      std::string("SELECT p.title, COALESCE(p.authors_raw, ''), p.publication_year, COALESCE(p.source_title, ''), "
+                  "COALESCE(p.issn, ''), COALESCE(p.doi, ''), p.citation_count, s.decision, s.reason, "
+                  "s.qualifying_list, s.qualifying_grade, s.match_method") +
+      screening::kDecisionFilter + " ORDER BY " + order_clause(sort) + " LIMIT ?4 OFFSET ?5");
+  if (!page) return CommandResult::error("The screening decisions could not be prepared.");
+  if (!bind_filter(*page, rule_id, decision, search) || !page->bind_int(4, std::min(limit, kPageCap)) ||
+      !page->bind_int(5, offset)) {
+    return CommandResult::error("The screening decisions could not be read.");
+  }
+
+  std::string out;
+  JsonWriter writer(out);
+  writer.begin_object();
+  writer.field("total", total);
+  writer.key("rows").begin_array();
+  for (;;) {
+    const Step step = page->step();
+    if (step == Step::Done) break;
+    if (step == Step::Error || !write_decision(writer, *page)) {
+      return CommandResult::error("A screening decision is damaged.");
+    }
+  }
+  writer.end_array();
+  writer.end_object();
+  return CommandResult::json(std::move(out));
+}
+
+}  // namespace commands
+
+}  // namespace corvane
