@@ -12,7 +12,6 @@ CommandResult list_papers(const std::string&, const std::string&, const std::opt
                           std::uint32_t, std::uint32_t) {
   return unavailable();
 }
-CommandResult project_summary(const std::string&) { return unavailable(); }
 CommandResult export_dataset_csv(const std::string&, const std::string&, bool, bool,
                                  const std::optional<std::string>&) {
   return unavailable();
