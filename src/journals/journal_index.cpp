@@ -43,17 +43,20 @@ void key_scopus(JournalIndex& index, const JournalLists& lists) {
   index.scopus = lists.scopus_sources();
   const auto& scopus = *index.scopus;
   index.scopus_by_title.reserve(scopus.size());
+  std::string key;
   for (std::uint32_t i = 0; i < scopus.size(); ++i) {
     const ScopusSource& source = scopus[i];
     if (source.ambiguous_title) continue;
     const std::string_view text = text::is_blank(source.title) ? std::string_view(source.normalized_title)
                                                                : std::string_view(source.title);
-    index.scopus_by_title.insert(normalize_title(text, index.level), i);
+    normalize_title_into(key, text, index.level);
+    index.scopus_by_title.insert(key, i);
   }
 }
 
 void key_others(JournalIndex& index, const JournalLists& lists) {
   const std::uint8_t level = index.level;
+  std::string key;
   index.abdc = lists.abdc_entries();
   const auto& abdc = *index.abdc;
   index.abdc_by_issn.reserve(abdc.size() * 2);
@@ -61,7 +64,8 @@ void key_others(JournalIndex& index, const JournalLists& lists) {
   for (std::uint32_t i = 0; i < abdc.size(); ++i) {
     add_issn(index.abdc_by_issn, abdc[i].issn, i);
     add_issn(index.abdc_by_issn, abdc[i].issn2, i);
-    index.abdc_by_title.insert(normalize_title(abdc[i].t, level), i);
+    normalize_title_into(key, abdc[i].t, level);
+    index.abdc_by_title.insert(key, i);
   }
 
   index.abs = lists.abs_entries();
@@ -71,7 +75,8 @@ void key_others(JournalIndex& index, const JournalLists& lists) {
   for (std::uint32_t i = 0; i < abs.size(); ++i) {
     add_issn(index.abs_by_issn, abs[i].issn, i);
     add_issn(index.abs_by_issn, abs[i].eissn, i);
-    index.abs_by_title.insert(normalize_title(abs[i].t, level), i);
+    normalize_title_into(key, abs[i].t, level);
+    index.abs_by_title.insert(key, i);
   }
 
   index.ft50 = lists.ft50_titles();
@@ -80,7 +85,8 @@ void key_others(JournalIndex& index, const JournalLists& lists) {
   index.title_issn = lists.title_issn_map();
   index.issn_by_title.reserve(index.title_issn->size());
   for (const auto& [name, issn] : *index.title_issn) {
-    index.issn_by_title.insert_or_assign(normalize_title(name, level), issn);
+    normalize_title_into(key, name, level);
+    index.issn_by_title.insert_or_assign(key, issn);
   }
 }
 

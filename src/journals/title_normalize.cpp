@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <memory>
-#include <optional>
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -53,9 +52,9 @@ constexpr bool needs_context(char32_t c) { return c == 0x130 || c == 0x3A3; }
 
 // The steps of normalize_title in one pass, character by character, written
 // straight into a buffer: ASCII bytes inline, other characters through
-// their simple lower-case mapping. Gives nothing when the title holds a
-// character of needs_context.
-std::optional<std::string> normalize_title_simple(std::string_view title, std::uint8_t level) {
+// their simple lower-case mapping. Returns false, leaving `key` unspecified,
+// when the title holds a character of needs_context.
+bool normalize_title_simple(std::string& key, std::string_view title, std::uint8_t level) {
   // "&" and "+" grow to " and " (five bytes for one); a lower-case mapping
   // grows by half at most (two bytes to three).
   char local[512];
@@ -86,7 +85,7 @@ std::optional<std::string> normalize_title_simple(std::string_view title, std::u
       continue;
     }
     const char32_t decoded = text::next_code_point(title, pos);  // U+FFFD for ill-formed bytes
-    if (needs_context(decoded)) return std::nullopt;
+    if (needs_context(decoded)) return false;
     const UChar32 lower = u_tolower(static_cast<UChar32>(decoded));
     if (!is_alphanumeric(lower)) {
       pending_space = true;
@@ -115,7 +114,8 @@ std::optional<std::string> normalize_title_simple(std::string_view title, std::u
       (out - buffer == 3 || buffer[3] == ' ')) {
     start = out - buffer == 3 ? out : buffer + 4;
   }
-  return std::string(start, static_cast<std::size_t>(out - start));
+  key.assign(start, static_cast<std::size_t>(out - start));
+  return true;
 }
 
 }  // namespace
@@ -177,9 +177,14 @@ std::string normalize_title_unicode(std::string_view title, std::uint8_t level) 
 
 }  // namespace detail
 
+void normalize_title_into(std::string& key, std::string_view title, std::uint8_t level) {
+  if (!normalize_title_simple(key, title, level)) key = detail::normalize_title_unicode(title, level);
+}
+
 std::string normalize_title(std::string_view title, std::uint8_t level) {
-  if (auto key = normalize_title_simple(title, level)) return std::move(*key);
-  return detail::normalize_title_unicode(title, level);
+  std::string key;
+  normalize_title_into(key, title, level);
+  return key;
 }
 
 std::string normalize_title_text(std::string_view input) {

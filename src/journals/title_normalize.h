@@ -18,6 +18,9 @@ namespace corvane {
 // into a word break. Any other level also reads "&" and "+" as the word "and"
 // and drops a leading word "the".
 std::string normalize_title(std::string_view title, std::uint8_t level);
+// The same key written into `key`, whose storage is reused: for callers that
+// key many titles in a row.
+void normalize_title_into(std::string& key, std::string_view title, std::uint8_t level);
 
 // The character filter alone: alphanumeric characters stay as they are,
 // every other character becomes one space (one space per character, so the
