@@ -740,7 +740,7 @@ Result<ListSources> find_list_sources(const std::string& folder, ListSources nam
   if (!paths::usable(folder) || !files::is_directory(folder)) return fail(folder + " is not a folder.");
   std::vector<FoundFile> files;
   std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, fs::directory_options::follow_directory_symlink, ec), end;
+  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
        !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     const std::string path = it->path().string();
