@@ -31,3 +31,10 @@ export function initials(text: string): string {
 export function rejectionText(reason: unknown, fallback: string): string {
   return typeof reason === 'string' ? reason : fallback;
 }
+
+// A rejection shown as "its text": the sentence itself, else its text form.
+export function reasonAsText(reason: unknown): string {
+  if (typeof reason === 'string') return reason;
+  if (reason instanceof Error) return reason.message;
+  return String(reason);
+}

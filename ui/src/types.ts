@@ -1,7 +1,109 @@
 // Values the back-end returns, as far as the page reads them.
 
 export interface JournalMatch {
-  [key: string]: unknown;
+  journal: string;
+  issn: string;
+  papers: number;
+  abdc2025: string | null;
+  abs: string | null;
+  ft50: boolean;
+  scopusIssn: string | null;
+  citeScore: number | null;
+  citeScoreQuartile: string | null;
+  highestPercentile: string | null;
+  snip: number | null;
+  sjr: number | null;
+  publisher: string | null;
+  matchedBy: string;
+}
+
+export interface ImportIssue {
+  kind: string;
+  count: number;
+  guidance: string;
+}
+
+// A record as the import read it; texts are empty when absent.
+export interface PaperSample {
+  title: string;
+  authors: string;
+  year: number | null;
+  journal: string;
+  citations: number | null;
+  doi: string;
+  issn: string;
+}
+
+export interface SourceFileSummary {
+  fileName: string;
+  sourceFormat: string;
+  totalRecords: number;
+  keptRecords: number;
+  duplicateRecords: number;
+}
+
+export interface DuplicateSample {
+  fileName: string;
+  title: string;
+  year: number | null;
+  journal: string;
+  doi: string;
+  matchedOn: string;
+}
+
+export interface ImportInspection {
+  combined: DatasetSummary;
+  files: SourceFileSummary[];
+  duplicateRecords: number;
+  duplicateSamples: DuplicateSample[];
+}
+
+// The seven core fields the column-matching form offers, each the name of a
+// header cell or empty when the file lacks the field.
+export interface ColumnMapping {
+  title: string;
+  authors: string;
+  year: string;
+  journal: string;
+  citations: string;
+  doi: string;
+  issn: string;
+}
+
+export interface HeaderInspection {
+  fileName: string;
+  sourceFormat: string;
+  headers: string[];
+  sample: string[];
+  detected: ColumnMapping;
+  recognized: boolean;
+}
+
+export interface PaperRow {
+  title: string;
+  authors: string;
+  year: number | null;
+  journal: string;
+  citations: number | null;
+  doi: string;
+  issn: string;
+}
+
+export interface PaperPage {
+  total: number;
+  rows: PaperRow[];
+}
+
+export interface ImportDuplicate {
+  fileName: string;
+  sourceRow: number;
+  title: string;
+  year: number | null;
+  journal: string;
+  doi: string;
+  matchedOn: string;
+  keptTitle: string | null;
+  keptFile: string | null;
 }
 
 export interface DatasetSummary {
@@ -17,8 +119,8 @@ export interface DatasetSummary {
   yearMin: number | null;
   yearMax: number | null;
   years: Record<string, number>;
-  issues: { kind: string; count: number; guidance: string }[];
-  papers: Record<string, unknown>[];
+  issues: ImportIssue[];
+  papers: PaperSample[];
   journals: JournalMatch[];
 }
 
@@ -44,4 +146,90 @@ export interface RecentProject {
   projectPath: string;
   lastOpenedAt: string;
   available: boolean;
+}
+
+export interface ScreeningRuleSummary {
+  ruleId: string;
+  label: string;
+  ruleJson: string;
+  dataManifest: string;
+  createdAt: string;
+  included: number;
+  excluded: number;
+}
+
+export interface ScreeningRunResult {
+  ruleId: string;
+  label: string;
+  included: number;
+  excluded: number;
+  excludedMissingJournal: number;
+  createdAt: string;
+  exclusionReasons: [string, number][];
+}
+
+export interface ScreeningDecision {
+  title: string;
+  authors: string;
+  year: number | null;
+  journal: string;
+  issn: string;
+  doi: string;
+  citations: number | null;
+  decision: string;
+  reason: string;
+  qualifyingList: string | null;
+  qualifyingGrade: string | null;
+  matchMethod: string;
+}
+
+export interface ScreeningDecisionPage {
+  total: number;
+  rows: ScreeningDecision[];
+}
+
+export interface ExportResult {
+  destinationPath: string;
+  recordCount: number;
+}
+
+export interface TopJournal {
+  journal: string;
+  papers: number;
+  citations: number;
+  abdc: string | null;
+  abs: string | null;
+  quartile: string | null;
+  verified: boolean;
+}
+
+export interface TopPaper {
+  title: string;
+  authors: string;
+  year: number | null;
+  journal: string;
+  citations: number;
+}
+
+export interface TopAuthor {
+  author: string;
+  papers: number;
+  citations: number;
+}
+
+export interface ProjectSummary {
+  documents: number;
+  yearMin: number | null;
+  yearMax: number | null;
+  sources: number;
+  authors: number;
+  totalCitations: number;
+  averageCitations: number;
+  citedShare: number;
+  annualGrowth: number | null;
+  documentsPerYear: Record<string, number>;
+  topJournals: TopJournal[];
+  topPapers: TopPaper[];
+  topAuthors: TopAuthor[];
+  abdcDistribution: [string, number][];
 }

@@ -1,0 +1,278 @@
+import type { Ref } from 'react';
+import type { ViewId } from '../constants';
+import { formatCount } from '../format';
+import { CHART_FONT, CHART_INK, CHART_MUTED, CHART_WHITE } from './chartStyle';
+import { cutBoxLine, figureValue, includedStudies, type PrismaCounts, type PrismaKey, type PrismaReport } from './prisma';
+
+export interface PrismaDiagramProps {
+  computed: PrismaCounts;
+  manual: PrismaReport;
+  setView: (view: ViewId) => void;
+  chartRef?: Ref<SVGSVGElement>;
+  showOtherArm: boolean;
+}
+
+const HEIGHT = 760;
+const DASHED_BORDER = '#a9aaad';
+
+function typed(text: string): string {
+  const value = figureValue(text);
+  return value === null ? '—' : formatCount(value);
+}
+
+function Box({
+  x,
+  y,
+  width,
+  height = 58,
+  lines,
+  dashed = false,
+  onClick,
+  name,
+}: {
+  x: number;
+  y: number;
+  width: number;
+  height?: number;
+  lines: string[];
+  dashed?: boolean;
+  onClick?: () => void;
+  name: string;
+}) {
+  return (
+    <g
+      className={dashed ? 'prisma-box dashed' : 'prisma-box solid'}
+      data-box={name}
+      onClick={onClick}
+      style={onClick ? { cursor: 'pointer' } : undefined}
+    >
+      <rect
+        x={x}
+        y={y}
+        width={width}
+        height={height}
+        fill={CHART_WHITE}
+        stroke={dashed ? DASHED_BORDER : CHART_INK}
+        strokeWidth={1}
+        strokeDasharray={dashed ? '3 2' : undefined}
+      />
+      {lines.map((line, i) => (
+        <text
+          key={i}
+          x={x + 10}
+          y={y + 18 + 14 * i}
+          fontSize={10.5}
+          fontWeight={i === 0 ? 600 : 400}
+          fill={dashed && i > 0 ? CHART_MUTED : CHART_INK}
+        >
+          {cutBoxLine(line)}
+        </text>
+      ))}
+    </g>
+  );
+}
+
+function Arrow({ x1, y1, x2, y2 }: { x1: number; y1: number; x2: number; y2: number }) {
+  return <line x1={x1} y1={y1} x2={x2} y2={y2} stroke={CHART_INK} strokeWidth={1} markerEnd="url(#pa)" />;
+}
+
+function Rule({ x1, y1, x2, y2 }: { x1: number; y1: number; x2: number; y2: number }) {
+  return <line x1={x1} y1={y1} x2={x2} y2={y2} stroke={CHART_INK} strokeWidth={1} />;
+}
+
+function Phase({ y, height, label }: { y: number; height: number; label: string }) {
+  const mid = y + height / 2;
+  return (
+    <g className="prisma-phase">
+      <rect x={10} y={y} width={22} height={height} fill="#f0eee9" />
+      <text
+        x={21}
+        y={mid}
+        transform={`rotate(-90 21 ${mid})`}
+        textAnchor="middle"
+        dominantBaseline="central"
+        fontSize={10}
+        fontWeight={600}
+        fill={CHART_MUTED}
+      >
+        {label}
+      </text>
+    </g>
+  );
+}
+
+// The flow diagram: solid boxes come from the project's records, dashed ones
+// wait for figures the reviewer types.
+export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherArm }: PrismaDiagramProps) {
+  const width = showOtherArm ? 900 : 700;
+  const included = includedStudies(manual);
+  const reason = (i: 1 | 2 | 3) => {
+    const text = manual[`reason${i}` as PrismaKey];
+    return `${text === '' ? `Reason ${i}` : text} (n = ${typed(manual[`excluded${i}` as PrismaKey])})`;
+  };
+  return (
+    <svg
+      ref={chartRef}
+      xmlns="http://www.w3.org/2000/svg"
+      width={width}
+      height={HEIGHT}
+      viewBox={`0 0 ${width} ${HEIGHT}`}
+      role="img"
+      aria-label="PRISMA 2020 flow diagram"
+      fontFamily={CHART_FONT}
+      className="chart-figure prisma-diagram"
+    >
+      <defs>
+        <marker
+          id="pa"
+          viewBox="0 0 10 10"
+          refX={9}
+          refY={5}
+          markerWidth={6}
+          markerHeight={6}
+          orient="auto-start-reverse"
+        >
+          <path d="M 0 0 L 10 5 L 0 10 z" fill={CHART_INK} />
+        </marker>
+      </defs>
+      <rect x={0} y={0} width={width} height={HEIGHT} fill={CHART_WHITE} />
+
+      <Phase y={30} height={150} label="Identification" />
+      <Phase y={200} height={300} label="Screening" />
+      <Phase y={630} height={90} label="Included" />
+
+      <Box
+        name="identified"
+        x={44}
+        y={30}
+        width={250}
+        height={72}
+        lines={[
+          'Records identified from:',
+          `Databases (n = ${formatCount(computed.databases)})`,
+          `Registers (n = ${typed(manual.registers)})`,
+        ]}
+        onClick={() => setView('dataset')}
+      />
+      <Box
+        name="removed"
+        x={354}
+        y={30}
+        width={230}
+        height={72}
+        lines={[
+          'Records removed before screening:',
+          `Duplicates (n = ${formatCount(computed.duplicates)})`,
+          `Other reasons (n = ${formatCount(computed.otherRemoved)})`,
+        ]}
+        onClick={() => setView('dataset')}
+      />
+      <Box
+        name="screened"
+        x={44}
+        y={200}
+        width={250}
+        lines={['Records screened', `n = ${formatCount(computed.screened)}`]}
+        onClick={() => setView('journals')}
+      />
+      <Box
+        name="excluded"
+        x={354}
+        y={200}
+        width={230}
+        lines={['Records excluded', `Journal quality (n = ${formatCount(computed.autoExcluded)})`]}
+        onClick={() => setView('journals')}
+      />
+      <Box
+        name="sought"
+        x={44}
+        y={300}
+        width={250}
+        lines={['Reports sought for retrieval', `n = ${typed(manual.sought)}`]}
+        dashed={manual.sought === ''}
+      />
+      <Box
+        name="not-retrieved"
+        x={354}
+        y={300}
+        width={230}
+        lines={['Reports not retrieved', `n = ${typed(manual.notRetrieved)}`]}
+        dashed={manual.notRetrieved === ''}
+      />
+      <Box
+        name="assessed"
+        x={44}
+        y={400}
+        width={250}
+        lines={['Reports assessed for eligibility', `n = ${typed(manual.assessed)}`]}
+        dashed={manual.assessed === ''}
+      />
+      <Box
+        name="reports-excluded"
+        x={354}
+        y={400}
+        width={230}
+        height={86}
+        lines={['Reports excluded:', reason(1), reason(2), reason(3)]}
+        dashed={manual.assessed === ''}
+      />
+      <Box
+        name="included"
+        x={44}
+        y={630}
+        width={250}
+        height={72}
+        lines={[
+          'Studies included in review',
+          `n = ${included === null ? '—' : formatCount(included)}`,
+          `Reports of included studies (n = ${typed(manual.reportsIncluded)})`,
+        ]}
+        dashed={included === null}
+        onClick={() => setView('summary')}
+      />
+
+      <Arrow x1={294} y1={66} x2={354} y2={66} />
+      <Arrow x1={294} y1={229} x2={354} y2={229} />
+      <Arrow x1={294} y1={329} x2={354} y2={329} />
+      <Arrow x1={294} y1={429} x2={354} y2={429} />
+      <Arrow x1={169} y1={102} x2={169} y2={195} />
+      <Arrow x1={169} y1={258} x2={169} y2={295} />
+      <Arrow x1={169} y1={358} x2={169} y2={395} />
+      <Arrow x1={169} y1={458} x2={169} y2={625} />
+
+      {showOtherArm && (
+        <>
+          <Box
+            name="other-identified"
+            x={624}
+            y={30}
+            width={210}
+            height={72}
+            lines={[
+              'Records identified from:',
+              `Websites (n = ${typed(manual.websites)})`,
+              `Citation searching (n = ${typed(manual.citationSearch)})`,
+            ]}
+            dashed={manual.websites === '' && manual.citationSearch === ''}
+          />
+          <Box
+            name="other-assessed"
+            x={624}
+            y={400}
+            width={210}
+            lines={['Reports assessed (other methods)', `n = ${typed(manual.otherAssessed)}`]}
+            dashed={manual.otherAssessed === ''}
+          />
+          <Arrow x1={729} y1={102} x2={729} y2={395} />
+          <Rule x1={729} y1={458} x2={729} y2={666} />
+          <Rule x1={624} y1={666} x2={729} y2={666} />
+          <Arrow x1={624} y1={666} x2={302} y2={666} />
+        </>
+      )}
+
+      <text x={44} y={746} fontSize={9.5} fill={CHART_MUTED}>
+        Solid boxes are computed by Corvane Studio from the project records. Dashed boxes are entered by the reviewer.
+      </text>
+    </svg>
+  );
+}

@@ -1,0 +1,118 @@
+import { renderToStaticMarkup } from 'react-dom/server';
+import { describe, expect, it } from 'vitest';
+import { AnnualProductionChart } from './AnnualProductionChart';
+import { DistributionChart } from './DistributionChart';
+import { PrismaDiagram } from './PrismaDiagram';
+import { emptyReport, type PrismaReport } from './prisma';
+
+function parse(markup: string): SVGSVGElement {
+  return new DOMParser().parseFromString(markup, 'image/svg+xml').documentElement as unknown as SVGSVGElement;
+}
+
+describe('chart drawings', () => {
+  it('an empty yearly series draws only the grid and its tick labels', () => {
+    const svg = parse(renderToStaticMarkup(<AnnualProductionChart data={[]} />));
+    expect(svg.getAttribute('width')).toBe('640');
+    expect(svg.getAttribute('viewBox')).toBe('0 0 640 260');
+    expect(svg.querySelectorAll('.chart-tick')).toHaveLength(5);
+    expect(Array.from(svg.querySelectorAll('.chart-tick text')).map((t) => t.textContent)).toEqual([
+      '0',
+      '0',
+      '1',
+      '1',
+      '1',
+    ]);
+    expect(svg.querySelector('polyline')).toBeNull();
+    expect(svg.querySelector('circle')).toBeNull();
+  });
+
+  it('one year has an area of no width and its label at the left edge', () => {
+    const svg = parse(renderToStaticMarkup(<AnnualProductionChart data={[['2020', 4]]} />));
+    expect(svg.querySelector('.chart-area')!.getAttribute('points')).toBe('46,226 46,16 46,226');
+    const label = svg.querySelector('.chart-year')!;
+    expect(label.getAttribute('x')).toBe('46');
+    expect(label.textContent).toBe('2020');
+  });
+
+  it('bars carry the full label as tooltip, a cut label, grouped values and the accent colour', () => {
+    const long = 'A journal title that runs well past the forty-nine characters';
+    const svg = parse(
+      renderToStaticMarkup(
+        <DistributionChart
+          data={[
+            [long, 1234],
+            ['Not listed', 0],
+          ]}
+          accent={(label) => label !== 'Not listed'}
+        />,
+      ),
+    );
+    expect(svg.getAttribute('height')).toBe('76');
+    const rows = svg.querySelectorAll('.chart-bar-row');
+    expect(rows[0].querySelector('title')!.textContent).toBe(long);
+    expect(rows[0].querySelectorAll('text')[0].textContent).toBe(Array.from(long).slice(0, 48).join('') + '…');
+    expect(rows[0].querySelectorAll('text')[1].textContent).toBe('1,234');
+    expect(rows[0].querySelector('.chart-bar')!.getAttribute('fill')).toBe('#1f6f4a');
+    expect(rows[1].querySelector('.chart-bar')!.getAttribute('fill')).toBe('#14161a');
+    expect(rows[1].querySelector('.chart-bar')!.getAttribute('width')).toBe('2');
+  });
+});
+
+describe('PRISMA diagram', () => {
+  const counts = { databases: 1362, duplicates: 150, otherRemoved: 12, screened: 1200, autoExcluded: 0 };
+  const draw = (manual: PrismaReport, showOtherArm = false) =>
+    parse(
+      renderToStaticMarkup(
+        <PrismaDiagram computed={counts} manual={manual} setView={() => {}} showOtherArm={showOtherArm} />,
+      ),
+    );
+  const box = (svg: SVGSVGElement, name: string) => svg.querySelector(`[data-box="${name}"]`)!;
+  const lines = (svg: SVGSVGElement, name: string) =>
+    Array.from(box(svg, name).querySelectorAll('text')).map((t) => t.textContent);
+
+  it('without typed figures: dashes, dashed boxes and the fallback reasons', () => {
+    const svg = draw(emptyReport());
+    expect(svg.getAttribute('width')).toBe('700');
+    expect(lines(svg, 'identified')).toEqual(['Records identified from:', 'Databases (n = 1,362)', 'Registers (n = —)']);
+    expect(lines(svg, 'reports-excluded')).toEqual([
+      'Reports excluded:',
+      'Reason 1 (n = —)',
+      'Reason 2 (n = —)',
+      'Reason 3 (n = —)',
+    ]);
+    for (const name of ['sought', 'not-retrieved', 'assessed', 'reports-excluded', 'included']) {
+      expect(box(svg, name).getAttribute('class'), name).toBe('prisma-box dashed');
+    }
+    expect(box(svg, 'screened').getAttribute('class')).toBe('prisma-box solid');
+    expect(lines(svg, 'excluded')[1]).toBe('Journal quality (n = 0)');
+    expect(svg.querySelector('[data-box="other-identified"]')).toBeNull();
+  });
+
+  it('derives the studies included and cuts long lines', () => {
+    const report = {
+      ...emptyReport(),
+      assessed: '204',
+      excluded1: '24',
+      excluded2: '18',
+      excluded3: '9',
+      reason1: 'A reason that is much too long to fit inside its box',
+    };
+    const svg = draw(report, true);
+    expect(svg.getAttribute('width')).toBe('900');
+    expect(lines(svg, 'included')[1]).toBe('n = 153');
+    expect(box(svg, 'included').getAttribute('class')).toBe('prisma-box solid');
+    const cut = lines(svg, 'reports-excluded')[1]!;
+    expect(Array.from(cut)).toHaveLength(44);
+    expect(cut).toBe('A reason that is much too long to fit insid…');
+    expect(box(svg, 'other-identified').getAttribute('class')).toBe('prisma-box dashed');
+    expect(svg.querySelectorAll('line[marker-end]')).toHaveLength(10);
+  });
+
+  it('a figure of a single space draws a solid box with no value', () => {
+    const svg = draw({ ...emptyReport(), assessed: ' ', excluded1: '24' });
+    expect(box(svg, 'assessed').getAttribute('class')).toBe('prisma-box solid');
+    expect(lines(svg, 'assessed')[1]).toBe('n = —');
+    expect(box(svg, 'included').getAttribute('class')).toBe('prisma-box dashed');
+    expect(lines(svg, 'included')[1]).toBe('n = —');
+  });
+});

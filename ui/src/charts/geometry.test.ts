@@ -1,0 +1,60 @@
+import { describe, expect, it } from 'vitest';
+import { annualGeometry, barLength, cutLabel, distributionHeight, trackLength } from './geometry';
+
+const series = (n: number, count = (i: number) => i + 1): [string, number][] =>
+  Array.from({ length: n }, (_, i) => [String(2000 + i), count(i)]);
+
+describe('annual production geometry', () => {
+  it('rounds tick values half up, stacking equal ones', () => {
+    expect(annualGeometry([]).ticks.map((t) => t.value)).toEqual([0, 0, 1, 1, 1]);
+    expect(annualGeometry([['2020', 3]]).ticks.map((t) => t.value)).toEqual([0, 1, 2, 2, 3]);
+    const ticks = annualGeometry([['2020', 3]]).ticks;
+    expect(ticks[0].y).toBe(226);
+    expect(ticks[4].y).toBe(16);
+  });
+
+  it('puts a single year at the left edge', () => {
+    const g = annualGeometry([['2021', 5]]);
+    expect(g.points).toEqual([{ x: 46, y: 16, year: '2021', count: 5 }]);
+    expect(g.labelIndexes).toEqual([0]);
+  });
+
+  it('spreads points over the plot and labels every step-th year and the last', () => {
+    const two = annualGeometry(series(2));
+    expect(two.points.map((p) => p.x)).toEqual([46, 624]);
+    expect(annualGeometry(series(12)).labelIndexes).toEqual([0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
+    expect(annualGeometry(series(13)).labelIndexes).toEqual([0, 2, 4, 6, 8, 10, 12]);
+    expect(annualGeometry(series(30)).labelIndexes).toEqual([0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 29]);
+  });
+
+  it('scales counts against at least 1', () => {
+    const g = annualGeometry([
+      ['2020', 0],
+      ['2021', 0],
+    ]);
+    expect(g.points.map((p) => p.y)).toEqual([226, 226]);
+  });
+});
+
+describe('distribution geometry', () => {
+  it('has a height of at least 60', () => {
+    expect(distributionHeight(0)).toBe(60);
+    expect(distributionHeight(1)).toBe(60);
+    expect(distributionHeight(10)).toBe(284);
+  });
+
+  it('cuts labels to the width of their column', () => {
+    const fifty = 'x'.repeat(50);
+    expect(cutLabel(fifty, 320)).toBe('x'.repeat(48) + '…');
+    expect(cutLabel('x'.repeat(49), 320)).toBe('x'.repeat(49));
+    expect(cutLabel('y'.repeat(16), 110)).toBe('y'.repeat(14) + '…');
+    expect(cutLabel('y'.repeat(15), 110)).toBe('y'.repeat(15));
+  });
+
+  it('draws a bar of 0 two units long and the largest one the whole track', () => {
+    expect(trackLength(320)).toBe(362);
+    expect(barLength(0, 5, 362)).toBe(2);
+    expect(barLength(5, 5, 362)).toBe(362);
+    expect(barLength(0, 0, 362)).toBe(2);
+  });
+});

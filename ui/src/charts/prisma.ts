@@ -1,0 +1,112 @@
+// The PRISMA 2020 figures: what the reviewer types, how it is read, and the
+// counts the project's own records give.
+import type { ProjectInfo } from '../types';
+
+export const PRISMA_FIELDS = [
+  { key: 'registers', caption: 'Records from registers', placeholder: '0' },
+  { key: 'sought', caption: 'Reports sought for retrieval', placeholder: 'e.g. 210' },
+  { key: 'notRetrieved', caption: 'Reports not retrieved', placeholder: 'e.g. 6' },
+  { key: 'assessed', caption: 'Reports assessed for eligibility', placeholder: 'e.g. 204' },
+  { key: 'reason1', caption: 'Exclusion reason 1', placeholder: 'Not empirical' },
+  { key: 'excluded1', caption: '  excluded for reason 1', placeholder: 'e.g. 24' },
+  { key: 'reason2', caption: 'Exclusion reason 2', placeholder: 'Wrong population' },
+  { key: 'excluded2', caption: '  excluded for reason 2', placeholder: 'e.g. 18' },
+  { key: 'reason3', caption: 'Exclusion reason 3', placeholder: 'No full text' },
+  { key: 'excluded3', caption: '  excluded for reason 3', placeholder: 'e.g. 9' },
+  { key: 'reportsIncluded', caption: 'Reports of included studies', placeholder: 'e.g. 153' },
+  { key: 'websites', caption: 'Records from websites', placeholder: 'e.g. 12' },
+  { key: 'citationSearch', caption: 'Records from citation searching', placeholder: 'e.g. 8' },
+  { key: 'otherAssessed', caption: 'Reports assessed (other methods)', placeholder: 'e.g. 15' },
+] as const;
+
+export type PrismaKey = (typeof PRISMA_FIELDS)[number]['key'];
+export const OTHER_ARM_KEYS: readonly PrismaKey[] = ['websites', 'citationSearch', 'otherAssessed'];
+
+// The fourteen texts first, then whatever other keys the stored text held;
+// those are carried along untouched so that a save never loses them.
+export type PrismaReport = Record<PrismaKey, string> & Record<string, unknown>;
+
+export function emptyReport(): PrismaReport {
+  const report: Record<string, unknown> = {};
+  for (const field of PRISMA_FIELDS) report[field.key] = '';
+  return report as PrismaReport;
+}
+
+function asText(value: unknown): string {
+  if (typeof value === 'string') return value;
+  if (typeof value === 'number' || typeof value === 'boolean') return String(value);
+  return '';
+}
+
+// The stored text overlaid on an empty report; null when the text is empty,
+// not JSON, or not a JSON object, in which case the report stays as it is.
+export function parseStoredReport(text: unknown): PrismaReport | null {
+  if (typeof text !== 'string' || text === '') return null;
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (parsed === null || typeof parsed !== 'object' || Array.isArray(parsed)) return null;
+  const report = emptyReport() as Record<string, unknown>;
+  const known = new Set<string>(PRISMA_FIELDS.map((f) => f.key));
+  for (const [key, value] of Object.entries(parsed as Record<string, unknown>)) {
+    report[key] = known.has(key) ? asText(value) : value;
+  }
+  return report as PrismaReport;
+}
+
+export function reportJson(report: PrismaReport): string {
+  return JSON.stringify(report);
+}
+
+const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
+
+// Blank: no value. A number in full: that number. Anything else counts as 0.
+export function figureValue(text: string): number | null {
+  const trimmed = text.trim();
+  if (trimmed === '') return null;
+  if (!DECIMAL.test(trimmed)) return 0;
+  const value = Number(trimmed);
+  return Number.isFinite(value) ? value : 0;
+}
+
+export function includedStudies(report: PrismaReport): number | null {
+  const assessed = figureValue(report.assessed);
+  if (assessed === null) return null;
+  const excluded = (['excluded1', 'excluded2', 'excluded3'] as const).reduce(
+    (sum, key) => sum + (figureValue(report[key]) ?? 0),
+    0,
+  );
+  return Math.max(0, assessed - excluded);
+}
+
+export interface PrismaCounts {
+  databases: number;
+  duplicates: number;
+  otherRemoved: number;
+  screened: number;
+  autoExcluded: number;
+}
+
+// The papers that reached screening are the project's saved records. For an
+// opened project that is the dataset's own total; right after an import the
+// dataset in hand is the inspection, whose total also counts the duplicates
+// and the untitled rows, so the project's saved count is taken instead.
+export function prismaCounts(project: ProjectInfo, autoExcluded: number): PrismaCounts {
+  const screened = project.recordCount;
+  return {
+    databases: screened + project.duplicatesSkipped + project.recordsSkipped,
+    duplicates: project.duplicatesSkipped,
+    otherRemoved: project.recordsSkipped,
+    screened,
+    autoExcluded,
+  };
+}
+
+// No drawn line of a box is longer than 44 characters.
+export function cutBoxLine(line: string): string {
+  const chars = Array.from(line);
+  return chars.length > 44 ? chars.slice(0, 43).join('') + '…' : line;
+}
