@@ -171,11 +171,13 @@ class RowBuilder {
       }
     } else {
       // Cells beyond the header's width are kept as "column {n}", unless a
-      // header cell already has that name.
+      // header cell already has that name. Empty ones carry nothing worth
+      // keeping (Web of Science rows end with a tab their header lacks).
       std::vector<std::tuple<std::string_view, std::uint32_t, std::string_view>> all;
       all.reserve(names_.size() + cells.size() - header_size_);
       for (const Name& name : names_) all.emplace_back(table_->name(name.id), name.id, cells[name.positions.front()]);
       for (std::size_t p = header_size_; p < cells.size(); ++p) {
+        if (cells[p].empty()) continue;
         const std::string extra = "column " + std::to_string(p + 1);
         auto existing = table_->find(extra);
         if (existing && *existing < header_names_) continue;

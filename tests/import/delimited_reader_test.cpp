@@ -153,7 +153,7 @@ TEST(ColumnChoice, CollectRecordMaps) {
   // More cells: the extra ones are kept under their column numbers.
   EXPECT_EQ(records[2].original_fields.to_pairs(),
             (Pairs{{"Authors", "Y"}, {"Notes", "n2"}, {"Title", "C"}, {"column 5", "five"},
-                   {"column 6", "six"}, {"column 7", ""}, {"column 8", "eight"}}));
+                   {"column 6", "six"}, {"column 8", "eight"}}));
   EXPECT_EQ(records[2].column_count_status, ColumnCountStatus::More);
   EXPECT_EQ(records[2].source_row, 4u);
 
