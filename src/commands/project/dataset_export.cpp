@@ -226,10 +226,6 @@ class JournalCache {
   std::unordered_map<std::string, csv_export::CsvRecord, StringHash, std::equal_to<>> cache_;
 };
 
-bool read_screening_value(const sql::Statement& row, int column, std::optional<std::string>& out) {
-  return row.read_text_or_null(column, out);
-}
-
 struct DatasetOptions {
   bool ratings = false;
   bool original = false;
@@ -284,7 +280,7 @@ Result<std::uint64_t> write_dataset(sql::Database& db, const std::string& destin
     if (!rows->read_text(7, source_record)) return fail(kSourceRecordDamaged);
     if (options.run) {
       for (int i = 0; i < 4; ++i) {
-        if (!read_screening_value(*rows, 8 + i, decision[static_cast<std::size_t>(i)])) {
+        if (!rows->read_text_or_null(8 + i, decision[static_cast<std::size_t>(i)])) {
           return fail(kDecisionDamaged[static_cast<std::size_t>(i)]);
         }
       }
