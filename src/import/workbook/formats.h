@@ -55,6 +55,16 @@ bool read_part_relationships(const ZipArchive& zip, std::string_view part, std::
 // True when the relationship type's last segment is `last` ("worksheet").
 bool relationship_type_is(std::string_view type, std::string_view last);
 
+// Both package kinds (Office Open XML and binary) list their sheets in the
+// workbook part and reach the shared strings and the first sheet through its
+// relationships; only the parsers of the parts differ.
+struct SheetEntry;
+using StringsParser = bool (*)(ByteStream&, std::vector<std::string>&);
+using SheetParser = bool (*)(ByteStream&, const std::vector<std::string>&, SheetBuilder&);
+FirstSheet read_package_first_sheet(const ZipArchive& zip, std::string_view workbook_part,
+                                    const std::vector<SheetEntry>& sheets, StringsParser parse_strings,
+                                    SheetParser parse_sheet, SheetBuilder& sheet);
+
 // Text with _xHHHH_ escapes decoded.
 std::string decode_escapes(std::string_view s);
 

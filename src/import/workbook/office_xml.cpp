@@ -330,35 +330,7 @@ FirstSheet read_office_xml(const ZipArchive& zip, SheetBuilder& sheet) {
     WorkbookHandler handler(sheets);
     if (!parse_xml(in, handler) || !handler.is_workbook) return result;
   }
-  std::vector<Relationship> rels;
-  if (!read_part_relationships(zip, workbook, rels)) return result;
-
-  std::vector<std::string> strings;
-  for (const auto& r : rels) {
-    if (!relationship_type_is(r.type, "sharedStrings") || !zip.has(r.target)) continue;
-    auto in = zip.stream(r.target);
-    if (!in || !parse_xml_shared_strings(*in, strings)) return result;
-    break;
-  }
-
-  if (sheets.empty()) {
-    result.outcome = Outcome::NoSheets;
-    return result;
-  }
-  result.sheet_name = sheets.front().name;
-  result.outcome = Outcome::SheetFailed;
-  const Relationship* target = nullptr;
-  for (const auto& r : rels) {
-    if (r.id == sheets.front().rel_id) {
-      target = &r;
-      break;
-    }
-  }
-  if (!target) return result;
-  auto in = zip.stream(target->target);
-  if (!in || !parse_xml_worksheet(*in, strings, sheet)) return result;
-  result.outcome = Outcome::Read;
-  return result;
+  return read_package_first_sheet(zip, workbook, sheets, parse_xml_shared_strings, parse_xml_worksheet, sheet);
 }
 
 }  // namespace corvane::workbook

@@ -100,4 +100,39 @@ bool read_part_relationships(const ZipArchive& zip, std::string_view part, std::
   return parse_relationships(in, part, out);
 }
 
+FirstSheet read_package_first_sheet(const ZipArchive& zip, std::string_view workbook,
+                                    const std::vector<SheetEntry>& sheets, StringsParser parse_strings,
+                                    SheetParser parse_sheet, SheetBuilder& sheet) {
+  FirstSheet result;
+  std::vector<Relationship> rels;
+  if (!read_part_relationships(zip, workbook, rels)) return result;
+
+  std::vector<std::string> strings;
+  for (const auto& r : rels) {
+    if (!relationship_type_is(r.type, "sharedStrings") || !zip.has(r.target)) continue;
+    auto in = zip.stream(r.target);
+    if (!in || !parse_strings(*in, strings)) return result;
+    break;
+  }
+
+  if (sheets.empty()) {
+    result.outcome = Outcome::NoSheets;
+    return result;
+  }
+  result.sheet_name = sheets.front().name;
+  result.outcome = Outcome::SheetFailed;
+  const Relationship* target = nullptr;
+  for (const auto& r : rels) {
+    if (r.id == sheets.front().rel_id) {
+      target = &r;
+      break;
+    }
+  }
+  if (!target) return result;
+  auto in = zip.stream(target->target);
+  if (!in || !parse_sheet(*in, strings, sheet)) return result;
+  result.outcome = Outcome::Read;
+  return result;
+}
+
 }  // namespace corvane::workbook
