@@ -96,7 +96,7 @@ export function PrismaSheet({ project, dataset, setView }: PrismaSheetProps) {
 
   return (
     <div className="page sheet-page prisma-page">
-      <div className="page-heading compact">
+      <div className="page-heading compact with-action">
         <div className="page-heading-text">
           <div className="eyebrow">REPORTING STANDARD</div>
           <h1>PRISMA 2020 flow</h1>

@@ -215,7 +215,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
 
   return (
     <div className="page sheet-page summary-page">
-      <div className="page-heading compact">
+      <div className="page-heading compact with-action">
         <div className="page-heading-text">
           <div className="eyebrow">FOR YOUR METHODS SECTION</div>
           <h1>Summary</h1>
