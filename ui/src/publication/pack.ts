@@ -5,7 +5,7 @@ import { invokeCommand, saveDialog } from '../bridge';
 import { svgToPng } from '../charts/figureExport';
 import { APP_VERSION } from '../constants';
 import { formatCount } from '../format';
-import type { ProjectSummary } from '../types';
+import type { ProjectInfo, ProjectSummary } from '../types';
 import { fixed, gradeShare, plain, timespan, yearEntries, type Row } from './summaryTables';
 
 export function escapeHtml(text: string): string {
@@ -221,10 +221,11 @@ async function figureImage(figure: SVGSVGElement | null): Promise<string | null>
 // Resolves true when the file was written. A cancelled dialog, a figure that
 // cannot be rendered and a refused write all resolve false and show nothing.
 export async function buildPublicationPack(
-  projectName: string,
+  project: ProjectInfo,
   summary: ProjectSummary,
   figures: [SVGSVGElement | null, SVGSVGElement | null, SVGSVGElement | null],
 ): Promise<boolean> {
+  const projectName = project.projectName;
   try {
     const path = await saveDialog({
       defaultPath: `${projectName}-publication-pack.doc`,

@@ -206,7 +206,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
     saveFigurePng(ref.current, figureFileName(projectName, piece));
   const savePack = async () => {
     const loaded = summary;
-    if (await buildPublicationPack(projectName, loaded, [figure1.current, figure2.current, figure3.current])) {
+    if (await buildPublicationPack(project, loaded, [figure1.current, figure2.current, figure3.current])) {
       flash('pack', PACK_FLASH_MS);
     }
   };
