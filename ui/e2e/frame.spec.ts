@@ -150,6 +150,9 @@ test.describe('frame', () => {
     const app = page.locator('.app');
     await page.getByRole('button', { name: 'Add data' }).click();
     await expect(app).toHaveAttribute('data-import-open', 'true');
+    // The open dialog covers the sidebar: close it before reaching the switcher.
+    await page.getByRole('dialog').getByRole('button', { name: 'Cancel' }).click();
+    await expect(app).not.toHaveAttribute('data-import-open', 'true');
     await page.locator('.switcher').click();
     await expect(app).toHaveAttribute('data-recent-open', 'true');
   });

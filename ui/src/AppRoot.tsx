@@ -3,8 +3,11 @@ import { invokeCommand, openDialog } from './bridge';
 import { OPEN_FAILED_FALLBACK, OPEN_PROJECT_DIALOG_TITLE, type ViewId } from './constants';
 import { rejectionText } from './format';
 import type { DatasetSummary, ProjectInfo, ProjectOverview, RecentProject } from './types';
+import { installColumnResizers } from './charts/columnResizers';
 import { ImportedBanner, NoDatasetBanner, ProjectErrorBanner } from './components/Banners';
 import { SettingsDialog } from './components/SettingsDialog';
+import { ImportStudio } from './dialogs/ImportStudio';
+import { RecentProjectsDialog } from './dialogs/RecentProjectsDialog';
 import { SheetTabs } from './components/SheetTabs';
 import { Sidebar } from './components/Sidebar';
 import { TopBar } from './components/TopBar';
@@ -14,6 +17,8 @@ import { OverviewSheet } from './sheets/OverviewSheet';
 import { PapersSheet } from './sheets/PapersSheet';
 import { PrismaSheet } from './sheets/PrismaSheet';
 import { SummarySheet } from './sheets/SummarySheet';
+
+const REMOVE_RECENT_FAILED = 'The recent-project entry could not be removed.';
 
 // The one holder of view state. Nothing here is persisted: every start begins
 // from these initial values.
@@ -68,9 +73,31 @@ export function AppRoot() {
     if (typeof chosen === 'string') await openProject(chosen);
   }, [openProject]);
 
+  // The new project opens at once; its place in the recent list follows when
+  // the back-end answers, and a failure there is not worth a message.
+  const completeImport = useCallback((imported: DatasetSummary, importedProject: ProjectInfo) => {
+    setDataset(imported);
+    setProject(importedProject);
+    invokeCommand<RecentProject[]>('register_recent_project', { projectPath: importedProject.projectPath })
+      .then((list) => setRecentProjects(list))
+      .catch(() => {});
+    setImportOpen(false);
+    setView('overview');
+  }, []);
+
+  const removeRecent = useCallback(async (projectPath: string) => {
+    try {
+      setRecentProjects(await invokeCommand<RecentProject[]>('forget_recent_project', { projectPath }));
+    } catch {
+      setErrorText(REMOVE_RECENT_FAILED);
+    }
+  }, []);
+
   const reload = useCallback(async () => {
     if (project) await openProject(project.projectPath);
   }, [project, openProject]);
+
+  installColumnResizers([view, dataset, project, importOpen]);
 
   const openImport = () => setImportOpen(true);
   const openRecent = () => setRecentOpen(true);
@@ -101,6 +128,16 @@ export function AppRoot() {
         </main>
         <SheetTabs view={view} dataset={dataset} setView={setView} />
       </div>
+      {importOpen && <ImportStudio close={() => setImportOpen(false)} onImported={completeImport} />}
+      {recentOpen && (
+        <RecentProjectsDialog
+          recentProjects={recentProjects}
+          close={() => setRecentOpen(false)}
+          openProject={openProject}
+          browseForProject={browseForProject}
+          removeRecent={removeRecent}
+        />
+      )}
       {settingsOpen && <SettingsDialog close={() => setSettingsOpen(false)} />}
     </div>
   );

@@ -1,4 +1,22 @@
-import type { DatasetSummary, ProjectInfo } from '../types';
+import { Fragment, useEffect, useMemo, useState } from 'react';
+import { invokeCommand } from '../bridge';
+import { Icon } from '../components/Icon';
+import { formatCount } from '../format';
+import { QualityFilterPanel } from '../panels/QualityFilterPanel';
+import type { DatasetSummary, JournalMatch, ProjectInfo } from '../types';
+import {
+  JOURNAL_FILTERS,
+  JOURNAL_SORTS,
+  TITLE_MATCHING_LEVELS,
+  dashIfEmpty,
+  deriveJournalRows,
+  detailLine,
+  journalKey,
+  lineUnderTitle,
+  rankingCheck,
+  type JournalFilter,
+  type JournalSort,
+} from './journals';
 
 export interface JournalsSheetProps {
   dataset: DatasetSummary | null;
@@ -8,6 +26,233 @@ export interface JournalsSheetProps {
   reload: () => Promise<void>;
 }
 
-export function JournalsSheet(_props: JournalsSheetProps) {
-  return null;
+export function JournalsSheet({ dataset, project, reload }: JournalsSheetProps) {
+  if (!dataset) {
+    return (
+      <div className="page sheet-page journals-page">
+        <section className="empty-overview card">
+          <span className="empty-mark">
+            <Icon name="journals" size={22} />
+          </span>
+          <h2>No journals to evaluate yet</h2>
+          <p>
+            Import a dataset and every unique journal will be matched here against the bundled ABDC, ABS/AJG, Scopus
+            and FT50 reference lists. Only an exact ISSN match is ever marked verified, and no ranking is shown that was
+            not found in the bundled data.
+          </p>
+        </section>
+      </div>
+    );
+  }
+  return <JournalsView dataset={dataset} project={project} reload={reload} />;
+}
+
+function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; project: ProjectInfo | null; reload: () => Promise<void> }) {
+  const [search, setSearch] = useState('');
+  const [expanded, setExpanded] = useState<string | null>(null);
+  const [filter, setFilter] = useState<JournalFilter>('all');
+  const [sort, setSort] = useState<JournalSort>('papers');
+  const [level, setLevel] = useState(1);
+
+  useEffect(() => {
+    let live = true;
+    invokeCommand<number>('get_title_matching')
+      .then((answer) => {
+        if (live && typeof answer === 'number') setLevel(answer);
+      })
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  async function chooseLevel(chosen: number) {
+    setLevel(chosen);
+    try {
+      await invokeCommand('set_title_matching', { level: chosen });
+    } catch {
+      return;
+    }
+    await reload();
+  }
+
+  const journals = Array.isArray(dataset.journals) ? dataset.journals : [];
+  const collator = useMemo(() => new Intl.Collator(), []);
+  const rows = useMemo(
+    () => deriveJournalRows(journals, search, filter, sort, collator),
+    [journals, search, filter, sort, collator],
+  );
+  const hint = TITLE_MATCHING_LEVELS.find((choice) => choice.level === level)?.hint ?? '';
+  const trimmed = search.trim();
+
+  return (
+    <div className="page sheet-page table-page journals-page">
+      <div className="page-heading compact">
+        <div className="page-heading-text">
+          <div className="eyebrow">STEP 2 · JOURNAL QUALITY</div>
+          <h1>Where were these papers published?</h1>
+          <p className="subtitle">
+            {`Your ${formatCount(dataset.totalRecords)} papers appeared in ${formatCount(dataset.uniqueJournals)} journals. ` +
+              'Corvane looked each one up in four standard quality lists so you can keep only the papers that meet your criteria.'}
+          </p>
+        </div>
+      </div>
+
+      <div className="matching-bar">
+        <label className="matching-select">
+          <span>Title matching</span>
+          <select value={level} onChange={(event) => chooseLevel(Number(event.target.value))}>
+            {TITLE_MATCHING_LEVELS.map((choice) => (
+              <option key={choice.level} value={choice.level}>
+                {choice.text}
+              </option>
+            ))}
+          </select>
+        </label>
+        <span className="matching-hint">{hint}</span>
+      </div>
+
+      <details className="explainer">
+        <summary>What are these ratings, and where do they come from?</summary>
+        <dl>
+          <dt>ABDC</dt>
+          <dd>
+            Australian Business Deans Council Journal Quality List. Grades A*, A, B, C. Editions 2010–2025 are bundled;
+            you choose which edition to screen against.
+          </dd>
+          <dt>ABS / AJG</dt>
+          <dd>Chartered ABS Academic Journal Guide 2024. Grades 4*, 4, 3, 2, 1.</dd>
+          <dt>FT50</dt>
+          <dd>
+            The Financial Times list of 50 journals used in its business school research rank. Membership only — no
+            grade.
+          </dd>
+          <dt>CiteScore, quartile, SNIP, SJR</dt>
+          <dd>
+            Scopus source metrics, from Elsevier’s published source list. CiteScore is average citations per document;
+            the quartile (Q1 best, Q4 lowest) is its rank within the journal’s subject field. SNIP and SJR are
+            field-normalised alternatives — SNIP corrects for how often a field cites, SJR weights citations by the
+            prestige of the citing journal.
+          </dd>
+          <dt>Ranking check</dt>
+          <dd>
+            <strong>Verified</strong> — the journal was identified by its ISSN, so the rating is certainly the right
+            journal. <strong>Check name</strong> — only the journal name matched, so confirm it before citing the rating
+            (two journals can share a name). <strong>Not listed</strong> — this journal is not in the bundled lists,
+            which is not a judgement of quality.
+          </dd>
+        </dl>
+        <p>
+          All lists are bundled with the app and read locally. Exact file versions and hashes: <code>app/data/MANIFEST.md</code>.
+        </p>
+      </details>
+
+      {project && <QualityFilterPanel projectPath={project.projectPath} />}
+
+      <section className="card data-card journal-card">
+        <div className="table-toolbar">
+          <label className="search-box">
+            <Icon name="search" size={15} />
+            <input
+              type="search"
+              value={search}
+              placeholder="Search journal, ISSN or publisher…"
+              onChange={(event) => setSearch(event.target.value)}
+            />
+          </label>
+          <div className="table-tools">
+            <select aria-label="Filter" value={filter} onChange={(event) => setFilter(event.target.value as JournalFilter)}>
+              {JOURNAL_FILTERS.map((option) => (
+                <option key={option.key} value={option.key}>
+                  {option.text}
+                </option>
+              ))}
+            </select>
+            <select aria-label="Sort" value={sort} onChange={(event) => setSort(event.target.value as JournalSort)}>
+              {JOURNAL_SORTS.map((option) => (
+                <option key={option.key} value={option.key}>
+                  {option.text}
+                </option>
+              ))}
+            </select>
+          </div>
+        </div>
+        <table className="data-table journals-table">
+          <colgroup>
+            <col />
+            <col style={{ width: 88 }} />
+            <col style={{ width: 88 }} />
+            <col style={{ width: 88 }} />
+            <col style={{ width: 88 }} />
+            <col style={{ width: 116 }} />
+          </colgroup>
+          <thead>
+            <tr>
+              <th>Journal</th>
+              <th>Papers</th>
+              <th>ABDC 2025</th>
+              <th>ABS</th>
+              <th>Quartile</th>
+              <th>Ranking check</th>
+            </tr>
+          </thead>
+          <tbody>
+            {rows.length === 0 && trimmed !== '' && (
+              <tr>
+                <td colSpan={6} className="empty-row">{`No journals match “${trimmed}”.`}</td>
+              </tr>
+            )}
+            {rows.map((row, index) => (
+              <JournalRow
+                key={index}
+                row={row}
+                expanded={expanded === journalKey(row)}
+                onToggle={() => setExpanded((current) => (current === journalKey(row) ? null : journalKey(row)))}
+              />
+            ))}
+          </tbody>
+        </table>
+        <div className="table-footer">
+          <span>
+            {`${formatCount(dataset.matchedJournals)} of ${formatCount(dataset.uniqueJournals)} matched · No fuzzy matches applied`}
+          </span>
+        </div>
+      </section>
+    </div>
+  );
+}
+
+function JournalRow({ row, expanded, onToggle }: { row: JournalMatch; expanded: boolean; onToggle: () => void }) {
+  const check = rankingCheck(row.matchedBy);
+  return (
+    <Fragment>
+      <tr className={expanded ? 'expandable-row expanded' : 'expandable-row'} onClick={onToggle}>
+        <td>
+          <strong className="journal-name">{row.journal}</strong>
+          <span className="journal-line">{lineUnderTitle(row.matchedBy, expanded)}</span>
+        </td>
+        <td className="nowrap">{String(row.papers)}</td>
+        <td className="nowrap">
+          {typeof row.abdc2025 === 'string' && row.abdc2025 !== '' ? (
+            <span className="rank-badge">{row.abdc2025}</span>
+          ) : (
+            '—'
+          )}
+        </td>
+        <td className="nowrap">{dashIfEmpty(row.abs)}</td>
+        <td className="nowrap">{dashIfEmpty(row.citeScoreQuartile)}</td>
+        <td>
+          <span className={check.verified ? 'status verified-state' : 'status review-state'} title={check.tooltip}>
+            {check.verified && <Icon name="check" size={12} />}
+            {check.verified ? ' Verified' : check.text}
+          </span>
+        </td>
+      </tr>
+      {expanded && (
+        <tr className="expanded-detail">
+          <td colSpan={6}>{detailLine(row)}</td>
+        </tr>
+      )}
+    </Fragment>
+  );
 }

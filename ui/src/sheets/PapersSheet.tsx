@@ -1,10 +1,282 @@
-import type { DatasetSummary, ProjectInfo } from '../types';
+import { useEffect, useRef, useState } from 'react';
+import { invokeCommand } from '../bridge';
+import { Icon } from '../components/Icon';
+import { PAPER_PAGE_SIZE } from '../constants';
+import { formatCount } from '../format';
+import type { DatasetSummary, ImportDuplicate, PaperPage, PaperSample, ProjectInfo } from '../types';
+import {
+  PAPER_SORTS,
+  hasNextPage,
+  matchingSamples,
+  pageFooter,
+  pageNumber,
+  paperSortArgument,
+  previousOffset,
+  removedLine,
+  restoredMessage,
+  type PaperSort,
+} from './papers';
 
 export interface PapersSheetProps {
   dataset: DatasetSummary | null;
   project: ProjectInfo | null;
 }
 
-export function PapersSheet(_props: PapersSheetProps) {
-  return null;
+function reasonText(reason: unknown): string {
+  if (typeof reason === 'string') return reason;
+  if (reason instanceof Error) return reason.message;
+  return String(reason);
+}
+
+export function PapersSheet({ dataset, project }: PapersSheetProps) {
+  if (!dataset) {
+    return (
+      <div className="page sheet-page papers-page">
+        <section className="empty-overview card">
+          <span className="empty-mark">
+            <Icon name="upload" size={22} />
+          </span>
+          <h2>No dataset loaded</h2>
+          <p>
+            Import Scopus, Web of Science or BibTeX files — or reopen a saved project — and every record will appear
+            here for inspection. Nothing is shown that was not read from your own data.
+          </p>
+        </section>
+      </div>
+    );
+  }
+  return <PapersView dataset={dataset} project={project} />;
+}
+
+function PapersView({ dataset, project }: { dataset: DatasetSummary; project: ProjectInfo | null }) {
+  const [query, setQuery] = useState('');
+  const [sort, setSort] = useState<PaperSort>('source');
+  const [offset, setOffset] = useState(0);
+  const [page, setPage] = useState<PaperPage | null>(null);
+  const [duplicates, setDuplicates] = useState<ImportDuplicate[]>([]);
+  const [ledgerShown, setLedgerShown] = useState(false);
+  const [restoreMessage, setRestoreMessage] = useState('');
+  const latestPage = useRef(0);
+  const latestDuplicates = useRef(0);
+
+  const projectPath = project?.projectPath ?? null;
+
+  // Only the answer to the latest request may replace the page on screen.
+  useEffect(() => {
+    const ticket = ++latestPage.current;
+    if (projectPath === null) {
+      setPage(null);
+      return;
+    }
+    invokeCommand<PaperPage>('list_papers', {
+      projectPath,
+      query,
+      sort: paperSortArgument(sort),
+      limit: PAPER_PAGE_SIZE,
+      offset,
+    })
+      .then((answer) => {
+        if (ticket === latestPage.current) setPage(answer && Array.isArray(answer.rows) ? answer : null);
+      })
+      .catch(() => {
+        if (ticket === latestPage.current) setPage(null);
+      });
+  }, [projectPath, query, sort, offset]);
+
+  function loadDuplicates(path: string, onFailure: (reason: unknown) => void) {
+    const ticket = ++latestDuplicates.current;
+    return invokeCommand<ImportDuplicate[]>('list_import_duplicates', { projectPath: path })
+      .then((list) => {
+        if (ticket === latestDuplicates.current) setDuplicates(Array.isArray(list) ? list : []);
+      })
+      .catch((reason) => {
+        if (ticket === latestDuplicates.current) onFailure(reason);
+      });
+  }
+
+  useEffect(() => {
+    if (projectPath === null) {
+      ++latestDuplicates.current;
+      setDuplicates([]);
+      return;
+    }
+    loadDuplicates(projectPath, () => setDuplicates([]));
+  }, [projectPath]);
+
+  async function restore(duplicate: ImportDuplicate) {
+    if (projectPath === null) return;
+    try {
+      await invokeCommand<number>('restore_duplicate', {
+        projectPath,
+        fileName: duplicate.fileName,
+        sourceRow: duplicate.sourceRow,
+      });
+    } catch (reason) {
+      setRestoreMessage(reasonText(reason));
+      return;
+    }
+    setRestoreMessage(restoredMessage(duplicate.title));
+    await loadDuplicates(projectPath, (reason) => setRestoreMessage(reasonText(reason)));
+  }
+
+  const samples: PaperSample[] = Array.isArray(dataset.papers) ? dataset.papers : [];
+  const rows = page ? page.rows : matchingSamples(samples, query);
+
+  return (
+    <div className="page sheet-page papers-page">
+      <div className="page-heading with-action">
+        <div className="page-heading-text">
+          <div className="eyebrow">INSPECTED SOURCE RECORDS</div>
+          <h1>Dataset</h1>
+          <p className="subtitle">
+            {page
+              ? `${formatCount(page.total)} records from ${dataset.fileName} — all searchable.`
+              : `${formatCount(dataset.totalRecords)} records read from ${dataset.fileName}; save as a project to browse them all.`}
+          </p>
+        </div>
+        {duplicates.length > 0 && (
+          <button type="button" className="btn secondary ledger-toggle" onClick={() => setLedgerShown((shown) => !shown)}>
+            {ledgerShown ? 'Hide removed duplicates' : `Removed duplicates (${formatCount(duplicates.length)})`}
+          </button>
+        )}
+      </div>
+
+      {ledgerShown && duplicates.length > 0 && (
+        <DuplicatesLedger duplicates={duplicates} restoreMessage={restoreMessage} onRestore={restore} />
+      )}
+
+      <section className="card table-card papers-card">
+        <div className="table-toolbar">
+          <label className="search-box">
+            <Icon name="search" size={15} />
+            <input
+              type="search"
+              value={query}
+              placeholder="Search title, author, journal, DOI…"
+              onChange={(event) => {
+                setQuery(event.target.value);
+                setOffset(0);
+              }}
+            />
+          </label>
+          <div className="table-tools">
+            <select aria-label="Sort" value={sort} onChange={(event) => setSort(event.target.value as PaperSort)}>
+              {PAPER_SORTS.map((option) => (
+                <option key={option.key} value={option.key}>
+                  {option.text}
+                </option>
+              ))}
+            </select>
+          </div>
+        </div>
+        <div className="table-scroll">
+          <table className="data-table papers-table">
+            <colgroup>
+              <col />
+              <col style={{ width: 64 }} />
+              <col style={{ width: '24%' }} />
+              <col style={{ width: 84 }} />
+              <col style={{ width: 96 }} />
+            </colgroup>
+            <thead>
+              <tr>
+                <th>Title &amp; authors</th>
+                <th>Year</th>
+                <th>Journal</th>
+                <th>Citations</th>
+                <th>DOI</th>
+              </tr>
+            </thead>
+            <tbody>
+              {rows.map((row, index) => (
+                <tr key={index}>
+                  <td>
+                    <strong className="paper-title">{row.title ? row.title : 'Title needs review'}</strong>
+                    <span className="paper-authors">{row.authors ? row.authors : 'No authors recognized'}</span>
+                  </td>
+                  <td className="nowrap">{row.year === null || row.year === undefined ? '—' : String(row.year)}</td>
+                  <td className="muted-cell">{row.journal ? row.journal : '—'}</td>
+                  <td className="nowrap">
+                    {row.citations === null || row.citations === undefined ? '—' : String(row.citations)}
+                  </td>
+                  <td>
+                    {row.doi ? (
+                      <span className="status verified-state">DOI present</span>
+                    ) : (
+                      <span className="status review-state">No DOI</span>
+                    )}
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+        <div className="table-footer">
+          <span>{page ? pageFooter(page, offset) : `Showing ${formatCount(rows.length)} records`}</span>
+          {page && page.total > PAPER_PAGE_SIZE && (
+            <div className="pager">
+              <button
+                type="button"
+                className="btn secondary"
+                disabled={offset === 0}
+                onClick={() => setOffset(previousOffset(offset))}
+              >
+                Previous
+              </button>
+              <span className="page-number">{pageNumber(offset)}</span>
+              <button
+                type="button"
+                className="btn secondary"
+                disabled={!hasNextPage(offset, page.total)}
+                onClick={() => setOffset(offset + PAPER_PAGE_SIZE)}
+              >
+                Next
+              </button>
+            </div>
+          )}
+        </div>
+      </section>
+    </div>
+  );
+}
+
+function DuplicatesLedger({
+  duplicates,
+  restoreMessage,
+  onRestore,
+}: {
+  duplicates: ImportDuplicate[];
+  restoreMessage: string;
+  onRestore: (duplicate: ImportDuplicate) => void;
+}) {
+  return (
+    <section className="card duplicates-ledger">
+      <h2 className="ledger-heading">
+        Duplicates removed during import — each shown with the record kept in its place. Disagree with one? Restore it.
+      </h2>
+      {restoreMessage !== '' && <p className="ledger-message">{restoreMessage}</p>}
+      {duplicates.map((duplicate, index) => (
+        <div className="ledger-pair" key={`${index}:${duplicate.fileName}:${duplicate.sourceRow}`}>
+          <div className="ledger-half kept">
+            <span className="status verified-state">Kept</span>
+            <strong>{duplicate.keptTitle ?? duplicate.title}</strong>
+            <span className="ledger-line">{duplicate.keptFile ?? '—'}</span>
+          </div>
+          <div className="ledger-half removed">
+            <span className="status review-state">Removed</span>
+            <strong>{duplicate.title}</strong>
+            <span className="ledger-line">{removedLine(duplicate)}</span>
+          </div>
+          <button
+            type="button"
+            className="btn secondary restore-button"
+            title="Not a duplicate? Add this record back into the dataset."
+            onClick={() => onRestore(duplicate)}
+          >
+            Not a duplicate — restore
+          </button>
+        </div>
+      ))}
+    </section>
+  );
 }

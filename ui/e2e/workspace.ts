@@ -1,0 +1,90 @@
+import { expect, type APIRequestContext, type Page, type Route } from '@playwright/test';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { ipc, queueDialogAnswers } from './support';
+
+// Small source files and projects for the workspace suites, written to a
+// fresh temporary folder and imported through the bridge itself.
+
+export const SCOPUS_HEADER =
+  'Authors,Title,Year,Source title,Cited by,DOI,ISSN,Document Type,Language of Original Document';
+
+// Four rows, one of them a duplicate by DOI; three journals, one of them on
+// no list.
+export const SCOPUS_CSV = [
+  SCOPUS_HEADER,
+  '"Doe J.;Roe R.",Alpha study of markets,2020,Accounting Review,12,10.1/a,0001-4826,Article,English',
+  '"Smith A.",Beta analysis,2021,Journal of Finance,3,10.1/b,0022-1082,Article,English',
+  '"Smith A.",Beta analysis,2021,Journal of Finance,3,10.1/b,0022-1082,Article,English',
+  '"Lee K.",Gamma notes,2019,Unknown Journal of Stuff,,,,Review,German',
+].join('\n');
+
+export function tempFolder(prefix: string): string {
+  return mkdtempSync(join(tmpdir(), `corvane-${prefix}-`));
+}
+
+export function writeSource(folder: string, name: string, text: string): string {
+  const path = join(folder, name);
+  writeFileSync(path, text);
+  return path;
+}
+
+// n papers with distinct titles, DOIs and years counting up from 2000.
+export function papersCsv(n: number, title = (i: number) => `Paper ${String(i + 1).padStart(3, '0')}`): string {
+  const rows = Array.from(
+    { length: n },
+    (_, i) => `"Author ${i}",${title(i)},${2000 + (i % 20)},Journal ${i % 3},${i},10.9/${i},,Article,English`,
+  );
+  return [SCOPUS_HEADER, ...rows].join('\n');
+}
+
+export async function makeProject(
+  request: APIRequestContext,
+  name: string,
+  csv = SCOPUS_CSV,
+  folder = tempFolder('ws'),
+): Promise<string> {
+  const source = writeSource(folder, `${name}.csv`, csv);
+  const projectPath = join(folder, `${name}.corvane`);
+  const created = await ipc(request, 'commit_import_many', { sourcePaths: [source], projectPath, mapping: null });
+  expect(created.ok, String(created.value)).toBe(true);
+  return projectPath;
+}
+
+// Opens a project through the top bar's folder dialog.
+export async function openInPage(page: Page, request: APIRequestContext, projectPath: string, name: string) {
+  await queueDialogAnswers(request, [projectPath]);
+  await page.locator('.topbar').getByRole('button', { name: 'Open project' }).click();
+  await expect(page.locator('.switcher-title')).toHaveText(name);
+}
+
+function commandOf(route: Route): [string, Record<string, unknown>] {
+  const [name, args] = JSON.parse(route.request().postData() ?? '["",""]');
+  return [name, args ? JSON.parse(args) : {}];
+}
+
+// Holds back the bridge's answers to one command until release() is called;
+// other commands pass at once.
+export async function holdCommand(page: Page, name: string) {
+  let release!: () => void;
+  const released = new Promise<void>((done) => (release = done));
+  const held: Record<string, unknown>[] = [];
+  await page.route('**/ipc', async (route) => {
+    const [command, args] = commandOf(route);
+    if (command !== name) return route.continue();
+    held.push(args);
+    await released;
+    await route.continue();
+  });
+  return { release, held };
+}
+
+// Answers one command with a rejection carrying the given value.
+export async function failCommand(page: Page, name: string, value: unknown) {
+  await page.route('**/ipc', async (route) => {
+    const [command] = commandOf(route);
+    if (command !== name) return route.continue();
+    await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: value }) });
+  });
+}

@@ -1,0 +1,73 @@
+import { BrandMark } from '../components/BrandMark';
+import { DialogFrame } from '../components/DialogFrame';
+import { Icon } from '../components/Icon';
+import type { RecentProject } from '../types';
+import { openedLine, projectSymbol } from './recentProjects';
+
+export interface RecentProjectsDialogProps {
+  recentProjects: RecentProject[];
+  close: () => void;
+  openProject: (projectPath: string) => void;
+  browseForProject: () => void;
+  removeRecent: (projectPath: string) => void;
+}
+
+export function RecentProjectsDialog({
+  recentProjects,
+  close,
+  openProject,
+  browseForProject,
+  removeRecent,
+}: RecentProjectsDialogProps) {
+  return (
+    <DialogFrame
+      eyebrow="PROJECTS"
+      title="Recent projects"
+      onClose={close}
+      foot={
+        <>
+          <button type="button" className="btn ghost" onClick={close}>
+            Close
+          </button>
+          <button type="button" className="btn primary" onClick={browseForProject}>
+            Browse for project
+          </button>
+        </>
+      }
+    >
+      <div className="recent-list">
+        {recentProjects.length === 0 ? (
+          <div className="recent-empty">
+            <BrandMark size={38} />
+            <strong>No recent projects yet</strong>
+            <span>Projects you create or open will appear here for quick access.</span>
+          </div>
+        ) : (
+          recentProjects.map((entry, index) => (
+            <div className={entry.available ? 'recent-row' : 'recent-row unavailable'} key={`${index}:${entry.projectPath}`}>
+              <button
+                type="button"
+                className="recent-main"
+                disabled={!entry.available}
+                onClick={() => openProject(entry.projectPath)}
+              >
+                <span className="recent-symbol">{projectSymbol(entry.projectName)}</span>
+                <span className="recent-text">
+                  <strong className="recent-name">{entry.projectName}</strong>
+                  <span className="recent-when">
+                    {entry.available ? openedLine(entry.lastOpenedAt) : 'Project was moved or is unavailable'}
+                  </span>
+                  <span className="recent-path">{entry.projectPath}</span>
+                </span>
+                {entry.available && <Icon name="chevron" size={16} />}
+              </button>
+              <button type="button" className="recent-remove" onClick={() => removeRecent(entry.projectPath)}>
+                Remove
+              </button>
+            </div>
+          ))
+        )}
+      </div>
+    </DialogFrame>
+  );
+}
