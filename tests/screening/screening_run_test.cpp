@@ -273,6 +273,26 @@ TEST(ScreeningRun, ADamagedRowRollsTheRunBack) {
   }
 }
 
+TEST(ScreeningRun, PapersFarApartInStorageAreEachDecided) {
+  TempDir dir;
+  const auto folder = make_project(dir, {{.title = "a", .journal = "Journal of Alpha", .year = 2001},
+                                         {.title = "b", .journal = "Gamma Review", .year = 2002},
+                                         {.title = "c", .year = 2003}});
+  {
+    auto db = open_db(folder);
+    ASSERT_TRUE(db.exec("UPDATE papers SET rowid = 9000000000 WHERE id = 'p2'"));
+    ASSERT_TRUE(db.exec("UPDATE papers SET rowid = -5 WHERE id = 'p3'"));
+  }
+  auto result = run(folder, R"({"abs":{"minGrade":"3"},"yearFrom":2002})");
+  ASSERT_TRUE(result.ok()) << result.error();
+  auto db = open_db(folder);
+  EXPECT_EQ(rows_of(db, "SELECT paper_id, reason FROM paper_screening ORDER BY paper_id"),
+            (std::vector<std::vector<std::string>>{
+                {"p1", "Published 2001, before 2002"},
+                {"p2", "ABS/AJG grade 3 meets the minimum 3"},
+                {"p3", "The paper has no journal title, so quality lists cannot be checked"}}));
+}
+
 TEST(ScreeningRun, TheManifestNamesTheLevel) {
   EXPECT_EQ(screening_data_manifest(0),
             "ABDC bundled editions 2010-2025; ABS/AJG 2024; Scopus consolidated 2026-07-06; FT50 \u2014 hashes in "

@@ -65,23 +65,23 @@ Status read_field(QualityRule& rule, Field field, const Json& value) {
   switch (field) {
     case Field::Abdc: {
       if (value.is_null()) return {};
-      auto c = read_criterion(value, kAbdcShape);
+      auto c = read_abdc_criterion(value);
       if (!c) return c.failure();
-      rule.abdc = AbdcCriterion{std::move((*c)[0]), std::move((*c)[1])};
+      rule.abdc = std::move(*c);
       return {};
     }
     case Field::Abs: {
       if (value.is_null()) return {};
-      auto c = read_criterion(value, kAbsShape);
+      auto c = read_abs_criterion(value);
       if (!c) return c.failure();
-      rule.abs = AbsCriterion{std::move((*c)[0])};
+      rule.abs = std::move(*c);
       return {};
     }
     case Field::Scopus: {
       if (value.is_null()) return {};
-      auto c = read_criterion(value, kScopusShape);
+      auto c = read_scopus_criterion(value);
       if (!c) return c.failure();
-      rule.scopus = ScopusCriterion{std::move((*c)[0])};
+      rule.scopus = std::move(*c);
       return {};
     }
     case Field::Ft50: {
@@ -117,6 +117,24 @@ void write_criterion_text(JsonWriter& w, std::string_view key, const std::string
 }
 
 }  // namespace
+
+Result<AbdcCriterion> read_abdc_criterion(const Json& value) {
+  auto c = read_criterion(value, kAbdcShape);
+  if (!c) return c.failure();
+  return AbdcCriterion{std::move((*c)[0]), std::move((*c)[1])};
+}
+
+Result<AbsCriterion> read_abs_criterion(const Json& value) {
+  auto c = read_criterion(value, kAbsShape);
+  if (!c) return c.failure();
+  return AbsCriterion{std::move((*c)[0])};
+}
+
+Result<ScopusCriterion> read_scopus_criterion(const Json& value) {
+  auto c = read_criterion(value, kScopusShape);
+  if (!c) return c.failure();
+  return ScopusCriterion{std::move((*c)[0])};
+}
 
 Result<QualityRule> read_quality_rule(const Json& object) {
   QualityRule rule;

@@ -40,6 +40,10 @@ struct QualityRule {
 Result<QualityRule> read_quality_rule_value(const Json& value);  // object or array
 Result<QualityRule> read_quality_rule(const Json& object);
 Result<QualityRule> read_quality_rule_array(const Json& array);
+// One criterion from its object form or its array form.
+Result<AbdcCriterion> read_abdc_criterion(const Json& value);
+Result<AbsCriterion> read_abs_criterion(const Json& value);
+Result<ScopusCriterion> read_scopus_criterion(const Json& value);
 
 // The compact stored form (`rule_json`): all eight keys in declaration order.
 std::string quality_rule_json(const QualityRule& rule);

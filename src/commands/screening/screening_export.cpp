@@ -106,7 +106,7 @@ CommandResult export_screening_csv(const std::string& project_path, const std::s
   if (!file) return file.failure();
   if (auto written = write_leading_records(*file, *run); !written) return written.failure();
 
-  auto rows = db.prepare(std::string(kRows) + screening::kDecisionFilter + " ORDER BY p.rowid ASC");
+  auto rows = db.prepare(kRows + screening::decision_filter(false, true) + " ORDER BY p.rowid ASC");
   if (!rows) return CommandResult::error("The screening decisions could not be prepared for export.");
   if (!rows->bind_text(1, rule_id) || !rows->bind_text(2, decision) || !rows->bind_text(3, "")) {
     return CommandResult::error("The screening decisions could not be read for export.");

@@ -19,6 +19,17 @@ bool is_decision_filter(std::string_view decision) {
   return decision == "all" || decision == "included" || decision == "excluded";
 }
 
+std::string decision_filter(bool searching, bool papers_first) {
+  // CROSS JOIN keeps the tables in the order written.
+  std::string sql = papers_first ? " FROM papers p CROSS JOIN paper_screening s ON s.paper_id = p.id"
+                                 : " FROM paper_screening s CROSS JOIN papers p ON p.id = s.paper_id";
+  sql += " WHERE s.rule_id = ?1 AND (?2 = 'all' OR s.decision = ?2)";
+  sql += searching ? " AND (?3 = '' OR p.title LIKE '%' || ?3 || '%' OR p.source_title LIKE '%' || ?3 || '%'"
+                     " OR p.authors_raw LIKE '%' || ?3 || '%')"
+                   : " AND ?3 = ''";
+  return sql;
+}
+
 }  // namespace screening
 
 namespace {
@@ -136,7 +147,7 @@ CommandResult list_screening_decisions(const std::string& project_path, const st
 
   std::uint64_t total = 0;
   {
-    auto count = db.prepare(std::string("SELECT COUNT(*)") + screening::kDecisionFilter);
+    auto count = db.prepare("SELECT COUNT(*)" + screening::decision_filter(!search.empty(), decision == "all"));
     if (!count || !bind_filter(*count, rule_id, decision, search) || count->step() != Step::Row ||
         !count->read_u64(0, total)) {
       return CommandResult::error("The screening decisions could not be counted.");
@@ -147,7 +158,7 @@ CommandResult list_screening_decisions(const std::string& project_path, const st
       std::string("SELECT p.title, COALESCE(p.authors_raw, ''), p.publication_year, COALESCE(p.source_title, ''), "
                   "COALESCE(p.issn, ''), COALESCE(p.doi, ''), p.citation_count, s.decision, s.reason, "
                   "s.qualifying_list, s.qualifying_grade, s.match_method") +
-      screening::kDecisionFilter + " ORDER BY " + order_clause(sort) + " LIMIT ?4 OFFSET ?5");
+      screening::decision_filter(!search.empty(), true) + " ORDER BY " + order_clause(sort) + " LIMIT ?4 OFFSET ?5");
   if (!page) return CommandResult::error("The screening decisions could not be prepared.");
   if (!bind_filter(*page, rule_id, decision, search) || !page->bind_int(4, std::min(limit, kPageCap)) ||
       !page->bind_int(5, offset)) {
@@ -159,7 +170,10 @@ CommandResult list_screening_decisions(const std::string& project_path, const st
   writer.begin_object();
   writer.field("total", total);
   writer.key("rows").begin_array();
-  for (;;) {
+  // A page past the count holds nothing: without a match to stop at, the
+  // page query would read every paper once more to find that out.
+  const bool empty = limit == 0 || offset >= total;
+  for (; !empty;) {
     const Step step = page->step();
     if (step == Step::Done) break;
     if (step == Step::Error || !write_decision(writer, *page)) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/command_bodies.h"
 #include "app/text.h"
@@ -78,52 +79,248 @@ const Entry* find_entry(const std::string& issn_key, const std::vector<std::stri
   return nullptr;
 }
 
-struct PairLess {
+// A journal as the papers hold it: both texts exactly as stored (NULL read
+// as the empty text).
+struct JournalKey {
+  std::string title;
+  std::string issn;
+};
+
+struct JournalKeyHash {
   using is_transparent = void;
-  using Key = std::pair<std::string_view, std::string_view>;
-  static Key view(const std::pair<std::string, std::string>& p) { return {p.first, p.second}; }
-  static Key view(const Key& k) { return k; }
+  using View = std::pair<std::string_view, std::string_view>;
+  std::size_t operator()(const View& v) const {
+    const std::size_t a = std::hash<std::string_view>{}(v.first);
+    return a ^ (std::hash<std::string_view>{}(v.second) + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2));
+  }
+  std::size_t operator()(const JournalKey& k) const { return (*this)(View{k.title, k.issn}); }
+};
+
+struct JournalKeyEqual {
+  using is_transparent = void;
+  using View = JournalKeyHash::View;
+  static View view(const JournalKey& k) { return {k.title, k.issn}; }
+  static View view(const View& v) { return v; }
   template <class A, class B>
   bool operator()(const A& a, const B& b) const {
-    return view(a) < view(b);
+    return view(a) == view(b);
   }
 };
 
-using JournalDecisions = std::map<std::pair<std::string, std::string>, JournalDecision, PairLess>;
+using JournalDecisions = std::unordered_map<JournalKey, JournalDecision, JournalKeyHash, JournalKeyEqual>;
 
-constexpr const char* kJournalPairs =
-    "SELECT DISTINCT COALESCE(source_title, ''), COALESCE(issn, '') FROM papers";
+// One column of every paper, keyed by rowid. The columns are read through
+// their own indexes (a few hundred pages each) rather than through the
+// table, whose rows carry the whole source record after these columns.
+template <class T>
+class ByRow {
+ public:
+  void add(std::int64_t rowid, T value) { rows_.emplace_back(rowid, std::move(value)); }
+
+  // Called once all rows are in. Rowids are as a rule 1 to the number of
+  // papers: then a table indexed by rowid answers every lookup at once.
+  void finish() {
+    std::sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    dense_.clear();
+    if (rows_.empty()) return;
+    first_ = rows_.front().first;
+    const auto span = static_cast<std::uint64_t>(rows_.back().first) - static_cast<std::uint64_t>(first_);
+    if (span >= 4 * rows_.size() + 1024) return;
+    dense_.assign(span + 1, kNone);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      dense_[static_cast<std::uint64_t>(rows_[i].first) - static_cast<std::uint64_t>(first_)] =
+          static_cast<std::uint32_t>(i);
+    }
+  }
+
+  const std::vector<std::pair<std::int64_t, T>>& rows() const { return rows_; }
+
+  const T* find(std::int64_t rowid) const {
+    if (!dense_.empty()) {
+      const std::uint64_t slot = static_cast<std::uint64_t>(rowid) - static_cast<std::uint64_t>(first_);
+      if (rowid < first_ || slot >= dense_.size() || dense_[slot] == kNone) return nullptr;
+      return &rows_[dense_[slot]].second;
+    }
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), rowid,
+                               [](const auto& row, std::int64_t id) { return row.first < id; });
+    return it == rows_.end() || it->first != rowid ? nullptr : &it->second;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  std::vector<std::pair<std::int64_t, T>> rows_;
+  std::vector<std::uint32_t> dense_;  // rowid - first_ → position in rows_, or kNone
+  std::int64_t first_ = 0;
+};
+
+// A text column with each distinct value held once.
+struct TextColumn {
+  ByRow<std::uint32_t> by_row;  // position in `values`
+  std::vector<std::string> values;
+
+  const std::string* find(std::int64_t rowid) const {
+    const std::uint32_t* position = by_row.find(rowid);
+    return position ? &values[*position] : nullptr;
+  }
+};
+
+enum class ReadFault { Prepare, Row };
+
+// Binds a text that outlives the statement's next step, without a copy.
+bool bind_unchanged(sqlite3_stmt* st, int index, std::string_view value) {
+  const char* data = value.empty() ? "" : value.data();  // never NULL for a text
+  return sqlite3_bind_text64(st, index, data, value.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
+}
+
+bool bind_unchanged_or_null(sqlite3_stmt* st, int index, const std::optional<std::string>& value) {
+  return value ? bind_unchanged(st, index, std::string_view(*value)) : sqlite3_bind_null(st, index) == SQLITE_OK;
+}
+
+// Runs a query of (rowid, text) rows.
+Result<TextColumn> read_text_column(sql::Database& db, const char* query, ReadFault& fault) {
+  auto st = db.prepare(query);
+  if (!st) {
+    fault = ReadFault::Prepare;
+    return fail("");
+  }
+  TextColumn column;
+  std::unordered_map<std::string, std::uint32_t> positions;
+  std::string text;
+  for (;;) {
+    const Step step = st->step();
+    if (step == Step::Done) break;
+    std::int64_t rowid = 0;
+    if (step == Step::Error || !st->read_i64(0, rowid) || !st->read_text(1, text)) {
+      fault = ReadFault::Row;
+      return fail("");
+    }
+    auto [slot, fresh] = positions.try_emplace(text, static_cast<std::uint32_t>(column.values.size()));
+    if (fresh) column.values.push_back(text);
+    column.by_row.add(rowid, slot->second);
+  }
+  column.by_row.finish();
+  return column;
+}
+
+// Runs a query of (rowid, publication year) rows.
+Result<ByRow<std::optional<std::int32_t>>> read_year_column(sql::Database& db, const char* query,
+                                                            ReadFault& fault) {
+  auto st = db.prepare(query);
+  if (!st) {
+    fault = ReadFault::Prepare;
+    return fail("");
+  }
+  ByRow<std::optional<std::int32_t>> column;
+  for (;;) {
+    const Step step = st->step();
+    if (step == Step::Done) break;
+    std::int64_t rowid = 0;
+    std::optional<std::int32_t> year;
+    if (step == Step::Error || !st->read_i64(0, rowid) || !st->read_optional_i32(1, year)) {
+      fault = ReadFault::Row;
+      return fail("");
+    }
+    column.add(rowid, year);
+  }
+  column.finish();
+  return column;
+}
+
+// Each of these is served by a covering index.
+constexpr const char* kTitlesByRow = "SELECT rowid, COALESCE(source_title, '') FROM papers";
+constexpr const char* kIssnsByRow = "SELECT rowid, COALESCE(issn, '') FROM papers";
+constexpr const char* kYearsByRow = "SELECT rowid, publication_year FROM papers";
+constexpr const char* kDocumentTypesByRow = "SELECT rowid, COALESCE(document_type, '') FROM papers";
+constexpr const char* kLanguagesByRow = "SELECT rowid, COALESCE(language, '') FROM papers";
+// In the order of the decisions' primary key, so that its index grows at
+// its end instead of at random places.
+constexpr const char* kPaperIds = "SELECT rowid, id FROM papers ORDER BY id";
+
 constexpr const char* kInsertRule =
     "INSERT INTO screening_rules (id, label, rule_json, data_manifest, created_at, included_count, "
     "excluded_count) VALUES (?1, ?2, ?3, ?4, ?5, 0, 0)";
-constexpr const char* kPaperRows =
-    "SELECT id, COALESCE(source_title, ''), COALESCE(issn, ''), publication_year, COALESCE(document_type, ''), "
-    "COALESCE(language, '') FROM papers";
 constexpr const char* kInsertDecision =
     "INSERT INTO paper_screening (paper_id, rule_id, decision, reason, qualifying_list, qualifying_grade, "
     "match_method, decided_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
 constexpr const char* kUpdateTotals =
     "UPDATE screening_rules SET included_count = ?1, excluded_count = ?2 WHERE id = ?3";
 
+// A run writes a few pages for every ten papers; with the engine's default
+// page cache (2 MB) many of them would be written out and read back before
+// the commit.
+constexpr const char* kRunCacheSize = "PRAGMA cache_size = -131072";
+
+// The paper columns the paper pass needs besides the id.
+struct PaperColumns {
+  TextColumn titles, issns, document_types, languages;
+  ByRow<std::optional<std::int32_t>> years;
+};
+
+Result<PaperColumns> read_paper_columns(sql::Database& db) {
+  ReadFault fault = ReadFault::Row;
+  PaperColumns columns;
+  bool ok = true;
+  const auto text = [&](const char* query, TextColumn& out) {
+    if (!ok) return;
+    auto column = read_text_column(db, query, fault);
+    if (!column) {
+      ok = false;
+      return;
+    }
+    out = std::move(*column);
+  };
+  text(kTitlesByRow, columns.titles);
+  text(kIssnsByRow, columns.issns);
+  text(kDocumentTypesByRow, columns.document_types);
+  text(kLanguagesByRow, columns.languages);
+  if (ok) {
+    auto years = read_year_column(db, kYearsByRow, fault);
+    if (years) {
+      columns.years = std::move(*years);
+    } else {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    return fail(fault == ReadFault::Prepare ? "The project papers could not be read for screening."
+                                            : "A paper record is damaged.");
+  }
+  return columns;
+}
+
 Result<JournalDecisions> decide_journals(sql::Database& db, const QualityRule& rule,
                                          const std::function<std::shared_ptr<const JournalIndex>()>& index) {
-  auto pairs = db.prepare(kJournalPairs);
-  if (!pairs) return fail("The project journals could not be read.");
+  ReadFault fault = ReadFault::Row;
+  auto titles = read_text_column(db, kTitlesByRow, fault);
+  auto issns = titles ? read_text_column(db, kIssnsByRow, fault) : titles.failure();
+  if (!titles || !issns) {
+    return fail(fault == ReadFault::Prepare ? "The project journals could not be read."
+                                            : "A journal record is damaged.");
+  }
+
+  // The distinct pairs, as positions into the two value lists.
+  std::vector<std::uint64_t> pairs;
+  pairs.reserve(titles->by_row.rows().size());
+  for (const auto& [rowid, title] : titles->by_row.rows()) {
+    if (const std::string* issn = issns->find(rowid)) {
+      const auto issn_position = static_cast<std::uint64_t>(issn - issns->values.data());
+      pairs.push_back((static_cast<std::uint64_t>(title) << 32) | issn_position);
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+
   std::shared_ptr<const JournalIndex> held;
   const std::function<const JournalIndex&()> lookup = [&]() -> const JournalIndex& {
     if (!held) held = index();
     return *held;
   };
   JournalDecisions decisions;
-  for (;;) {
-    const Step step = pairs->step();
-    if (step == Step::Done) break;
-    if (step == Step::Error) return fail("A journal record is damaged.");
-    std::string title;
-    std::string issn;
-    if (!pairs->read_text(0, title) || !pairs->read_text(1, issn)) return fail("A journal record is damaged.");
-    JournalDecision decision = decide_journal(rule, title, issn, lookup);
-    decisions.emplace(std::pair{std::move(title), std::move(issn)}, std::move(decision));
+  decisions.reserve(pairs.size());
+  for (std::uint64_t pair : pairs) {
+    const std::string& title = titles->values[pair >> 32];
+    const std::string& issn = issns->values[pair & 0xFFFFFFFFu];
+    decisions.emplace(JournalKey{title, issn}, decide_journal(rule, title, issn, lookup));
   }
   return decisions;
 }
@@ -245,6 +442,7 @@ void write_screening_run_result(JsonWriter& out, const ScreeningRunResult& resul
 Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::string& label,
                                                  const QualityRule& rule,
                                                  const std::function<std::shared_ptr<const JournalIndex>()>& index) {
+  db.exec(kRunCacheSize);  // a failure only costs speed
   auto journals = decide_journals(db, rule, index);
   if (!journals) return journals.failure();
 
@@ -266,28 +464,43 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
     }
   }
 
-  auto papers = db.prepare(kPaperRows);
+  auto columns = read_paper_columns(db);
+  if (!columns) return columns.failure();
+  auto papers = db.prepare(kPaperIds);
   if (!papers) return fail("The project papers could not be read for screening.");
   auto insert = db.prepare(kInsertDecision);
   if (!insert) return fail("The screening decisions could not be prepared.");
+  if (!insert->bind_text(2, result.rule_id) || !insert->bind_text(8, result.created_at)) {
+    return fail("A screening decision could not be saved.");
+  }
 
   const EligibilityTest eligibility(rule);
+  const std::optional<std::string> kAbsent;
   std::map<std::string, std::uint64_t, std::less<>> reasons;
-  std::string id, title, issn, document_type, language;
+  std::string id;
   for (;;) {
     const Step step = papers->step();
     if (step == Step::Done) break;
-    std::optional<std::int32_t> year;
-    if (step == Step::Error || !papers->read_text(0, id) || !papers->read_text(1, title) ||
-        !papers->read_text(2, issn) || !papers->read_optional_i32(3, year) ||
-        !papers->read_text(4, document_type) || !papers->read_text(5, language)) {
+    std::int64_t rowid = 0;
+    if (step == Step::Error || !papers->read_i64(0, rowid) || !papers->read_text(1, id)) {
       return fail("A paper record is damaged.");
     }
+    const std::string* title_text = columns->titles.find(rowid);
+    const std::string* issn_text = columns->issns.find(rowid);
+    const std::string* document_type = columns->document_types.find(rowid);
+    const std::string* language = columns->languages.find(rowid);
+    const std::optional<std::int32_t>* year = columns->years.find(rowid);
+    // All columns come from one snapshot, so every paper is in each of them.
+    if (!title_text || !issn_text || !document_type || !language || !year) {
+      return fail("A paper record is damaged.");
+    }
+    const std::string& title = *title_text;
+    const std::string& issn = *issn_text;
 
-    const std::optional<std::string> ineligible = eligibility.check(year, document_type, language);
+    const std::optional<std::string> ineligible = eligibility.check(*year, *document_type, *language);
     const JournalDecision* journal = nullptr;
     if (!ineligible) {
-      auto found = journals->find(PairLess::Key{title, issn});
+      auto found = journals->find(JournalKeyHash::View{title, issn});
       if (found == journals->end()) return fail("A paper's journal decision is missing.");
       journal = &found->second;
     }
@@ -307,14 +520,16 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
       }
     }
 
-    insert->reset();
+    // The run's id and time stay bound from the first row on; the other
+    // values live until the row is inserted, so they are not copied.
+    sqlite3_stmt* row = insert->handle();
+    sqlite3_reset(row);
     const bool bound =
-        insert->bind_text(1, id) && insert->bind_text(2, result.rule_id) &&
-        insert->bind_text(3, included ? "included" : "excluded") && insert->bind_text(4, reason) &&
-        insert->bind_optional_text(5, journal ? journal->qualifying_list : std::nullopt) &&
-        insert->bind_optional_text(6, journal ? journal->qualifying_grade : std::nullopt) &&
-        insert->bind_text(7, journal ? std::string_view(journal->match_method) : std::string_view("None")) &&
-        insert->bind_text(8, result.created_at);
+        bind_unchanged(row, 1, id) && bind_unchanged(row, 3, included ? "included" : "excluded") &&
+        bind_unchanged(row, 4, reason) &&
+        bind_unchanged_or_null(row, 5, journal ? journal->qualifying_list : kAbsent) &&
+        bind_unchanged_or_null(row, 6, journal ? journal->qualifying_grade : kAbsent) &&
+        bind_unchanged(row, 7, journal ? std::string_view(journal->match_method) : std::string_view("None"));
     if (!bound || !insert->run()) return fail("A screening decision could not be saved.");
   }
 
