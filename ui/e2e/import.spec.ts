@@ -1,11 +1,11 @@
 import { expect, test, type Page } from '@playwright/test';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { dialogCalls, openPage, queueDialogAnswers, recordCommands, removeRecentFile, resetBridge } from './support';
-import { SCOPUS_CSV, SCOPUS_HEADER, holdCommand, papersCsv, tempFolder, writeSource } from './workspace';
+import { dialogCalls, openPage, queueDialogAnswers, recordCommands, resetBridge } from './support';
+import { clearRecentProjects, SCOPUS_CSV, SCOPUS_HEADER, holdCommand, papersCsv, tempFolder, writeSource } from './workspace';
 
 test.beforeEach(async ({ request }) => {
-  removeRecentFile();
+  await clearRecentProjects(request);
   await resetBridge(request);
 });
 

@@ -8,14 +8,13 @@ import {
   queueDialogAnswers,
   recentFile,
   recordCommands,
-  removeRecentFile,
   resetBridge,
   writeRecentFile,
 } from './support';
-import { makeProject, tempFolder } from './workspace';
+import { answerOf, clearRecentProjects, makeProject, tempFolder } from './workspace';
 
 test.beforeEach(async ({ request }) => {
-  removeRecentFile();
+  await clearRecentProjects(request);
   await resetBridge(request);
 });
 
@@ -67,8 +66,10 @@ test('opening from the recent list closes it, shows the Overview and moves the p
   await expect(rows.locator('.recent-name')).toHaveText(['First review', 'Second review']);
 
   // Opening the same project again keeps one entry for it.
+  const registered = answerOf(page, 'register_recent_project');
   await rows.first().locator('.recent-main').click();
   await expect(dialog).toHaveCount(0);
+  await registered;
   await page.locator('.switcher').click();
   await expect(rows.locator('.recent-name')).toHaveText(['First review', 'Second review']);
   await dialog.getByRole('button', { name: 'Close', exact: true }).first().click();

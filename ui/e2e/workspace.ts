@@ -2,7 +2,7 @@ import { expect, type APIRequestContext, type Page, type Route } from '@playwrig
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ipc, queueDialogAnswers } from './support';
+import { ipc, queueDialogAnswers, removeRecentFile } from './support';
 
 // Small source files and projects for the workspace suites, written to a
 // fresh temporary folder and imported through the bridge itself.
@@ -52,11 +52,31 @@ export async function makeProject(
   return projectPath;
 }
 
-// Opens a project through the top bar's folder dialog.
+// Resolves when the bridge has answered the next call of the command.
+export function answerOf(page: Page, name: string) {
+  return page.waitForResponse((response) => {
+    if (!response.url().endsWith('/ipc')) return false;
+    const [command] = JSON.parse(response.request().postData() ?? '[]');
+    return command === name;
+  });
+}
+
+// Opens a project through the top bar's folder dialog and waits until it is
+// registered, so that no registration is still under way when a test ends.
 export async function openInPage(page: Page, request: APIRequestContext, projectPath: string, name: string) {
   await queueDialogAnswers(request, [projectPath]);
+  const registered = answerOf(page, 'register_recent_project');
   await page.locator('.topbar').getByRole('button', { name: 'Open project' }).click();
+  await registered;
   await expect(page.locator('.switcher-title')).toHaveText(name);
+}
+
+// The bridge runs commands in arrival order: once this answers, every call a
+// page of an earlier test had already sent has run, and the recent-projects
+// file can be removed without a late registration writing it again.
+export async function clearRecentProjects(request: APIRequestContext) {
+  await ipc(request, 'get_title_matching');
+  removeRecentFile();
 }
 
 function commandOf(route: Route): [string, Record<string, unknown>] {
@@ -72,7 +92,7 @@ export async function holdCommand(page: Page, name: string) {
   const held: Record<string, unknown>[] = [];
   await page.route('**/ipc', async (route) => {
     const [command, args] = commandOf(route);
-    if (command !== name) return route.continue();
+    if (command !== name) return route.fallback();
     held.push(args);
     await released;
     await route.continue();
@@ -84,7 +104,7 @@ export async function holdCommand(page: Page, name: string) {
 export async function failCommand(page: Page, name: string, value: unknown) {
   await page.route('**/ipc', async (route) => {
     const [command] = commandOf(route);
-    if (command !== name) return route.continue();
+    if (command !== name) return route.fallback();
     await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: value }) });
   });
 }
