@@ -17,9 +17,9 @@ export function DialogFrame({ eyebrow, title, onClose, foot, children }: DialogF
     if (event.target === event.currentTarget) onClose();
   };
   return (
-    <div className="dialog-backdrop" onMouseDown={onBackdropDown}>
-      <div className="dialog" role="dialog" aria-modal="true" aria-labelledby={titleId}>
-        <div className="dialog-head">
+    <div className="overlay" onMouseDown={onBackdropDown}>
+      <div className="modal" role="dialog" aria-modal="true" aria-labelledby={titleId}>
+        <div className="modal-head">
           <div>
             <div className="dialog-eyebrow">{eyebrow}</div>
             <h2 className="dialog-title" id={titleId}>
@@ -31,7 +31,7 @@ export function DialogFrame({ eyebrow, title, onClose, foot, children }: DialogF
           </button>
         </div>
         <div className="dialog-body">{children}</div>
-        {foot !== undefined && <div className="dialog-foot">{foot}</div>}
+        {foot !== undefined && <div className="modal-foot">{foot}</div>}
       </div>
     </div>
   );
