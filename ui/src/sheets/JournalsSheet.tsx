@@ -1,6 +1,7 @@
 import { Fragment, useEffect, useMemo, useState } from 'react';
 import { invokeCommand } from '../bridge';
 import { Icon } from '../components/Icon';
+import { OptionSelect } from '../components/OptionSelect';
 import { formatCount } from '../format';
 import { QualityFilterPanel } from '../panels/QualityFilterPanel';
 import type { DatasetSummary, JournalMatch, ProjectInfo } from '../types';
@@ -161,20 +162,8 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
             />
           </label>
           <div className="table-tools">
-            <select aria-label="Filter" value={filter} onChange={(event) => setFilter(event.target.value as JournalFilter)}>
-              {JOURNAL_FILTERS.map((option) => (
-                <option key={option.key} value={option.key}>
-                  {option.text}
-                </option>
-              ))}
-            </select>
-            <select aria-label="Sort" value={sort} onChange={(event) => setSort(event.target.value as JournalSort)}>
-              {JOURNAL_SORTS.map((option) => (
-                <option key={option.key} value={option.key}>
-                  {option.text}
-                </option>
-              ))}
-            </select>
+            <OptionSelect label="Filter" value={filter} choices={JOURNAL_FILTERS} onChange={setFilter} />
+            <OptionSelect label="Sort" value={sort} choices={JOURNAL_SORTS} onChange={setSort} />
           </div>
         </div>
         <table className="data-table journals-table">

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { invokeCommand } from '../bridge';
 import { Icon } from '../components/Icon';
+import { OptionSelect } from '../components/OptionSelect';
 import { PAPER_PAGE_SIZE } from '../constants';
 import { formatCount } from '../format';
 import type { DatasetSummary, ImportDuplicate, PaperPage, PaperSample, ProjectInfo } from '../types';
@@ -160,13 +161,7 @@ function PapersView({ dataset, project }: { dataset: DatasetSummary; project: Pr
             />
           </label>
           <div className="table-tools">
-            <select aria-label="Sort" value={sort} onChange={(event) => setSort(event.target.value as PaperSort)}>
-              {PAPER_SORTS.map((option) => (
-                <option key={option.key} value={option.key}>
-                  {option.text}
-                </option>
-              ))}
-            </select>
+            <OptionSelect label="Sort" value={sort} choices={PAPER_SORTS} onChange={setSort} />
           </div>
         </div>
         <div className="table-scroll">
