@@ -6,8 +6,6 @@ import { openPage, queueDialogAnswers, removeRecentFile, resetBridge } from './s
 
 // The shell renews the handles and hosts the import dialog; both are needed
 // to see tables that arrive late get their handles.
-const appRoot = readFileSync(new URL('../src/AppRoot.tsx', import.meta.url), 'utf8');
-const shellRenewsHandles = appRoot.includes('installColumnResizers(') && appRoot.includes('<ImportStudio');
 
 test.beforeEach(async ({ request }) => {
   removeRecentFile();
@@ -25,13 +23,12 @@ async function dragHandle(page: Page, header: ReturnType<Page['locator']>, by: n
 }
 
 test('header cells of tables shown with the view get handles that resize down to 56 pixels', async ({ page, request }) => {
-  test.skip(!appRoot.includes('installColumnResizers('), 'the shell does not install the handles yet');
   const projectPath = await makeProject(request, 'Resizing');
   await openPage(page);
   await openInPage(page, request, projectPath, 'Resizing');
   await showSheet(page, 'Journals');
   const headers = page.locator('.journal-card .data-table thead th');
-  test.skip((await headers.count()) === 0, 'the Journals sheet has no journal table yet');
+  expect(await headers.count()).toBeGreaterThan(0);
   await expect(headers.locator('.col-resizer')).toHaveCount(await headers.count());
   await expect(headers.first().locator('.col-resizer')).toHaveAttribute('aria-hidden', 'true');
 
@@ -47,7 +44,6 @@ test('header cells of tables shown with the view get handles that resize down to
 });
 
 test('tables that arrive later get handles only at the next change of view, data or dialog', async ({ page, request }) => {
-  test.skip(!shellRenewsHandles, 'the shell does not renew the handles or open the import dialog yet');
   const projectPath = await makeProject(request, 'Late tables');
   await requireCommand(request, 'project_summary', { projectPath });
   await openPage(page);

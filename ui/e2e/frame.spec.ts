@@ -243,10 +243,6 @@ test.describe('dataset', () => {
     );
     const projectPath = join(folder, 'Frame check.corvane');
     const created = await ipc(request, 'commit_import_many', { sourcePaths: [source], projectPath, mapping: null });
-    test.skip(
-      !created.ok && created.value === 'This command is not available in this build.',
-      'needs the import commit and open_project commands, which are not in this build yet',
-    );
     expect(created.ok, String(created.value)).toBe(true);
 
     await openPage(page);

@@ -1,4 +1,4 @@
-import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
+import { expect, type APIRequestContext, type Page } from '@playwright/test';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -19,14 +19,11 @@ export const PAPERS_CSV = [
   '"Nobody",,2020,Academy of Management Annals,1,,,Article,English',
 ].join('\n');
 
-export const UNAVAILABLE = 'This command is not available in this build.';
-
 export function tempFolder(prefix: string): string {
   return mkdtempSync(join(tmpdir(), `corvane-${prefix}-`));
 }
 
-// A new project from the given CSV text; skips the test when this build has
-// no import commit yet.
+// A new project from the given CSV text, committed through the bridge.
 export async function makeProject(
   request: APIRequestContext,
   name: string,
@@ -37,15 +34,14 @@ export async function makeProject(
   writeFileSync(source, csv);
   const projectPath = join(folder, `${name}.corvane`);
   const created = await ipc(request, 'commit_import_many', { sourcePaths: [source], projectPath, mapping: null });
-  test.skip(!created.ok && created.value === UNAVAILABLE, 'needs the import commit, which is not in this build yet');
   expect(created.ok, String(created.value)).toBe(true);
   return projectPath;
 }
 
-// Skips when a command the test relies on is not built yet.
+// A command the test relies on, sent straight to the bridge; it must answer.
 export async function requireCommand(request: APIRequestContext, name: string, args: object) {
   const answer = await ipc(request, name, args);
-  test.skip(!answer.ok && answer.value === UNAVAILABLE, `needs ${name}, which is not in this build yet`);
+  expect(answer.ok, String(answer.value)).toBe(true);
   return answer;
 }
 

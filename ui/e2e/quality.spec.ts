@@ -4,10 +4,6 @@ import { join } from 'node:path';
 import { makeProject, openInPage, requireCommand, showSheet, tempFolder } from './projects';
 import { dialogCalls, openPage, queueDialogAnswers, recordCommands, removeRecentFile, resetBridge } from './support';
 
-// The panel lives on the Journals sheet; without that sheet there is nothing
-// to drive.
-const journalsSheet = readFileSync(new URL('../src/sheets/JournalsSheet.tsx', import.meta.url), 'utf8');
-test.skip(!journalsSheet.includes('QualityFilterPanel'), 'the Journals sheet does not mount the quality panel yet');
 
 test.beforeEach(async ({ request }) => {
   removeRecentFile();
