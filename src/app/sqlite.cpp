@@ -1,6 +1,7 @@
 #include "app/sqlite.h"
 
 #include <limits>
+#include <mutex>
 
 #include "app/files.h"
 #include "app/paths.h"
@@ -170,6 +171,13 @@ void Database::close() {
 }
 
 Result<Database> Database::open(const std::string& path, OpenMode mode) {
+  // The engine's memory statistics take one process-wide lock around every
+  // allocation. Nothing reads them, and the split scans (app/split_scan.h)
+  // run several connections at once, which would queue on that lock. The
+  // setting is only accepted before the engine's first use, which this
+  // open is unless something opened a database without this class.
+  static std::once_flag statistics_off;
+  std::call_once(statistics_off, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   if (!paths::usable(path)) return fail("path holds a NUL character");
   auto absolute = files::absolute(path);
   if (!absolute) return fail("path cannot be made absolute");

@@ -6,6 +6,7 @@
 
 #include "app/command_bodies.h"
 #include "app/json.h"
+#include "app/split_scan.h"
 #include "app/sqlite.h"
 #include "app/text.h"
 #include "commands/schema/project_database.h"
@@ -22,13 +23,18 @@ constexpr std::uint32_t kPageCap = 500;
 struct Order {
   const char* papers;   // over the columns of `papers`
   const char* matches;  // over the keys copied into `temp.matches`
+  sql::ScanOrder scan;  // the same order for a split scan
+  const char* keys;     // the split scan's number and title key columns
 };
 constexpr Order kByCitations = {"citation_count DESC, title COLLATE NOCASE ASC",
-                                "citations_key DESC, title_key COLLATE NOCASE ASC"};
-constexpr Order kByTitle = {"title COLLATE NOCASE ASC", "title_key COLLATE NOCASE ASC"};
+                                "citations_key DESC, title_key COLLATE NOCASE ASC",
+                                sql::ScanOrder::NumberThenTitle, "citation_count, NULL, title"};
+constexpr Order kByTitle = {"title COLLATE NOCASE ASC", "title_key COLLATE NOCASE ASC", sql::ScanOrder::Title,
+                            "NULL, NULL, title"};
 constexpr Order kByYear = {"publication_year DESC, title COLLATE NOCASE ASC",
-                           "year_key DESC, title_key COLLATE NOCASE ASC"};
-constexpr Order kBySaved = {"rowid ASC", "paper ASC"};
+                           "year_key DESC, title_key COLLATE NOCASE ASC", sql::ScanOrder::NumberThenTitle,
+                           "publication_year, NULL, title"};
+constexpr Order kBySaved = {"rowid ASC", "paper ASC", sql::ScanOrder::Saved, "NULL, NULL, NULL"};
 
 // The key is compared byte for byte: "Year" is not "year".
 const Order& order_for(const std::optional<std::string>& sort) {
@@ -89,6 +95,78 @@ bool read_text_or_empty(const sql::Statement& s, int column, std::string& out) {
   return s.read_text(column, out);
 }
 
+// Writes one page row as it is read; false for a value of the wrong type.
+bool write_row(JsonWriter& json, const sql::Statement& row) {
+  std::string title, authors, journal, doi, issn;
+  std::optional<std::int32_t> year;
+  std::optional<std::uint32_t> citations;
+  if (!row.read_text(0, title) || !read_text_or_empty(row, 1, authors) || !row.read_optional_i32(2, year) ||
+      !read_text_or_empty(row, 3, journal) || !row.read_optional_u32(4, citations) ||
+      !read_text_or_empty(row, 5, doi) || !read_text_or_empty(row, 6, issn)) {
+    return false;
+  }
+  json.begin_object()
+      .field("title", title)
+      .field("authors", authors)
+      .field("year", year)
+      .field("journal", journal)
+      .field("citations", citations)
+      .field("doi", doi)
+      .field("issn", issn)
+      .end_object();
+  return true;
+}
+
+// A search, or an order that no index serves, reads every paper. On a large
+// project that pass is split by row id range across a few connections
+// (app/split_scan.h), which answer the count and the page's row ids; the
+// page's values are then read by row id on the command's own connection.
+// Nothing when the split did not happen or gave up: the single-connection
+// statements below then answer.
+std::optional<CommandResult> split_page(sql::Database& db, const std::string& project_path, std::string_view search,
+                                        const Order& order, std::uint32_t limit, std::uint32_t offset) {
+  const bool indexed_order = &order == &kBySaved || &order == &kByYear;
+  if (search.empty() && indexed_order) return std::nullopt;
+  sql::ScanRequest request;
+  if (!sql::rowid_bounds(db, "papers", request.first_rowid, request.last_rowid) ||
+      !sql::worth_splitting(request.first_rowid, request.last_rowid)) {
+    return std::nullopt;
+  }
+  request.database_path = schema::database_path(project_path);
+  request.sql = std::string("SELECT rowid, NULL, ") + order.keys + " FROM papers WHERE rowid BETWEEN ?2 AND ?3" +
+                (search.empty() ? ""
+                                : " AND (title LIKE '%' || ?1 || '%' OR authors_raw LIKE '%' || ?1 || '%' OR "
+                                  "source_title LIKE '%' || ?1 || '%' OR doi LIKE '%' || ?1 || '%')");
+  request.texts = {std::string(search)};
+  request.order = order.scan;
+  request.offset = offset;
+  request.limit = std::min(limit, kPageCap);
+  auto found = sql::split_scan(db, request);
+  if (!found) return std::nullopt;
+
+  auto row = db.prepare(std::string("SELECT ") + kColumns + " FROM papers WHERE rowid = ?1");
+  if (!row) return CommandResult::error("The project records could not be prepared.");
+  std::string out;
+  out.reserve(4096);
+  JsonWriter json(out);
+  json.begin_object().field("total", found->total).key("rows").begin_array();
+  bool first = true;
+  for (const sql::ScanRow& paper : found->rows) {
+    row->reset();
+    if (!row->bind_int(1, paper.id)) return CommandResult::error("The project records could not be read.");
+    const Step step = row->step();
+    // A paper gone since the scan: the single scan answers instead.
+    if (step == Step::Done) return std::nullopt;
+    if (step == Step::Error) {
+      return CommandResult::error(first ? "The project records could not be read." : "A project record is damaged.");
+    }
+    first = false;
+    if (!write_row(json, *row)) return CommandResult::error("A project record is damaged.");
+  }
+  json.end_array().end_object();
+  return CommandResult::json(std::move(out));
+}
+
 // Gathers the matches of a non-empty search and counts them.
 bool count_matches(sql::Database& db, std::string_view search, std::uint64_t& total) {
   if (!db.exec(kCreateMatches)) return false;
@@ -112,6 +190,8 @@ CommandResult list_papers(const std::string& project_path, const std::string& qu
 
   const std::string_view search = text::trim(query);
 
+  if (auto answer = split_page(db, project_path, search, order, limit, offset)) return std::move(*answer);
+
   std::uint64_t total = 0;
   if (search.empty()) {
     auto count = db.prepare(kCountAll);
@@ -133,9 +213,6 @@ CommandResult list_papers(const std::string& project_path, const std::string& qu
   JsonWriter json(out);
   json.begin_object().field("total", total).key("rows").begin_array();
 
-  std::string title, authors, journal, doi, issn;
-  std::optional<std::int32_t> year;
-  std::optional<std::uint32_t> citations;
   bool first = true;
   while (true) {
     const Step step = page->step();
@@ -146,21 +223,7 @@ CommandResult list_papers(const std::string& project_path, const std::string& qu
       return CommandResult::error(first ? "The project records could not be read." : "A project record is damaged.");
     }
     first = false;
-    if (!page->read_text(0, title) || !read_text_or_empty(*page, 1, authors) ||
-        !page->read_optional_i32(2, year) || !read_text_or_empty(*page, 3, journal) ||
-        !page->read_optional_u32(4, citations) || !read_text_or_empty(*page, 5, doi) ||
-        !read_text_or_empty(*page, 6, issn)) {
-      return CommandResult::error("A project record is damaged.");
-    }
-    json.begin_object()
-        .field("title", title)
-        .field("authors", authors)
-        .field("year", year)
-        .field("journal", journal)
-        .field("citations", citations)
-        .field("doi", doi)
-        .field("issn", issn)
-        .end_object();
+    if (!write_row(json, *page)) return CommandResult::error("A project record is damaged.");
   }
   json.end_array().end_object();
   return CommandResult::json(std::move(out));

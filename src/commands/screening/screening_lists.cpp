@@ -6,6 +6,7 @@
 
 #include "app/command_bodies.h"
 #include "app/json.h"
+#include "app/split_scan.h"
 #include "app/sqlite.h"
 #include "app/text.h"
 #include "commands/import/dataset_summary.h"
@@ -63,6 +64,22 @@ const char* order_clause(const std::optional<std::string>& sort) {
   return "p.rowid ASC";
 }
 
+// The same orders for a split scan: the order and its number, text and
+// title key columns.
+struct ScanKeys {
+  sql::ScanOrder order;
+  const char* columns;
+};
+ScanKeys scan_keys(const std::optional<std::string>& sort) {
+  if (sort) {
+    if (*sort == "year") return {sql::ScanOrder::NumberThenTitle, "p.publication_year, NULL, p.title"};
+    if (*sort == "title") return {sql::ScanOrder::Title, "NULL, NULL, p.title"};
+    if (*sort == "journal") return {sql::ScanOrder::TextThenTitle, "NULL, p.source_title, p.title"};
+    if (*sort == "citations") return {sql::ScanOrder::NumberThenTitle, "p.citation_count, NULL, p.title"};
+  }
+  return {sql::ScanOrder::Saved, "NULL, NULL, NULL"};
+}
+
 bool bind_filter(sql::Statement& st, const std::string& rule_id, const std::string& decision,
                  std::string_view query) {
   return st.bind_text(1, rule_id) && st.bind_text(2, decision) && st.bind_text(3, query);
@@ -95,6 +112,115 @@ bool write_decision(JsonWriter& out, const sql::Statement& st) {
   out.field("matchMethod", method);
   out.end_object();
   return true;
+}
+
+constexpr const char* kPageColumns =
+    "SELECT p.title, COALESCE(p.authors_raw, ''), p.publication_year, COALESCE(p.source_title, ''), "
+    "COALESCE(p.issn, ''), COALESCE(p.doi, ''), p.citation_count, s.decision, s.reason, "
+    "s.qualifying_list, s.qualifying_grade, s.match_method";
+
+// Whether a page needs a pass over every paper: a search, or an order that
+// no index serves. Without either, the single statements are quick.
+bool needs_full_pass(std::string_view search, const std::optional<std::string>& sort) {
+  return !search.empty() || (sort && (*sort == "title" || *sort == "journal" || *sort == "citations"));
+}
+
+// A split scan reads every paper and finds its decision by the decisions'
+// key. Driven by the run instead, the single statements read only the
+// papers of the chosen decisions, one by one; that is the cheaper way when
+// those are less than about a fifth of the papers.
+bool decisions_are_many(sql::Database& db, const std::string& rule_id, const std::string& decision,
+                        std::uint64_t papers) {
+  if (decision == "all") return true;
+  const std::uint64_t enough = papers / 5;
+  auto count = db.prepare(
+      "SELECT COUNT(*) FROM (SELECT 1 FROM paper_screening WHERE rule_id = ?1 AND decision = ?2 LIMIT ?3)");
+  std::uint64_t found = 0;
+  return count && count->bind_text(1, rule_id) && count->bind_text(2, decision) &&
+         count->bind_int(3, static_cast<std::int64_t>(enough)) && count->step() == Step::Row &&
+         count->read_u64(0, found) && found >= enough;
+}
+
+// The page of a large project through a scan of the papers split by row id
+// range (app/split_scan.h), which answers the count and the ids of the
+// page's papers and decisions; their values are then read by id on the
+// command's own connection. Nothing when the split did not happen or gave
+// up: the single statements then answer.
+std::optional<CommandResult> split_decisions_page(sql::Database& db, const std::string& project_path,
+                                                  const std::string& rule_id, const std::string& decision,
+                                                  std::string_view search, const std::optional<std::string>& sort,
+                                                  std::uint32_t limit, std::uint32_t offset) {
+  if (!needs_full_pass(search, sort)) return std::nullopt;
+  sql::ScanRequest request;
+  if (!sql::rowid_bounds(db, "papers", request.first_rowid, request.last_rowid) ||
+      !sql::worth_splitting(request.first_rowid, request.last_rowid) ||
+      !decisions_are_many(db, rule_id, decision,
+                          static_cast<std::uint64_t>(request.last_rowid) -
+                              static_cast<std::uint64_t>(request.first_rowid) + 1)) {
+    return std::nullopt;
+  }
+  // The run's decisions that pass the decision filter, by paper id. A run's
+  // rows were written together, so the row ids between its first and its
+  // last decision are all its own, and reading them in row id order costs no
+  // index search per row.
+  sql::JoinRequest chosen;
+  {
+    auto bounds = db.prepare(
+        "SELECT (SELECT MIN(rowid) FROM paper_screening WHERE rule_id = ?1), "
+        "(SELECT MAX(rowid) FROM paper_screening WHERE rule_id = ?1)");
+    if (!bounds || !bounds->bind_text(1, rule_id) || bounds->step() != Step::Row) return std::nullopt;
+    // A run without decisions (or no run at all) leaves the range empty.
+    if (!bounds->is_null(0) && !bounds->is_null(1) &&
+        (!bounds->read_i64(0, chosen.first_rowid) || !bounds->read_i64(1, chosen.last_rowid))) {
+      return std::nullopt;
+    }
+  }
+  chosen.database_path = schema::database_path(project_path);
+  chosen.sql =
+      "SELECT paper_id, rowid FROM paper_screening NOT INDEXED WHERE rowid BETWEEN ?3 AND ?4 AND "
+      "rule_id = ?1 AND (?2 = 'all' OR decision = ?2)";
+  chosen.texts = {rule_id, decision};
+  auto decisions = sql::split_read_ids(db, chosen);
+  if (!decisions) return std::nullopt;
+  const ScanKeys keys = scan_keys(sort);
+  request.database_path = schema::database_path(project_path);
+  request.sql = std::string("SELECT p.rowid, NULL, ") + keys.columns +
+                ", p.id FROM papers p WHERE p.rowid BETWEEN ?2 AND ?3" +
+                (search.empty() ? ""
+                                : " AND (p.title LIKE '%' || ?1 || '%' OR p.source_title LIKE '%' || ?1 || '%'"
+                                  " OR p.authors_raw LIKE '%' || ?1 || '%')");
+  request.texts = {std::string(search)};
+  request.join = &*decisions;
+  request.order = keys.order;
+  request.offset = offset;
+  request.limit = std::min(limit, kPageCap);
+  auto found = sql::split_scan(db, request);
+  if (!found) return std::nullopt;
+
+  auto row = db.prepare(std::string(kPageColumns) +
+                        " FROM papers p CROSS JOIN paper_screening s WHERE p.rowid = ?1 AND s.rowid = ?2 AND "
+                        "s.paper_id = p.id");
+  if (!row) return CommandResult::error("The screening decisions could not be prepared.");
+  std::string out;
+  JsonWriter writer(out);
+  writer.begin_object();
+  writer.field("total", found->total);
+  writer.key("rows").begin_array();
+  for (const sql::ScanRow& hit : found->rows) {
+    row->reset();
+    if (!hit.second_id || !row->bind_int(1, hit.id) || !row->bind_int(2, *hit.second_id)) {
+      return CommandResult::error("The screening decisions could not be read.");
+    }
+    const Step step = row->step();
+    // A decision or paper gone since the scan: the single statements answer.
+    if (step == Step::Done) return std::nullopt;
+    if (step == Step::Error || !write_decision(writer, *row)) {
+      return CommandResult::error("A screening decision is damaged.");
+    }
+  }
+  writer.end_array();
+  writer.end_object();
+  return CommandResult::json(std::move(out));
 }
 
 }  // namespace
@@ -144,6 +270,9 @@ CommandResult list_screening_decisions(const std::string& project_path, const st
   if (!opened) return opened.failure();
   sql::Database& db = opened->connection;
   const std::string_view search = text::trim(query);
+  if (auto answer = split_decisions_page(db, project_path, rule_id, decision, search, sort, limit, offset)) {
+    return std::move(*answer);
+  }
 
   std::uint64_t total = 0;
   {
@@ -155,10 +284,7 @@ CommandResult list_screening_decisions(const std::string& project_path, const st
   }
 
   auto page = db.prepare(
-      std::string("SELECT p.title, COALESCE(p.authors_raw, ''), p.publication_year, COALESCE(p.source_title, ''), "
-                  "COALESCE(p.issn, ''), COALESCE(p.doi, ''), p.citation_count, s.decision, s.reason, "
-                  "s.qualifying_list, s.qualifying_grade, s.match_method") +
-      screening::decision_filter(!search.empty(), true) + " ORDER BY " + order_clause(sort) + " LIMIT ?4 OFFSET ?5");
+      std::string(kPageColumns) + screening::decision_filter(!search.empty(), true) + " ORDER BY " + order_clause(sort) + " LIMIT ?4 OFFSET ?5");
   if (!page) return CommandResult::error("The screening decisions could not be prepared.");
   if (!bind_filter(*page, rule_id, decision, search) || !page->bind_int(4, std::min(limit, kPageCap)) ||
       !page->bind_int(5, offset)) {

@@ -1,0 +1,390 @@
+#include "app/split_scan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <string_view>
+#include <thread>
+
+namespace corvane::sql {
+
+namespace {
+
+ScanTuning g_tuning;
+
+// A row's keys as they sit in the engine's buffers (valid until the next
+// step) or in a kept row.
+struct Keys {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> number;
+  std::optional<std::string_view> text;
+  std::string_view title;
+};
+
+struct Kept {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> second_id;
+  std::optional<std::int64_t> number;
+  std::optional<std::string> text;
+  std::string title;
+
+  Keys keys() const {
+    Keys k{id, number, std::nullopt, title};
+    if (text) k.text = std::string_view(*text);
+    return k;
+  }
+};
+
+// Nulls are below every value: last when descending, first when ascending.
+int compare_number_desc(const std::optional<std::int64_t>& a, const std::optional<std::int64_t>& b) {
+  if (!a || !b) return a ? -1 : (b ? 1 : 0);
+  return *a > *b ? -1 : (*a < *b ? 1 : 0);
+}
+
+int compare_text_asc(const std::optional<std::string_view>& a, const std::optional<std::string_view>& b) {
+  if (!a || !b) return a ? 1 : (b ? -1 : 0);
+  return nocase_compare(*a, *b);
+}
+
+// Rows equal in every key of the order have no defined order; the row id
+// settles them so that the merge is the same whatever the split.
+bool before(ScanOrder order, const Keys& a, const Keys& b) {
+  int c = 0;
+  switch (order) {
+    case ScanOrder::Saved: break;
+    case ScanOrder::Title: c = nocase_compare(a.title, b.title); break;
+    case ScanOrder::NumberThenTitle:
+      c = compare_number_desc(a.number, b.number);
+      if (c == 0) c = nocase_compare(a.title, b.title);
+      break;
+    case ScanOrder::TextThenTitle:
+      c = compare_text_asc(a.text, b.text);
+      if (c == 0) c = nocase_compare(a.title, b.title);
+      break;
+  }
+  return c != 0 ? c < 0 : a.id < b.id;
+}
+
+bool uses_number(ScanOrder order) { return order == ScanOrder::NumberThenTitle; }
+bool uses_text(ScanOrder order) { return order == ScanOrder::TextThenTitle; }
+bool uses_title(ScanOrder order) { return order != ScanOrder::Saved; }
+
+std::string_view text_of(sqlite3_stmt* st, int column) {
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+  const int size = sqlite3_column_bytes(st, column);
+  return {data ? data : "", static_cast<std::size_t>(size)};
+}
+
+// What one range found: its count and its best rows (at most `keep`).
+struct RangeResult {
+  std::uint64_t count = 0;
+  std::vector<Kept> best;  // a heap with the last of the kept rows on top
+};
+
+int stop_when_asked(void* flag) { return static_cast<std::atomic<bool>*>(flag)->load(std::memory_order_relaxed); }
+
+unsigned range_count() {
+  if (g_tuning.ranges != 0) return g_tuning.ranges;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, 4u);
+}
+
+struct Range {
+  std::int64_t lo;
+  std::int64_t hi;
+};
+
+// Equal spans of row ids between `first` and `last`; the first and last
+// ranges are open-ended, so a row added since the bounds were read is still
+// in one of them.
+std::vector<Range> ranges_over(std::int64_t first, std::int64_t last, unsigned count) {
+  const std::uint64_t step = (static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first)) / count + 1;
+  std::vector<Range> ranges(count);
+  for (unsigned i = 0; i < count; ++i) {
+    ranges[i].lo = i == 0 ? std::numeric_limits<std::int64_t>::min()
+                          : static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + i * step);
+    ranges[i].hi = i + 1 == count
+                       ? std::numeric_limits<std::int64_t>::max()
+                       : static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + (i + 1) * step - 1);
+  }
+  return ranges;
+}
+
+using RangeWork = std::function<bool(unsigned range, Database& db, const Range& rows)>;
+
+// Runs `work` for every range: the first on the calling thread with `own`,
+// the others on helper threads, each on a read-only connection of its own.
+// The helpers are all joined before this returns. As soon as one range
+// fails, the engine interrupts the others. False when any range failed, a
+// connection could not be opened or a thread could not be started.
+bool for_each_range(Database& own, const std::string& database_path, const std::vector<Range>& ranges,
+                    const RangeWork& work) {
+  std::atomic<bool> stop{false};
+  const auto run = [&](unsigned i, Database& db) {
+    sqlite3_progress_handler(db.handle(), 4096, stop_when_asked, &stop);
+    bool ok = false;
+    try {
+      ok = work(i, db, ranges[i]);
+    } catch (...) {
+      ok = false;  // out of memory: the single-connection statements answer
+    }
+    sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+    if (!ok) stop = true;
+  };
+  std::vector<std::thread> helpers;
+  try {
+    helpers.reserve(ranges.size());
+    for (unsigned i = 1; i < ranges.size(); ++i) {
+      helpers.emplace_back([&, i] {
+        auto db = Database::open(database_path, OpenMode::ReadOnly);
+        if (!db) {
+          stop = true;
+          return;
+        }
+        run(i, *db);
+      });
+    }
+  } catch (...) {
+    stop = true;  // a thread could not be started
+  }
+  if (!stop) run(0, own);
+  for (auto& helper : helpers) helper.join();
+  return !stop;
+}
+
+// Prepares `sql` with `texts` and the range bound after them.
+std::optional<Statement> prepare_range(Database& db, const std::string& sql, const std::vector<std::string>& texts,
+                                       const Range& rows) {
+  auto st = db.prepare(sql);
+  if (!st) return std::nullopt;
+  int index = 1;
+  for (const auto& value : texts) {
+    if (!st->bind_text(index++, value)) return std::nullopt;
+  }
+  if (!st->bind_int(index, rows.lo) || !st->bind_int(index + 1, rows.hi)) return std::nullopt;
+  return std::move(st).value();
+}
+
+// Scans one range. False on any failure, and for any key the comparison
+// cannot order as the engine would.
+bool scan_range(Database& db, const ScanRequest& request, const Range& rows, std::uint64_t keep, RangeResult& out) {
+  auto st = prepare_range(db, request.sql, request.texts, rows);
+  if (!st) return false;
+  sqlite3_stmt* row = st->handle();
+  const ScanOrder order = request.order;
+  const auto earlier = [order](const Kept& a, const Kept& b) { return before(order, a.keys(), b.keys()); };
+  for (;;) {
+    const int rc = sqlite3_step(row);
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) return false;
+    std::optional<std::int64_t> second;
+    if (request.join != nullptr) {
+      // Two texts are equal under the binary collation when their bytes are.
+      if (sqlite3_column_type(row, 5) != SQLITE_TEXT) return false;
+      const std::int64_t* partner = request.join->find(text_of(row, 5));
+      if (partner == nullptr) continue;
+      second = *partner;
+    }
+    ++out.count;
+    if (keep == 0) continue;
+    Keys keys;
+    if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) return false;
+    keys.id = sqlite3_column_int64(row, 0);
+    if (request.join == nullptr) {
+      const int type = sqlite3_column_type(row, 1);
+      if (type == SQLITE_INTEGER) {
+        second = sqlite3_column_int64(row, 1);
+      } else if (type != SQLITE_NULL) {
+        return false;
+      }
+    }
+    if (uses_number(order)) {
+      const int type = sqlite3_column_type(row, 2);
+      if (type == SQLITE_INTEGER) {
+        keys.number = sqlite3_column_int64(row, 2);
+      } else if (type != SQLITE_NULL) {
+        return false;
+      }
+    }
+    if (uses_text(order)) {
+      const int type = sqlite3_column_type(row, 3);
+      if (type == SQLITE_TEXT) {
+        keys.text = text_of(row, 3);
+      } else if (type != SQLITE_NULL) {
+        return false;
+      }
+    }
+    if (uses_title(order)) {
+      if (sqlite3_column_type(row, 4) != SQLITE_TEXT) return false;
+      keys.title = text_of(row, 4);
+    }
+    if (out.best.size() == keep) {
+      // Only a row that comes before the last kept one is worth a copy.
+      if (!before(order, keys, out.best.front().keys())) continue;
+      std::pop_heap(out.best.begin(), out.best.end(), earlier);
+      out.best.pop_back();
+    }
+    Kept kept{keys.id, second, keys.number, std::nullopt, std::string(keys.title)};
+    if (keys.text) kept.text.emplace(*keys.text);
+    out.best.push_back(std::move(kept));
+    std::push_heap(out.best.begin(), out.best.end(), earlier);
+  }
+}
+
+// The keys are compared as UTF-8 bytes, which is what the collation sees
+// only in a UTF-8 database.
+bool utf8_database(Database& db) {
+  auto encoding = db.prepare("PRAGMA encoding");
+  std::string name;
+  return encoding && encoding->step() == Statement::Step::Row && encoding->read_text(0, name) && name == "UTF-8";
+}
+
+}  // namespace
+
+void JoinIds::Part::add(std::string_view text, std::int64_t id) {
+  entries.push_back(Entry{std::hash<std::string_view>{}(text), bytes.size(), text.size(), id});
+  bytes.append(text);
+}
+
+std::string_view JoinIds::text(std::uint64_t slot) const {
+  const Entry& e = entry(slot);
+  return std::string_view(parts_[slot >> 32].bytes).substr(e.offset, e.size);
+}
+
+bool JoinIds::finish() {
+  std::size_t count = 0;
+  for (const Part& part : parts_) {
+    if (part.entries.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
+    count += part.entries.size();
+  }
+  std::size_t capacity = 16;
+  while (capacity < 2 * count) capacity *= 2;
+  slots_.assign(capacity, 0);
+  mask_ = capacity - 1;
+  for (std::size_t p = 0; p < parts_.size(); ++p) {
+    for (std::size_t i = 0; i < parts_[p].entries.size(); ++i) {
+      const std::uint64_t slot_value = (static_cast<std::uint64_t>(p) << 32) | (i + 1);
+      const Entry& e = parts_[p].entries[i];
+      const std::string_view key = text(slot_value);
+      for (std::size_t slot = e.hash & mask_;; slot = (slot + 1) & mask_) {
+        if (slots_[slot] == 0) {
+          slots_[slot] = slot_value;
+          break;
+        }
+        if (entry(slots_[slot]).hash == e.hash && text(slots_[slot]) == key) return false;
+      }
+    }
+  }
+  return true;
+}
+
+const std::int64_t* JoinIds::find(std::string_view key) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t hash = std::hash<std::string_view>{}(key);
+  for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+    const std::uint64_t at = slots_[slot];
+    if (at == 0) return nullptr;
+    const Entry& e = entry(at);
+    if (e.hash == hash && text(at) == key) return &e.id;
+  }
+}
+
+int nocase_compare(std::string_view a, std::string_view b) {
+  // The engine compares the common length with A-Z folded to a-z, stopping
+  // early at a NUL byte of the first text; only when that part is equal
+  // does the shorter text come first.
+  const auto fold = [](unsigned char c) -> int { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  while (i < n && a[i] != '\0' && fold(static_cast<unsigned char>(a[i])) == fold(static_cast<unsigned char>(b[i]))) {
+    ++i;
+  }
+  int r = i == n ? 0 : fold(static_cast<unsigned char>(a[i])) - fold(static_cast<unsigned char>(b[i]));
+  if (r == 0) r = a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+  return r;
+}
+
+bool rowid_bounds(Database& db, const char* table, std::int64_t& first, std::int64_t& last) {
+  // Two subqueries: each is answered from one end of the table's tree.
+  auto st = db.prepare(std::string("SELECT (SELECT MIN(rowid) FROM ") + table + "), (SELECT MAX(rowid) FROM " +
+                       table + ")");
+  return st && st->step() == Statement::Step::Row && st->read_i64(0, first) && st->read_i64(1, last);
+}
+
+bool worth_splitting(std::int64_t first, std::int64_t last) {
+  if (last < first || range_count() < 2) return false;
+  const std::uint64_t span_less_one = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
+  return g_tuning.min_rows == 0 || span_less_one >= g_tuning.min_rows - 1;
+}
+
+std::optional<ScanPage> split_scan(Database& own, const ScanRequest& request) {
+  if (!worth_splitting(request.first_rowid, request.last_rowid) || !utf8_database(own)) return std::nullopt;
+  const std::uint64_t keep =
+      request.limit == 0 ? 0
+                         : (request.offset > std::numeric_limits<std::uint64_t>::max() - request.limit
+                                ? std::numeric_limits<std::uint64_t>::max()
+                                : request.offset + request.limit);
+  const auto ranges = ranges_over(request.first_rowid, request.last_rowid, range_count());
+  std::vector<RangeResult> results(ranges.size());
+  const bool scanned = for_each_range(own, request.database_path, ranges,
+                                      [&](unsigned i, Database& db, const Range& rows) {
+                                        return scan_range(db, request, rows, keep, results[i]);
+                                      });
+  if (!scanned) return std::nullopt;
+
+  ScanPage page;
+  std::vector<Kept> all;
+  for (auto& result : results) {
+    page.total += result.count;
+    std::move(result.best.begin(), result.best.end(), std::back_inserter(all));
+  }
+  if (request.offset >= all.size()) return page;
+  const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(keep, all.size()));
+  const auto first = [&](const Kept& a, const Kept& b) { return before(request.order, a.keys(), b.keys()); };
+  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(end), all.end(), first);
+  for (std::size_t i = static_cast<std::size_t>(request.offset); i < end; ++i) {
+    page.rows.push_back(ScanRow{all[i].id, all[i].second_id});
+  }
+  return page;
+}
+
+std::optional<JoinIds> split_read_ids(Database& own, const JoinRequest& request) {
+  if (request.last_rowid < request.first_rowid) {
+    JoinIds none;
+    none.finish();
+    return none;
+  }
+  const unsigned count = worth_splitting(request.first_rowid, request.last_rowid) ? range_count() : 1;
+  const auto ranges = ranges_over(request.first_rowid, request.last_rowid, count);
+  // Room for the rows a range holds at most, so that no part is copied as
+  // it grows (memory not reached is never touched).
+  const std::uint64_t span = (static_cast<std::uint64_t>(request.last_rowid) -
+                              static_cast<std::uint64_t>(request.first_rowid)) / count + 1;
+  const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(span, 1u << 18));
+  JoinIds ids(ranges.size());
+  const bool read = for_each_range(own, request.database_path, ranges, [&](unsigned i, Database& db, const Range& rows) {
+    auto st = prepare_range(db, request.sql, request.texts, rows);
+    if (!st) return false;
+    JoinIds::Part& part = ids.part(i);
+    part.entries.reserve(room);
+    part.bytes.reserve(room * 40);
+    sqlite3_stmt* row = st->handle();
+    for (;;) {
+      const int rc = sqlite3_step(row);
+      if (rc == SQLITE_DONE) return true;
+      if (rc != SQLITE_ROW || sqlite3_column_type(row, 0) != SQLITE_TEXT ||
+          sqlite3_column_type(row, 1) != SQLITE_INTEGER) {
+        return false;
+      }
+      part.add(text_of(row, 0), sqlite3_column_int64(row, 1));
+    }
+  });
+  if (!read || !ids.finish()) return std::nullopt;
+  return ids;
+}
+
+ScanTuning scan_tuning() { return g_tuning; }
+void set_scan_tuning(const ScanTuning& tuning) { g_tuning = tuning; }
+
+}  // namespace corvane::sql

@@ -1,0 +1,145 @@
+// One page of a searched or sorted list over a large table, found by a scan
+// split across a few connections.
+//
+// A search over free text cannot use an index, and on a project whose rows
+// carry the whole source record one pass over the table is most of the time
+// of a page. The pass is therefore split by row id range: the command's own
+// connection takes the first range and helper threads, each with its own
+// read-only connection, take the others. Each returns its count and, for its
+// matches, the row ids and sort keys; the caller then reads the values of
+// the page's rows alone, by row id, on its own connection.
+//
+// The keys are compared exactly as the engine orders the stored values:
+// texts under its NOCASE collation (only A-Z fold, bytes otherwise, a
+// shorter text first), nulls below every value. Whenever a key is anything
+// the comparison here does not model (a title that is not a text, a number
+// that is not an integer, a database not in UTF-8), or anything fails, the
+// split scan gives up and the caller runs its single-connection statements,
+// which then answer exactly as they always have.
+//
+// Every helper thread is joined before the function that started it
+// returns: the command still answers on the thread that called it, and no
+// work it started outlives its answer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/sqlite.h"
+
+namespace corvane::sql {
+
+enum class ScanOrder {
+  Saved,            // row id ascending
+  Title,            // title (NOCASE) ascending
+  NumberThenTitle,  // number descending, nulls last; then title ascending
+  TextThenTitle,    // text (NOCASE) ascending, nulls first; then title ascending
+};
+
+// Texts mapped to ids. Each part is filled by one thread; once all are
+// full, finish() builds the lookup, which any thread may then read.
+class JoinIds {
+ public:
+  struct Entry {
+    std::size_t hash;
+    std::size_t offset;  // into the part's bytes
+    std::size_t size;
+    std::int64_t id;
+  };
+  struct Part {
+    std::string bytes;  // every text of the part, one after another
+    std::vector<Entry> entries;
+    void add(std::string_view text, std::int64_t id);
+  };
+
+  explicit JoinIds(std::size_t parts = 1) : parts_(parts) {}
+  Part& part(std::size_t index) { return parts_[index]; }
+  // False when a text came twice.
+  bool finish();
+  const std::int64_t* find(std::string_view text) const;
+
+ private:
+  std::string_view text(std::uint64_t slot) const;
+  const Entry& entry(std::uint64_t slot) const { return parts_[slot >> 32].entries[(slot & 0xFFFFFFFFu) - 1]; }
+  std::vector<Part> parts_;
+  std::vector<std::uint64_t> slots_;  // part << 32 | (entry position + 1); 0 for a free slot
+  std::size_t mask_ = 0;
+};
+
+struct ScanRequest {
+  // The database file, opened read-only by each helper.
+  std::string database_path;
+  // The scan of one range. Result columns: 0 the row id (an integer), 1 a
+  // second id the caller wants back (an integer, or NULL), 2 the number key
+  // (an integer or NULL), 3 the text key (a text or NULL), 4 the title key
+  // (a text). Keys the order does not use are not read: select NULL there.
+  // Parameters ?1 to ?n are `texts` in order; ?n+1 and ?n+2 are the first
+  // and last row id of the range, both included.
+  std::string sql;
+  std::vector<std::string> texts;
+  // When set, a row of the scan counts only when its column 5 (a text) is
+  // a key here, and the key's id becomes its second id (column 1 is then
+  // not read): an equality join of two text columns of the binary
+  // collation, made in memory instead of by one index search per row.
+  const JoinIds* join = nullptr;
+  ScanOrder order = ScanOrder::Saved;
+  // The smallest and largest row id of the table when the command began.
+  std::int64_t first_rowid = 0;
+  std::int64_t last_rowid = -1;
+  // The page: `offset` rows skipped, at most `limit` rows kept.
+  std::uint64_t offset = 0;
+  std::uint64_t limit = 0;
+};
+
+struct ScanRow {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> second_id;
+};
+
+struct ScanPage {
+  std::uint64_t total = 0;    // every row of every range that the scan found
+  std::vector<ScanRow> rows;  // the page, in order
+};
+
+// Whether a table whose row ids run from `first` to `last` is worth
+// splitting on this machine.
+bool worth_splitting(std::int64_t first, std::int64_t last);
+
+// The page, or nothing when the scan was not split or gave up; then the
+// caller answers through its single-connection statements. `own` is the
+// command's connection; it scans the first range on the calling thread.
+std::optional<ScanPage> split_scan(Database& own, const ScanRequest& request);
+
+// Reads a join table the same way: `sql` yields rows of a text (column 0)
+// and an integer id (column 1); parameters as for ScanRequest, the range
+// being one of `first_rowid` to `last_rowid`. Nothing when a row is
+// anything else, a text comes twice, or anything fails.
+struct JoinRequest {
+  std::string database_path;
+  std::string sql;
+  std::vector<std::string> texts;
+  std::int64_t first_rowid = 0;
+  std::int64_t last_rowid = -1;
+};
+std::optional<JoinIds> split_read_ids(Database& own, const JoinRequest& request);
+
+// The engine's NOCASE comparison: negative, zero or positive.
+int nocase_compare(std::string_view a, std::string_view b);
+
+// Reads the table's smallest and largest row id; false when the table is
+// empty or either cannot be read.
+bool rowid_bounds(Database& db, const char* table, std::int64_t& first, std::int64_t& last);
+
+// The tuning of the split, for tests: the fewest rows (by row id span) that
+// are split, and the number of ranges (0: chosen from the machine's cores).
+struct ScanTuning {
+  std::uint64_t min_rows = 20000;
+  unsigned ranges = 0;
+};
+ScanTuning scan_tuning();
+void set_scan_tuning(const ScanTuning& tuning);
+
+}  // namespace corvane::sql
