@@ -2,8 +2,11 @@
 #include "commands/screening/screening_run.h"
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <map>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "app/command_bodies.h"
@@ -79,36 +82,6 @@ const Entry* find_entry(const std::string& issn_key, const std::vector<std::stri
   return nullptr;
 }
 
-// A journal as the papers hold it: both texts exactly as stored (NULL read
-// as the empty text).
-struct JournalKey {
-  std::string title;
-  std::string issn;
-};
-
-struct JournalKeyHash {
-  using is_transparent = void;
-  using View = std::pair<std::string_view, std::string_view>;
-  std::size_t operator()(const View& v) const {
-    const std::size_t a = std::hash<std::string_view>{}(v.first);
-    return a ^ (std::hash<std::string_view>{}(v.second) + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2));
-  }
-  std::size_t operator()(const JournalKey& k) const { return (*this)(View{k.title, k.issn}); }
-};
-
-struct JournalKeyEqual {
-  using is_transparent = void;
-  using View = JournalKeyHash::View;
-  static View view(const JournalKey& k) { return {k.title, k.issn}; }
-  static View view(const View& v) { return v; }
-  template <class A, class B>
-  bool operator()(const A& a, const B& b) const {
-    return view(a) == view(b);
-  }
-};
-
-using JournalDecisions = std::unordered_map<JournalKey, JournalDecision, JournalKeyHash, JournalKeyEqual>;
-
 // One column of every paper, keyed by rowid. The columns are read through
 // their own indexes (a few hundred pages each) rather than through the
 // table, whose rows carry the whole source record after these columns.
@@ -118,28 +91,41 @@ class ByRow {
   void add(std::int64_t rowid, T value) { rows_.emplace_back(rowid, std::move(value)); }
 
   // Called once all rows are in. Rowids are as a rule 1 to the number of
-  // papers: then a table indexed by rowid answers every lookup at once.
+  // papers: then a table indexed by rowid answers every lookup at once, and
+  // the rows need no sorting.
   void finish() {
-    std::sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     dense_.clear();
+    present_.clear();
     if (rows_.empty()) return;
-    first_ = rows_.front().first;
-    const auto span = static_cast<std::uint64_t>(rows_.back().first) - static_cast<std::uint64_t>(first_);
-    if (span >= 4 * rows_.size() + 1024) return;
-    dense_.assign(span + 1, kNone);
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-      dense_[static_cast<std::uint64_t>(rows_[i].first) - static_cast<std::uint64_t>(first_)] =
-          static_cast<std::uint32_t>(i);
+    std::int64_t low = rows_.front().first;
+    std::int64_t high = low;
+    for (const auto& row : rows_) {
+      low = std::min(low, row.first);
+      high = std::max(high, row.first);
+    }
+    first_ = low;
+    const auto span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+    if (span >= 4 * rows_.size() + 1024) {
+      std::sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      return;
+    }
+    dense_.resize(span + 1);
+    present_.assign(span + 1, 0);
+    for (const auto& [rowid, value] : rows_) {
+      const std::uint64_t slot = static_cast<std::uint64_t>(rowid) - static_cast<std::uint64_t>(first_);
+      dense_[slot] = value;
+      present_[slot] = 1;
     }
   }
 
+  // Every row, in no particular order.
   const std::vector<std::pair<std::int64_t, T>>& rows() const { return rows_; }
 
   const T* find(std::int64_t rowid) const {
-    if (!dense_.empty()) {
+    if (!present_.empty()) {
       const std::uint64_t slot = static_cast<std::uint64_t>(rowid) - static_cast<std::uint64_t>(first_);
-      if (rowid < first_ || slot >= dense_.size() || dense_[slot] == kNone) return nullptr;
-      return &rows_[dense_[slot]].second;
+      if (rowid < first_ || slot >= present_.size() || present_[slot] == 0) return nullptr;
+      return &dense_[slot];
     }
     auto it = std::lower_bound(rows_.begin(), rows_.end(), rowid,
                                [](const auto& row, std::int64_t id) { return row.first < id; });
@@ -147,21 +133,73 @@ class ByRow {
   }
 
  private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   std::vector<std::pair<std::int64_t, T>> rows_;
-  std::vector<std::uint32_t> dense_;  // rowid - first_ → position in rows_, or kNone
+  std::vector<T> dense_;               // by rowid - first_
+  std::vector<std::uint8_t> present_;  // whether dense_ holds the row
   std::int64_t first_ = 0;
 };
 
-// A text column with each distinct value held once.
-struct TextColumn {
-  ByRow<std::uint32_t> by_row;  // position in `values`
-  std::vector<std::string> values;
+// A text column with each distinct value held once, all in one buffer; a
+// row gives the position of its value.
+class TextColumn {
+ public:
+  void add(std::int64_t rowid, std::string_view text) { by_row_.add(rowid, intern(text)); }
+  void finish() { by_row_.finish(); }
 
-  const std::string* find(std::int64_t rowid) const {
-    const std::uint32_t* position = by_row.find(rowid);
-    return position ? &values[*position] : nullptr;
+  const std::uint32_t* position_at(std::int64_t rowid) const { return by_row_.find(rowid); }
+  std::string_view value(std::uint32_t position) const {
+    const Value& v = values_[position];
+    return std::string_view(bytes_).substr(v.offset, v.size);
   }
+  // The position of a value, if the column holds it.
+  std::optional<std::uint32_t> find(std::string_view text) const {
+    if (slots_.empty()) return std::nullopt;
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+      const std::uint32_t at = slots_[slot];
+      if (at == 0) return std::nullopt;
+      if (values_[at - 1].hash == hash && value(at - 1) == text) return at - 1;
+    }
+  }
+  const std::vector<std::pair<std::int64_t, std::uint32_t>>& rows() const { return by_row_.rows(); }
+
+ private:
+  struct Value {
+    std::size_t hash;
+    std::size_t offset;
+    std::size_t size;
+  };
+
+  std::uint32_t intern(std::string_view text) {
+    if (2 * (values_.size() + 1) > slots_.size()) grow();
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    std::size_t slot = hash & mask_;
+    for (;; slot = (slot + 1) & mask_) {
+      const std::uint32_t at = slots_[slot];
+      if (at == 0) break;
+      if (values_[at - 1].hash == hash && value(at - 1) == text) return at - 1;
+    }
+    values_.push_back(Value{hash, bytes_.size(), text.size()});
+    bytes_.append(text);
+    slots_[slot] = static_cast<std::uint32_t>(values_.size());
+    return static_cast<std::uint32_t>(values_.size() - 1);
+  }
+
+  void grow() {
+    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), 0);
+    mask_ = slots_.size() - 1;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      std::size_t slot = values_[i].hash & mask_;
+      while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+      slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+
+  std::string bytes_;
+  std::vector<Value> values_;
+  std::vector<std::uint32_t> slots_;  // value position + 1; 0 for a free slot
+  std::size_t mask_ = 0;
+  ByRow<std::uint32_t> by_row_;
 };
 
 enum class ReadFault { Prepare, Row };
@@ -184,7 +222,6 @@ Result<TextColumn> read_text_column(sql::Database& db, const char* query, ReadFa
     return fail("");
   }
   TextColumn column;
-  std::unordered_map<std::string, std::uint32_t> positions;
   std::string text;
   for (;;) {
     const Step step = st->step();
@@ -194,11 +231,9 @@ Result<TextColumn> read_text_column(sql::Database& db, const char* query, ReadFa
       fault = ReadFault::Row;
       return fail("");
     }
-    auto [slot, fresh] = positions.try_emplace(text, static_cast<std::uint32_t>(column.values.size()));
-    if (fresh) column.values.push_back(text);
-    column.by_row.add(rowid, slot->second);
+    column.add(rowid, text);
   }
-  column.by_row.finish();
+  column.finish();
   return column;
 }
 
@@ -250,13 +285,131 @@ constexpr const char* kUpdateTotals =
 // the commit.
 constexpr const char* kRunCacheSize = "PRAGMA cache_size = -131072";
 
-// The paper columns the paper pass needs besides the id.
+// The engine's count of commits made by other connections. While it stays
+// the same, the database holds what this connection read before.
+std::optional<std::int64_t> data_version(sql::Database& db) {
+  auto st = db.prepare("PRAGMA data_version");
+  std::int64_t version = 0;
+  if (!st || st->step() != Step::Row || !st->read_i64(0, version)) return std::nullopt;
+  return version;
+}
+
+// A distinct (title, ISSN) pair: the positions of its texts in the journal
+// pass's columns.
+std::uint64_t pair_key(std::uint32_t title, std::uint32_t issn) {
+  return (static_cast<std::uint64_t>(title) << 32) | issn;
+}
+
+// The journal pass: every distinct (title, ISSN) pair of the papers with its
+// decision.
+struct JournalPass {
+  std::optional<std::int64_t> data_version;  // before the columns were read
+  TextColumn titles, issns;
+  std::vector<std::uint64_t> pairs;  // ascending
+  std::vector<JournalDecision> decisions;  // by position in `pairs`
+
+  const JournalDecision* decision(std::uint64_t pair) const {
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), pair);
+    return it == pairs.end() || *it != pair ? nullptr : &decisions[static_cast<std::size_t>(it - pairs.begin())];
+  }
+};
+
+// Decides the pairs [begin, end) into `out`.
+void decide_pairs(const JournalPass& pass, const QualityRule& rule, const std::function<const JournalIndex&()>& index,
+                  std::size_t begin, std::size_t end, std::vector<JournalDecision>& out) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::string_view title = pass.titles.value(static_cast<std::uint32_t>(pass.pairs[i] >> 32));
+    const std::string_view issn = pass.issns.value(static_cast<std::uint32_t>(pass.pairs[i] & 0xFFFFFFFFu));
+    out[i] = decide_journal(rule, title, issn, index);
+  }
+}
+
+// Every pair's decision. Each pair is decided on its own, against the
+// shared read-only index, so a project with many journals shares them out
+// among a few helper threads; they are all joined before this returns.
+void decide_all(JournalPass& pass, const QualityRule& rule,
+                const std::function<std::shared_ptr<const JournalIndex>()>& index) {
+  const std::size_t count = pass.pairs.size();
+  pass.decisions.assign(count, JournalDecision{});
+  // The index is fetched only when some title has to be looked up.
+  std::shared_ptr<const JournalIndex> held;
+  if (has_list_criterion(rule)) {
+    for (std::uint64_t pair : pass.pairs) {
+      if (!text::is_blank(pass.titles.value(static_cast<std::uint32_t>(pair >> 32)))) {
+        held = index();
+        break;
+      }
+    }
+  }
+  const std::function<const JournalIndex&()> lookup = [&]() -> const JournalIndex& { return *held; };
+
+  constexpr std::size_t kShareAtLeast = 4096;
+  const unsigned cores = std::thread::hardware_concurrency();
+  const std::size_t workers = std::min<std::size_t>(std::clamp(cores, 1u, 4u), count / kShareAtLeast);
+  if (workers >= 2) {
+    std::vector<std::thread> helpers;
+    std::atomic<bool> failed{false};
+    const std::size_t share = count / workers + 1;
+    try {
+      for (std::size_t w = 1; w < workers; ++w) {
+        helpers.emplace_back([&, w] {
+          try {
+            decide_pairs(pass, rule, lookup, w * share, std::min(count, (w + 1) * share), pass.decisions);
+          } catch (...) {
+            failed = true;
+          }
+        });
+      }
+    } catch (...) {
+      failed = true;  // a thread could not be started
+    }
+    try {
+      if (!failed) decide_pairs(pass, rule, lookup, 0, std::min(count, share), pass.decisions);
+    } catch (...) {
+      failed = true;
+    }
+    for (auto& helper : helpers) helper.join();
+    if (!failed) return;
+  }
+  // Small projects, and any trouble with the helpers: one pass here.
+  decide_pairs(pass, rule, lookup, 0, count, pass.decisions);
+}
+
+Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
+                                 const std::function<std::shared_ptr<const JournalIndex>()>& index) {
+  JournalPass pass;
+  pass.data_version = data_version(db);
+  ReadFault fault = ReadFault::Row;
+  auto titles = read_text_column(db, kTitlesByRow, fault);
+  auto issns = titles ? read_text_column(db, kIssnsByRow, fault) : titles.failure();
+  if (!titles || !issns) {
+    return fail(fault == ReadFault::Prepare ? "The project journals could not be read."
+                                            : "A journal record is damaged.");
+  }
+  pass.titles = std::move(*titles);
+  pass.issns = std::move(*issns);
+
+  pass.pairs.reserve(pass.titles.rows().size());
+  for (const auto& [rowid, title] : pass.titles.rows()) {
+    if (const std::uint32_t* issn = pass.issns.position_at(rowid)) pass.pairs.push_back(pair_key(title, *issn));
+  }
+  std::sort(pass.pairs.begin(), pass.pairs.end());
+  pass.pairs.erase(std::unique(pass.pairs.begin(), pass.pairs.end()), pass.pairs.end());
+  decide_all(pass, rule, index);
+  return pass;
+}
+
+// The columns the paper pass needs besides the id. The titles and ISSNs
+// are the journal pass's own when no other connection has committed since
+// it read them; otherwise they are read again, like the rest, inside the
+// run's transaction.
 struct PaperColumns {
-  TextColumn titles, issns, document_types, languages;
+  std::optional<TextColumn> titles, issns;  // none: the journal pass's
+  TextColumn document_types, languages;
   ByRow<std::optional<std::int32_t>> years;
 };
 
-Result<PaperColumns> read_paper_columns(sql::Database& db) {
+Result<PaperColumns> read_paper_columns(sql::Database& db, bool journal_columns_current) {
   ReadFault fault = ReadFault::Row;
   PaperColumns columns;
   bool ok = true;
@@ -269,8 +422,10 @@ Result<PaperColumns> read_paper_columns(sql::Database& db) {
     }
     out = std::move(*column);
   };
-  text(kTitlesByRow, columns.titles);
-  text(kIssnsByRow, columns.issns);
+  if (!journal_columns_current) {
+    text(kTitlesByRow, columns.titles.emplace());
+    text(kIssnsByRow, columns.issns.emplace());
+  }
   text(kDocumentTypesByRow, columns.document_types);
   text(kLanguagesByRow, columns.languages);
   if (ok) {
@@ -288,42 +443,76 @@ Result<PaperColumns> read_paper_columns(sql::Database& db) {
   return columns;
 }
 
-Result<JournalDecisions> decide_journals(sql::Database& db, const QualityRule& rule,
-                                         const std::function<std::shared_ptr<const JournalIndex>()>& index) {
-  ReadFault fault = ReadFault::Row;
-  auto titles = read_text_column(db, kTitlesByRow, fault);
-  auto issns = titles ? read_text_column(db, kIssnsByRow, fault) : titles.failure();
-  if (!titles || !issns) {
-    return fail(fault == ReadFault::Prepare ? "The project journals could not be read."
-                                            : "A journal record is damaged.");
+// Reason texts, each held once, with the number of excluded papers given
+// each.
+class ReasonTally {
+ public:
+  std::uint32_t id(std::string_view reason) {
+    auto found = ids_.find(reason);
+    if (found != ids_.end()) return found->second;
+    texts_.emplace_back(reason);
+    counts_.push_back(0);
+    const auto id = static_cast<std::uint32_t>(texts_.size() - 1);
+    ids_.emplace(texts_.back(), id);
+    return id;
   }
+  const std::string& text(std::uint32_t id) const { return texts_[id]; }
+  void count(std::uint32_t id) { ++counts_[id]; }
 
-  // The distinct pairs, as positions into the two value lists.
-  std::vector<std::uint64_t> pairs;
-  pairs.reserve(titles->by_row.rows().size());
-  for (const auto& [rowid, title] : titles->by_row.rows()) {
-    if (const std::string* issn = issns->find(rowid)) {
-      const auto issn_position = static_cast<std::uint64_t>(issn - issns->values.data());
-      pairs.push_back((static_cast<std::uint64_t>(title) << 32) | issn_position);
+  // Ascending by the bytes of the text, as an ordered map of texts holds them.
+  std::vector<std::pair<std::string, std::uint64_t>> counted() const {
+    std::map<std::string, std::uint64_t, std::less<>> ordered;
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+      if (counts_[i] > 0) ordered[texts_[i]] += counts_[i];
     }
+    return {ordered.begin(), ordered.end()};
   }
-  std::sort(pairs.begin(), pairs.end());
-  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
 
-  std::shared_ptr<const JournalIndex> held;
-  const std::function<const JournalIndex&()> lookup = [&]() -> const JournalIndex& {
-    if (!held) held = index();
-    return *held;
-  };
-  JournalDecisions decisions;
-  decisions.reserve(pairs.size());
-  for (std::uint64_t pair : pairs) {
-    const std::string& title = titles->values[pair >> 32];
-    const std::string& issn = issns->values[pair & 0xFFFFFFFFu];
-    decisions.emplace(JournalKey{title, issn}, decide_journal(rule, title, issn, lookup));
+ private:
+  std::deque<std::string> texts_;  // a deque: a text never moves once in
+  std::vector<std::uint64_t> counts_;
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+};
+
+// The eligibility of the papers that share a year, document type and
+// language, worked out once: the reason's id, or nothing for an eligible
+// paper.
+class EligibilityCache {
+ public:
+  EligibilityCache(const QualityRule& rule, ReasonTally& reasons) : test_(rule), reasons_(reasons) {}
+
+  std::optional<std::uint32_t> check(std::optional<std::int32_t> year, std::uint32_t document_type,
+                                     std::string_view document_type_text, std::uint32_t language,
+                                     std::string_view language_text) {
+    const Key key{year.has_value(), year.value_or(0), document_type, language};
+    auto found = known_.find(key);
+    if (found != known_.end()) return found->second;
+    std::optional<std::uint32_t> verdict;
+    if (auto reason = test_.check(year, document_type_text, language_text)) verdict = reasons_.id(*reason);
+    known_.emplace(key, verdict);
+    return verdict;
   }
-  return decisions;
-}
+
+ private:
+  struct Key {
+    bool has_year;
+    std::int32_t year;
+    std::uint32_t document_type;
+    std::uint32_t language;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      std::uint64_t h = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.year)) << 1) | k.has_year;
+      h = h * 0x9E3779B97F4A7C15ull ^ k.document_type;
+      h = h * 0x9E3779B97F4A7C15ull ^ k.language;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  EligibilityTest test_;
+  ReasonTally& reasons_;
+  std::unordered_map<Key, std::optional<std::uint32_t>, KeyHash> known_;
+};
 
 }  // namespace
 
@@ -443,7 +632,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
                                                  const QualityRule& rule,
                                                  const std::function<std::shared_ptr<const JournalIndex>()>& index) {
   db.exec(kRunCacheSize);  // a failure only costs speed
-  auto journals = decide_journals(db, rule, index);
+  auto journals = journal_pass(db, rule, index);
   if (!journals) return journals.failure();
 
   ScreeningRunResult result;
@@ -464,8 +653,16 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
     }
   }
 
-  auto columns = read_paper_columns(db);
+  // The transaction now holds the database for writing, so nothing changes
+  // under the paper pass; if nothing changed since the journal pass either,
+  // its titles and ISSNs are those the paper pass would read.
+  const bool journal_columns_current =
+      journals->data_version && data_version(db) == journals->data_version;
+  auto columns = read_paper_columns(db, journal_columns_current);
   if (!columns) return columns.failure();
+  const TextColumn& titles = columns->titles ? *columns->titles : journals->titles;
+  const TextColumn& issns = columns->issns ? *columns->issns : journals->issns;
+
   auto papers = db.prepare(kPaperIds);
   if (!papers) return fail("The project papers could not be read for screening.");
   auto insert = db.prepare(kInsertDecision);
@@ -474,9 +671,13 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
     return fail("A screening decision could not be saved.");
   }
 
-  const EligibilityTest eligibility(rule);
+  ReasonTally reasons;
+  std::vector<std::uint32_t> journal_reasons(journals->decisions.size());
+  for (std::size_t i = 0; i < journal_reasons.size(); ++i) {
+    journal_reasons[i] = reasons.id(journals->decisions[i].reason);
+  }
+  EligibilityCache eligibility(rule, reasons);
   const std::optional<std::string> kAbsent;
-  std::map<std::string, std::uint64_t, std::less<>> reasons;
   std::string id;
   for (;;) {
     const Step step = papers->step();
@@ -485,39 +686,44 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
     if (step == Step::Error || !papers->read_i64(0, rowid) || !papers->read_text(1, id)) {
       return fail("A paper record is damaged.");
     }
-    const std::string* title_text = columns->titles.find(rowid);
-    const std::string* issn_text = columns->issns.find(rowid);
-    const std::string* document_type = columns->document_types.find(rowid);
-    const std::string* language = columns->languages.find(rowid);
+    const std::uint32_t* title_at = titles.position_at(rowid);
+    const std::uint32_t* issn_at = issns.position_at(rowid);
+    const std::uint32_t* document_type = columns->document_types.position_at(rowid);
+    const std::uint32_t* language = columns->languages.position_at(rowid);
     const std::optional<std::int32_t>* year = columns->years.find(rowid);
     // All columns come from one snapshot, so every paper is in each of them.
-    if (!title_text || !issn_text || !document_type || !language || !year) {
+    if (!title_at || !issn_at || !document_type || !language || !year) {
       return fail("A paper record is damaged.");
     }
-    const std::string& title = *title_text;
-    const std::string& issn = *issn_text;
+    const std::string_view title = titles.value(*title_at);
 
-    const std::optional<std::string> ineligible = eligibility.check(*year, *document_type, *language);
+    const std::optional<std::uint32_t> ineligible =
+        eligibility.check(*year, *document_type, columns->document_types.value(*document_type), *language,
+                          columns->languages.value(*language));
     const JournalDecision* journal = nullptr;
     if (!ineligible) {
-      auto found = journals->find(JournalKeyHash::View{title, issn});
-      if (found == journals->end()) return fail("A paper's journal decision is missing.");
-      journal = &found->second;
+      // The pair as the journal pass holds it: the same positions, or the
+      // same texts when the columns were read again.
+      std::optional<std::uint32_t> title_key = *title_at;
+      std::optional<std::uint32_t> issn_key = *issn_at;
+      if (columns->titles) {
+        title_key = journals->titles.find(title);
+        issn_key = journals->issns.find(issns.value(*issn_at));
+      }
+      if (title_key && issn_key) journal = journals->decision(pair_key(*title_key, *issn_key));
+      if (journal == nullptr) return fail("A paper's journal decision is missing.");
     }
     const bool included = journal != nullptr && journal->included;
-    const std::string& reason = ineligible ? *ineligible : journal->reason;
+    const std::uint32_t reason =
+        ineligible ? *ineligible
+                   : journal_reasons[static_cast<std::size_t>(journal - journals->decisions.data())];
 
     if (included) {
       ++result.included;
     } else {
       ++result.excluded;
       if (text::is_blank(title)) ++result.excluded_missing_journal;
-      auto slot = reasons.find(std::string_view(reason));
-      if (slot == reasons.end()) {
-        reasons.emplace(reason, 1);
-      } else {
-        ++slot->second;
-      }
+      reasons.count(reason);
     }
 
     // The run's id and time stay bound from the first row on; the other
@@ -526,7 +732,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
     sqlite3_reset(row);
     const bool bound =
         bind_unchanged(row, 1, id) && bind_unchanged(row, 3, included ? "included" : "excluded") &&
-        bind_unchanged(row, 4, reason) &&
+        bind_unchanged(row, 4, reasons.text(reason)) &&
         bind_unchanged_or_null(row, 5, journal ? journal->qualifying_list : kAbsent) &&
         bind_unchanged_or_null(row, 6, journal ? journal->qualifying_grade : kAbsent) &&
         bind_unchanged(row, 7, journal ? std::string_view(journal->match_method) : std::string_view("None"));
@@ -544,7 +750,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
   if (!transaction.commit()) return fail("The screening run could not be saved safely.");
 
   // Most frequent first; equal counts keep the ascending order of their texts.
-  result.exclusion_reasons.assign(reasons.begin(), reasons.end());
+  result.exclusion_reasons = reasons.counted();
   std::stable_sort(result.exclusion_reasons.begin(), result.exclusion_reasons.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });
   if (result.exclusion_reasons.size() > 8) result.exclusion_reasons.resize(8);
