@@ -12,6 +12,7 @@ namespace corvane::sql {
 namespace {
 
 ScanTuning g_tuning;
+std::atomic<std::uint64_t> g_answered{0};
 
 // A row's keys as they sit in the engine's buffers (valid until the next
 // step) or in a kept row.
@@ -332,6 +333,7 @@ std::optional<ScanPage> split_scan(Database& own, const ScanRequest& request) {
                                         return scan_range(db, request, rows, keep, results[i]);
                                       });
   if (!scanned) return std::nullopt;
+  ++g_answered;
 
   ScanPage page;
   std::vector<Kept> all;
@@ -386,5 +388,6 @@ std::optional<JoinIds> split_read_ids(Database& own, const JoinRequest& request)
 
 ScanTuning scan_tuning() { return g_tuning; }
 void set_scan_tuning(const ScanTuning& tuning) { g_tuning = tuning; }
+std::uint64_t split_scans_answered() { return g_answered.load(); }
 
 }  // namespace corvane::sql

@@ -141,5 +141,7 @@ struct ScanTuning {
 };
 ScanTuning scan_tuning();
 void set_scan_tuning(const ScanTuning& tuning);
+// How many split scans have answered in this process, for tests.
+std::uint64_t split_scans_answered();
 
 }  // namespace corvane::sql

@@ -1,0 +1,224 @@
+// The paper list over a project large enough to split its pass across
+// connections: every answer matches the single-connection statements'.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "app/split_scan.h"
+#include "exports_support.h"
+
+namespace {
+
+using corvane::Json;
+using corvane::sql::ScanTuning;
+using corvane::testing::TempDir;
+using exports::Answer;
+
+// Sets the split's tuning for one scope.
+class Tuned {
+ public:
+  explicit Tuned(ScanTuning tuning) : saved_(corvane::sql::scan_tuning()) { corvane::sql::set_scan_tuning(tuning); }
+  ~Tuned() { corvane::sql::set_scan_tuning(saved_); }
+  Tuned(const Tuned&) = delete;
+  Tuned& operator=(const Tuned&) = delete;
+
+ private:
+  ScanTuning saved_;
+};
+
+constexpr ScanTuning kSplit{.min_rows = 0, .ranges = 4};
+constexpr ScanTuning kSingle{.min_rows = 20000, .ranges = 1};
+
+// The pools cycle at different lengths, so the papers mix every kind of
+// value: titles equal but for ASCII case (ties under every order), titles
+// that differ only in non-ASCII letters, "%" and "_" in the texts, and
+// missing years, counts, authors, journals and DOIs.
+std::string fixture_csv(int papers) {
+  const char* titles[] = {"alpha", "Alpha", "ALPHA", "beta_x", "beta%y", "\xc3\x89""b\xc3\xa8ne", "\xc3\xa9""b\xc3\xa8ne",
+                          "Zeta", "zeta", "_under", "a", "[bracket]", "Omega 50%"};
+  const char* authors[] = {"Smith, J.", "", "M\xc3\xbcller, K.", "Lee_Park", "O'Neil"};
+  const char* years[] = {"2020", "", "1999", "2005", "2020", "2011"};
+  const char* journals[] = {"J One", "", "Revue \xc3\x9cn\xc3\xaf", "50% Journal", "j one"};
+  const char* counts[] = {"3", "", "12", "0", "3", "4294967295"};
+  // Every paper has a DOI of its own, so that the import keeps them all.
+  const char* dois[] = {"10.1/aa", "10.5/b_50x", "10.7/c"};
+  std::string csv = exports::kHeader;
+  for (int i = 0; i < papers; ++i) {
+    csv += std::string("\"") + titles[i % 13] + "\",\"" + authors[i % 5] + "\"," + years[i % 6] + ",\"" +
+           journals[i % 5] + "\"," + counts[i % 6] + "," + dois[i % 3] + std::to_string(i) + ",\n";
+  }
+  return csv;
+}
+
+Answer list(const std::string& project, const std::string& query, const Json& sort, std::uint32_t limit,
+            std::uint32_t offset, ScanTuning tuning) {
+  Tuned tuned(tuning);
+  return exports::list_papers(project, query, sort, limit, offset);
+}
+
+// What a row is ordered by under `sort`; rows with equal keys may come in
+// either order.
+std::string key_of(const Json& row, const Json& sort) {
+  std::string title = row["title"];
+  std::transform(title.begin(), title.end(), title.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  if (sort == "title") return title;
+  if (sort == "citations") return row["citations"].dump() + "|" + title;
+  if (sort == "year") return row["year"].dump() + "|" + title;
+  return row.dump();  // saved order: every row is its own key
+}
+
+// The two answers agree: the same sentence, or the same total and the same
+// keys in the same places, each run of equal keys holding the same rows.
+void expect_same(const Answer& split, const Answer& single, const Json& sort, const std::string& what) {
+  ASSERT_EQ(split.resolved, single.resolved) << what << "\n" << split.json << "\n" << single.json;
+  if (!single.resolved) {
+    EXPECT_EQ(split.sentence(), single.sentence()) << what;
+    return;
+  }
+  const Json a = split.value();
+  const Json b = single.value();
+  EXPECT_EQ(a["total"], b["total"]) << what;
+  ASSERT_EQ(a["rows"].size(), b["rows"].size()) << what;
+  std::map<std::string, std::multiset<std::string>> groups_a, groups_b;
+  for (std::size_t i = 0; i < a["rows"].size(); ++i) {
+    const std::string key = key_of(a["rows"][i], sort);
+    EXPECT_EQ(key, key_of(b["rows"][i], sort)) << what << " row " << i;
+    groups_a[key].insert(a["rows"][i].dump());
+    groups_b[key].insert(b["rows"][i].dump());
+  }
+  // Whole runs of equal keys are only sure to be on both pages when the
+  // page holds every match.
+  if (a["rows"].size() == a["total"]) {
+    EXPECT_EQ(groups_a, groups_b) << what;
+  }
+}
+
+class PaperListSplit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    project_ = exports::make_project(dir_, fixture_csv(390));
+    // Nulls where the import would store empty texts.
+    exports::Db db(project_);
+    db.exec("UPDATE papers SET authors_raw = NULL WHERE rowid % 7 = 0");
+    db.exec("UPDATE papers SET source_title = NULL WHERE rowid % 11 = 0");
+    db.exec("UPDATE papers SET doi = NULL WHERE rowid % 9 = 0");
+    ASSERT_EQ(db.one("SELECT COUNT(*) FROM papers"), "390");
+  }
+
+  // Every query, order and page of the list, split and single.
+  void expect_all_same(const std::string& what) {
+    const char* queries[] = {"", "a", "ALPHA", "_", "%", "a_p", "50%", "\xc3\xa9", "\xc3\x89", "\xc3\xbc",
+                             "no such text", "beta%", " j one ", "10.5"};
+    const Json sorts[] = {nullptr, "citations", "title", "year", "Year"};
+    struct Page {
+      std::uint32_t limit, offset;
+    };
+    const Page pages[] = {{500, 0}, {7, 0}, {7, 13}, {50, 280}, {0, 0}, {10, 100000}};
+    for (const char* query : queries) {
+      for (const Json& sort : sorts) {
+        for (const Page& page : pages) {
+          const std::string label = what + " query '" + query + "' sort " + sort.dump() + " page " +
+                                    std::to_string(page.limit) + "/" + std::to_string(page.offset);
+          expect_same(list(project_, query, sort, page.limit, page.offset, kSplit),
+                      list(project_, query, sort, page.limit, page.offset, kSingle), sort, label);
+        }
+      }
+    }
+  }
+
+  TempDir dir_;
+  std::string project_;
+};
+
+TEST_F(PaperListSplit, EveryQueryOrderAndPageAnswersAsTheSingleScan) {
+  const auto before = corvane::sql::split_scans_answered();
+  expect_all_same("intact");
+  // The split did answer (searches and the two unindexed orders).
+  EXPECT_GT(corvane::sql::split_scans_answered(), before + 100);
+}
+
+TEST_F(PaperListSplit, PagesOfTheSplitScanFollowOneOrder) {
+  for (const Json& sort : {Json(nullptr), Json("citations"), Json("title"), Json("year")}) {
+    auto whole = list(project_, "a", sort, 500, 0, kSplit);
+    ASSERT_TRUE(whole.resolved) << whole.json;
+    const Json all = whole.value()["rows"];
+    for (std::uint32_t offset = 0; offset < all.size(); offset += 37) {
+      auto page = list(project_, "a", sort, 37, offset, kSplit);
+      ASSERT_TRUE(page.resolved) << page.json;
+      const Json rows = page.value()["rows"];
+      for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], all[offset + i]) << sort.dump() << offset;
+    }
+  }
+}
+
+TEST_F(PaperListSplit, DamagedValuesAnswerAsTheSingleScan) {
+  // Near the end of the table, so that a helper's range holds them. Keys the
+  // split cannot order as the engine does (a text year, a blob title, a
+  // fractional count) hand the page to the single scan; other damage is
+  // found when the page's rows are read.
+  const char* damage[] = {
+      "UPDATE papers SET publication_year = 'x' WHERE rowid = 380",
+      "UPDATE papers SET title = X'41' WHERE rowid = 381",
+      "UPDATE papers SET citation_count = 2.5 WHERE rowid = 382",
+      "UPDATE papers SET title = CAST(X'61FF' AS TEXT) WHERE rowid = 383",
+      "UPDATE papers SET citation_count = -4 WHERE rowid = 384",
+      "UPDATE papers SET publication_year = 3000000000 WHERE rowid = 385",
+      "UPDATE papers SET authors_raw = X'00' WHERE rowid = 386",
+  };
+  for (const char* sql : damage) {
+    TempDir dir;
+    const std::string project = exports::make_project(dir, fixture_csv(390));
+    // Papers 380 to 386 get titles of their own first: a damaged row among
+    // equal keys could be on one page and not on the other, both rightly.
+    exports::Db(project).exec("UPDATE papers SET title = 'Damaged ' || rowid WHERE rowid BETWEEN 380 AND 386");
+    exports::Db(project).exec(sql);
+    for (const char* query : {"", "a", "%"}) {
+      for (const Json& sort : {Json(nullptr), Json("citations"), Json("title"), Json("year")}) {
+        for (std::uint32_t offset : {0u, 200u, 380u}) {
+          const std::string label = std::string(sql) + " query '" + query + "' sort " + sort.dump() + " offset " +
+                                    std::to_string(offset);
+          expect_same(list(project, query, sort, 20, offset, kSplit), list(project, query, sort, 20, offset, kSingle),
+                      sort, label);
+        }
+      }
+    }
+  }
+}
+
+TEST(PaperListSplitSmall, ASmallProjectIsNotSplit) {
+  TempDir dir;
+  const std::string project = exports::make_project(dir, fixture_csv(40));
+  const auto before = corvane::sql::split_scans_answered();
+  auto a = exports::list_papers(project, "a", "title", 10, 0);  // default tuning
+  ASSERT_TRUE(a.resolved) << a.json;
+  EXPECT_EQ(corvane::sql::split_scans_answered(), before);
+}
+
+// The engine's own NOCASE comparison decides the expected sign.
+TEST(NocaseCompare, OrdersAsTheEngineCollation) {
+  const std::string texts[] = {"",      "a",       "A",         "b",   "_",   "[",          "`",  "ab", "aB",
+                               "abc",   "Z",       "z",         "\x7f", "\xc3\x89", "\xc3\xa9", "e",  "E",
+                               std::string("a\0b", 3), std::string("a\0c", 3), std::string("a\0", 2)};
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT (?1 > ?2 COLLATE NOCASE) - (?1 < ?2 COLLATE NOCASE)", -1, &st, nullptr),
+            SQLITE_OK);
+  for (const auto& a : texts) {
+    for (const auto& b : texts) {
+      sqlite3_reset(st);
+      sqlite3_bind_text(st, 1, a.data(), static_cast<int>(a.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 2, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+      ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+      const int expected = sqlite3_column_int(st, 0);
+      const int got = corvane::sql::nocase_compare(a, b);
+      EXPECT_EQ((got > 0) - (got < 0), expected) << Json(a).dump() << " vs " << Json(b).dump();
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+}  // namespace
