@@ -375,13 +375,69 @@ void decide_all(JournalPass& pass, const QualityRule& rule,
   decide_pairs(pass, rule, lookup, 0, count, pass.decisions);
 }
 
+// Paper columns read ahead on helper connections while the journal pass
+// reads the titles on the command's own. Each is kept only when its read
+// succeeded; any trouble leaves it to be read on the command's connection,
+// which then meets the same fault and words it.
+struct ReadAhead {
+  std::optional<TextColumn> issns, document_types, languages;
+  std::optional<ByRow<std::optional<std::int32_t>>> years;
+};
+
+// Starts the reads ahead; the caller joins `helpers` before using `ahead`.
+void start_read_ahead(sql::Database& db, ReadAhead& ahead, std::vector<std::thread>& helpers) {
+  const char* file = sqlite3_db_filename(db.handle(), "main");
+  if (file == nullptr || *file == '\0') return;
+  const std::string path = file;
+  const auto text = [path](const char* query, std::optional<TextColumn>& out) {
+    return [path, query, &out] {
+      try {
+        auto own = sql::Database::open(path, sql::OpenMode::ReadOnly);
+        ReadFault fault = ReadFault::Row;
+        if (!own) return;
+        if (auto column = read_text_column(*own, query, fault)) out = std::move(*column);
+      } catch (...) {
+        out.reset();  // out of memory: read again later
+      }
+    };
+  };
+  try {
+    helpers.emplace_back(text(kIssnsByRow, ahead.issns));
+    helpers.emplace_back(text(kDocumentTypesByRow, ahead.document_types));
+    helpers.emplace_back(text(kLanguagesByRow, ahead.languages));
+    helpers.emplace_back([path, &ahead] {
+      try {
+        auto own = sql::Database::open(path, sql::OpenMode::ReadOnly);
+        ReadFault fault = ReadFault::Row;
+        if (!own) return;
+        if (auto years = read_year_column(*own, kYearsByRow, fault)) ahead.years = std::move(*years);
+      } catch (...) {
+        ahead.years.reset();
+      }
+    });
+  } catch (...) {
+    // A thread could not be started: what was not started is read later.
+  }
+}
+
 Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
-                                 const std::function<std::shared_ptr<const JournalIndex>()>& index) {
+                                 const std::function<std::shared_ptr<const JournalIndex>()>& index,
+                                 ReadAhead& ahead) {
   JournalPass pass;
   pass.data_version = data_version(db);
+  // Without a data version the paper pass reads every column itself, so
+  // nothing is read ahead.
+  std::vector<std::thread> helpers;
+  if (pass.data_version) start_read_ahead(db, ahead, helpers);
   ReadFault fault = ReadFault::Row;
   auto titles = read_text_column(db, kTitlesByRow, fault);
-  auto issns = titles ? read_text_column(db, kIssnsByRow, fault) : titles.failure();
+  // Every helper is joined here, before anything else: no read outlives the
+  // journal pass, and the command still answers on its own thread.
+  for (auto& helper : helpers) helper.join();
+  auto issns = !titles                      ? titles.failure()
+               : ahead.issns ? Result<TextColumn>(std::move(*ahead.issns))
+                                         : read_text_column(db, kIssnsByRow, fault);
+  ahead.issns.reset();
   if (!titles || !issns) {
     return fail(fault == ReadFault::Prepare ? "The project journals could not be read."
                                             : "A journal record is damaged.");
@@ -399,22 +455,26 @@ Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
   return pass;
 }
 
-// The columns the paper pass needs besides the id. The titles and ISSNs
-// are the journal pass's own when no other connection has committed since
-// it read them; otherwise they are read again, like the rest, inside the
-// run's transaction.
+// The columns the paper pass needs besides the id. When no other connection
+// has committed since the journal pass began, the columns it read (titles
+// and ISSNs, and those read ahead) are what the paper pass would read;
+// otherwise every column is read again inside the run's transaction.
 struct PaperColumns {
   std::optional<TextColumn> titles, issns;  // none: the journal pass's
   TextColumn document_types, languages;
   ByRow<std::optional<std::int32_t>> years;
 };
 
-Result<PaperColumns> read_paper_columns(sql::Database& db, bool journal_columns_current) {
+Result<PaperColumns> read_paper_columns(sql::Database& db, bool journal_columns_current, ReadAhead& ahead) {
   ReadFault fault = ReadFault::Row;
   PaperColumns columns;
   bool ok = true;
-  const auto text = [&](const char* query, TextColumn& out) {
+  const auto text = [&](const char* query, std::optional<TextColumn>& early, TextColumn& out) {
     if (!ok) return;
+    if (journal_columns_current && early) {
+      out = std::move(*early);
+      return;
+    }
     auto column = read_text_column(db, query, fault);
     if (!column) {
       ok = false;
@@ -422,13 +482,16 @@ Result<PaperColumns> read_paper_columns(sql::Database& db, bool journal_columns_
     }
     out = std::move(*column);
   };
+  std::optional<TextColumn> none;
   if (!journal_columns_current) {
-    text(kTitlesByRow, columns.titles.emplace());
-    text(kIssnsByRow, columns.issns.emplace());
+    text(kTitlesByRow, none, columns.titles.emplace());
+    text(kIssnsByRow, none, columns.issns.emplace());
   }
-  text(kDocumentTypesByRow, columns.document_types);
-  text(kLanguagesByRow, columns.languages);
-  if (ok) {
+  text(kDocumentTypesByRow, ahead.document_types, columns.document_types);
+  text(kLanguagesByRow, ahead.languages, columns.languages);
+  if (ok && journal_columns_current && ahead.years) {
+    columns.years = std::move(*ahead.years);
+  } else if (ok) {
     auto years = read_year_column(db, kYearsByRow, fault);
     if (years) {
       columns.years = std::move(*years);
@@ -632,7 +695,8 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
                                                  const QualityRule& rule,
                                                  const std::function<std::shared_ptr<const JournalIndex>()>& index) {
   db.exec(kRunCacheSize);  // a failure only costs speed
-  auto journals = journal_pass(db, rule, index);
+  ReadAhead ahead;
+  auto journals = journal_pass(db, rule, index, ahead);
   if (!journals) return journals.failure();
 
   ScreeningRunResult result;
@@ -654,11 +718,11 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
   }
 
   // The transaction now holds the database for writing, so nothing changes
-  // under the paper pass; if nothing changed since the journal pass either,
-  // its titles and ISSNs are those the paper pass would read.
+  // under the paper pass; if nothing changed since the journal pass began
+  // either, the columns it read are those the paper pass would read.
   const bool journal_columns_current =
       journals->data_version && data_version(db) == journals->data_version;
-  auto columns = read_paper_columns(db, journal_columns_current);
+  auto columns = read_paper_columns(db, journal_columns_current, ahead);
   if (!columns) return columns.failure();
   const TextColumn& titles = columns->titles ? *columns->titles : journals->titles;
   const TextColumn& issns = columns->issns ? *columns->issns : journals->issns;
