@@ -1,13 +1,23 @@
 #include "app/sqlite.h"
 
 #include <limits>
-#include <mutex>
 
 #include "app/files.h"
 #include "app/paths.h"
 #include "app/text.h"
 
 namespace corvane::sql {
+
+namespace {
+
+// The engine's memory statistics take one process-wide lock around every
+// allocation. Nothing reads them, and the split scans (app/split_scan.h)
+// run several connections at once, which would queue on that lock. The
+// setting is only accepted before the engine's first use, so it is made
+// while the program starts, before any thread could use the engine.
+const bool kStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
+}  // namespace
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
@@ -171,13 +181,6 @@ void Database::close() {
 }
 
 Result<Database> Database::open(const std::string& path, OpenMode mode) {
-  // The engine's memory statistics take one process-wide lock around every
-  // allocation. Nothing reads them, and the split scans (app/split_scan.h)
-  // run several connections at once, which would queue on that lock. The
-  // setting is only accepted before the engine's first use, which this
-  // open is unless something opened a database without this class.
-  static std::once_flag statistics_off;
-  std::call_once(statistics_off, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   if (!paths::usable(path)) return fail("path holds a NUL character");
   auto absolute = files::absolute(path);
   if (!absolute) return fail("path cannot be made absolute");
