@@ -53,8 +53,11 @@ int compare_text_asc(const std::optional<std::string_view>& a, const std::option
 bool before(ScanOrder order, const Keys& a, const Keys& b) {
   int c = 0;
   switch (order) {
-    case ScanOrder::Saved: break;
-    case ScanOrder::Title: c = nocase_compare(a.title, b.title); break;
+    case ScanOrder::Saved:
+      break;
+    case ScanOrder::Title:
+      c = nocase_compare(a.title, b.title);
+      break;
     case ScanOrder::NumberThenTitle:
       c = compare_number_desc(a.number, b.number);
       if (c == 0) c = nocase_compare(a.title, b.title);
@@ -67,9 +70,15 @@ bool before(ScanOrder order, const Keys& a, const Keys& b) {
   return c != 0 ? c < 0 : a.id < b.id;
 }
 
-bool uses_number(ScanOrder order) { return order == ScanOrder::NumberThenTitle; }
-bool uses_text(ScanOrder order) { return order == ScanOrder::TextThenTitle; }
-bool uses_title(ScanOrder order) { return order != ScanOrder::Saved; }
+bool uses_number(ScanOrder order) {
+  return order == ScanOrder::NumberThenTitle;
+}
+bool uses_text(ScanOrder order) {
+  return order == ScanOrder::TextThenTitle;
+}
+bool uses_title(ScanOrder order) {
+  return order != ScanOrder::Saved;
+}
 
 std::string_view text_of(sqlite3_stmt* st, int column) {
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
@@ -83,7 +92,9 @@ struct RangeResult {
   std::vector<Kept> best;  // a heap with the last of the kept rows on top
 };
 
-int stop_when_asked(void* flag) { return static_cast<std::atomic<bool>*>(flag)->load(std::memory_order_relaxed); }
+int stop_when_asked(void* flag) {
+  return static_cast<std::atomic<bool>*>(flag)->load(std::memory_order_relaxed);
+}
 
 unsigned range_count() {
   if (g_tuning.ranges != 0) return g_tuning.ranges;
@@ -100,7 +111,8 @@ struct Range {
 // ranges are open-ended, so a row added since the bounds were read is still
 // in one of them.
 std::vector<Range> ranges_over(std::int64_t first, std::int64_t last, unsigned count) {
-  const std::uint64_t step = (static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first)) / count + 1;
+  const std::uint64_t step =
+      (static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first)) / count + 1;
   std::vector<Range> ranges(count);
   for (unsigned i = 0; i < count; ++i) {
     ranges[i].lo = i == 0 ? std::numeric_limits<std::int64_t>::min()
@@ -155,8 +167,8 @@ bool for_each_range(Database& own, const std::string& database_path, const std::
 }
 
 // Prepares `sql` with `texts` and the range bound after them.
-std::optional<Statement> prepare_range(Database& db, const std::string& sql, const std::vector<std::string>& texts,
-                                       const Range& rows) {
+std::optional<Statement> prepare_range(Database& db, const std::string& sql,
+                                       const std::vector<std::string>& texts, const Range& rows) {
   auto st = db.prepare(sql);
   if (!st) return std::nullopt;
   int index = 1;
@@ -169,7 +181,8 @@ std::optional<Statement> prepare_range(Database& db, const std::string& sql, con
 
 // Scans one range. False on any failure, and for any key the comparison
 // cannot order as the engine would.
-bool scan_range(Database& db, const ScanRequest& request, const Range& rows, std::uint64_t keep, RangeResult& out) {
+bool scan_range(Database& db, const ScanRequest& request, const Range& rows, std::uint64_t keep,
+                RangeResult& out) {
   auto st = prepare_range(db, request.sql, request.texts, rows);
   if (!st) return false;
   sqlite3_stmt* row = st->handle();
@@ -238,7 +251,8 @@ bool scan_range(Database& db, const ScanRequest& request, const Range& rows, std
 bool utf8_database(Database& db) {
   auto encoding = db.prepare("PRAGMA encoding");
   std::string name;
-  return encoding && encoding->step() == Statement::Step::Row && encoding->read_text(0, name) && name == "UTF-8";
+  return encoding && encoding->step() == Statement::Step::Row && encoding->read_text(0, name) &&
+         name == "UTF-8";
 }
 
 }  // namespace
@@ -298,7 +312,8 @@ int nocase_compare(std::string_view a, std::string_view b) {
   const auto fold = [](unsigned char c) -> int { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
   const std::size_t n = std::min(a.size(), b.size());
   std::size_t i = 0;
-  while (i < n && a[i] != '\0' && fold(static_cast<unsigned char>(a[i])) == fold(static_cast<unsigned char>(b[i]))) {
+  while (i < n && a[i] != '\0' &&
+         fold(static_cast<unsigned char>(a[i])) == fold(static_cast<unsigned char>(b[i]))) {
     ++i;
   }
   int r = i == n ? 0 : fold(static_cast<unsigned char>(a[i])) - fold(static_cast<unsigned char>(b[i]));
@@ -308,8 +323,8 @@ int nocase_compare(std::string_view a, std::string_view b) {
 
 bool rowid_bounds(Database& db, const char* table, std::int64_t& first, std::int64_t& last) {
   // Two subqueries: each is answered from one end of the table's tree.
-  auto st = db.prepare(std::string("SELECT (SELECT MIN(rowid) FROM ") + table + "), (SELECT MAX(rowid) FROM " +
-                       table + ")");
+  auto st = db.prepare(std::string("SELECT (SELECT MIN(rowid) FROM ") + table +
+                       "), (SELECT MAX(rowid) FROM " + table + ")");
   return st && st->step() == Statement::Step::Row && st->read_i64(0, first) && st->read_i64(1, last);
 }
 
@@ -321,17 +336,17 @@ bool worth_splitting(std::int64_t first, std::int64_t last) {
 
 std::optional<ScanPage> split_scan(Database& own, const ScanRequest& request) {
   if (!worth_splitting(request.first_rowid, request.last_rowid) || !utf8_database(own)) return std::nullopt;
-  const std::uint64_t keep =
-      request.limit == 0 ? 0
-                         : (request.offset > std::numeric_limits<std::uint64_t>::max() - request.limit
-                                ? std::numeric_limits<std::uint64_t>::max()
-                                : request.offset + request.limit);
+  const std::uint64_t keep = request.limit == 0
+                                 ? 0
+                                 : (request.offset > std::numeric_limits<std::uint64_t>::max() - request.limit
+                                        ? std::numeric_limits<std::uint64_t>::max()
+                                        : request.offset + request.limit);
   const auto ranges = ranges_over(request.first_rowid, request.last_rowid, range_count());
   std::vector<RangeResult> results(ranges.size());
-  const bool scanned = for_each_range(own, request.database_path, ranges,
-                                      [&](unsigned i, Database& db, const Range& rows) {
-                                        return scan_range(db, request, rows, keep, results[i]);
-                                      });
+  const bool scanned =
+      for_each_range(own, request.database_path, ranges, [&](unsigned i, Database& db, const Range& rows) {
+        return scan_range(db, request, rows, keep, results[i]);
+      });
   if (!scanned) return std::nullopt;
   ++g_answered;
 
@@ -361,33 +376,42 @@ std::optional<JoinIds> split_read_ids(Database& own, const JoinRequest& request)
   const auto ranges = ranges_over(request.first_rowid, request.last_rowid, count);
   // Room for the rows a range holds at most, so that no part is copied as
   // it grows (memory not reached is never touched).
-  const std::uint64_t span = (static_cast<std::uint64_t>(request.last_rowid) -
-                              static_cast<std::uint64_t>(request.first_rowid)) / count + 1;
+  const std::uint64_t span =
+      (static_cast<std::uint64_t>(request.last_rowid) - static_cast<std::uint64_t>(request.first_rowid)) /
+          count +
+      1;
   const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(span, 1u << 18));
   JoinIds ids(ranges.size());
-  const bool read = for_each_range(own, request.database_path, ranges, [&](unsigned i, Database& db, const Range& rows) {
-    auto st = prepare_range(db, request.sql, request.texts, rows);
-    if (!st) return false;
-    JoinIds::Part& part = ids.part(i);
-    part.entries.reserve(room);
-    part.bytes.reserve(room * 40);
-    sqlite3_stmt* row = st->handle();
-    for (;;) {
-      const int rc = sqlite3_step(row);
-      if (rc == SQLITE_DONE) return true;
-      if (rc != SQLITE_ROW || sqlite3_column_type(row, 0) != SQLITE_TEXT ||
-          sqlite3_column_type(row, 1) != SQLITE_INTEGER) {
-        return false;
-      }
-      part.add(text_of(row, 0), sqlite3_column_int64(row, 1));
-    }
-  });
+  const bool read =
+      for_each_range(own, request.database_path, ranges, [&](unsigned i, Database& db, const Range& rows) {
+        auto st = prepare_range(db, request.sql, request.texts, rows);
+        if (!st) return false;
+        JoinIds::Part& part = ids.part(i);
+        part.entries.reserve(room);
+        part.bytes.reserve(room * 40);
+        sqlite3_stmt* row = st->handle();
+        for (;;) {
+          const int rc = sqlite3_step(row);
+          if (rc == SQLITE_DONE) return true;
+          if (rc != SQLITE_ROW || sqlite3_column_type(row, 0) != SQLITE_TEXT ||
+              sqlite3_column_type(row, 1) != SQLITE_INTEGER) {
+            return false;
+          }
+          part.add(text_of(row, 0), sqlite3_column_int64(row, 1));
+        }
+      });
   if (!read || !ids.finish()) return std::nullopt;
   return ids;
 }
 
-ScanTuning scan_tuning() { return g_tuning; }
-void set_scan_tuning(const ScanTuning& tuning) { g_tuning = tuning; }
-std::uint64_t split_scans_answered() { return g_answered.load(); }
+ScanTuning scan_tuning() {
+  return g_tuning;
+}
+void set_scan_tuning(const ScanTuning& tuning) {
+  g_tuning = tuning;
+}
+std::uint64_t split_scans_answered() {
+  return g_answered.load();
+}
 
 }  // namespace corvane::sql

@@ -63,7 +63,9 @@ class JoinIds {
 
  private:
   std::string_view text(std::uint64_t slot) const;
-  const Entry& entry(std::uint64_t slot) const { return parts_[slot >> 32].entries[(slot & 0xFFFFFFFFu) - 1]; }
+  const Entry& entry(std::uint64_t slot) const {
+    return parts_[slot >> 32].entries[(slot & 0xFFFFFFFFu) - 1];
+  }
   std::vector<Part> parts_;
   std::vector<std::uint64_t> slots_;  // part << 32 | (entry position + 1); 0 for a free slot
   std::size_t mask_ = 0;

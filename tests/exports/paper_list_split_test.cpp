@@ -18,7 +18,9 @@ using exports::Answer;
 // Sets the split's tuning for one scope.
 class Tuned {
  public:
-  explicit Tuned(ScanTuning tuning) : saved_(corvane::sql::scan_tuning()) { corvane::sql::set_scan_tuning(tuning); }
+  explicit Tuned(ScanTuning tuning) : saved_(corvane::sql::scan_tuning()) {
+    corvane::sql::set_scan_tuning(tuning);
+  }
   ~Tuned() { corvane::sql::set_scan_tuning(saved_); }
   Tuned(const Tuned&) = delete;
   Tuned& operator=(const Tuned&) = delete;
@@ -35,11 +37,11 @@ constexpr ScanTuning kSingle{.min_rows = 20000, .ranges = 1};
 // that differ only in non-ASCII letters, "%" and "_" in the texts, and
 // missing years, counts, authors, journals and DOIs.
 std::string fixture_csv(int papers) {
-  const char* titles[] = {"alpha", "Alpha", "ALPHA", "beta_x", "beta%y", "\xc3\x89""b\xc3\xa8ne", "\xc3\xa9""b\xc3\xa8ne",
-                          "Zeta", "zeta", "_under", "a", "[bracket]", "Omega 50%"};
-  const char* authors[] = {"Smith, J.", "", "M\xc3\xbcller, K.", "Lee_Park", "O'Neil"};
+  const char* titles[] = {"alpha", "Alpha", "ALPHA",  "beta_x", "beta%y",    "Ébène",    "ébène",
+                          "Zeta",  "zeta",  "_under", "a",      "[bracket]", "Omega 50%"};
+  const char* authors[] = {"Smith, J.", "", "Müller, K.", "Lee_Park", "O'Neil"};
   const char* years[] = {"2020", "", "1999", "2005", "2020", "2011"};
-  const char* journals[] = {"J One", "", "Revue \xc3\x9cn\xc3\xaf", "50% Journal", "j one"};
+  const char* journals[] = {"J One", "", "Revue Ünï", "50% Journal", "j one"};
   const char* counts[] = {"3", "", "12", "0", "3", "4294967295"};
   // Every paper has a DOI of its own, so that the import keeps them all.
   const char* dois[] = {"10.1/aa", "10.5/b_50x", "10.7/c"};
@@ -109,8 +111,8 @@ class PaperListSplit : public ::testing::Test {
 
   // Every query, order and page of the list, split and single.
   void expect_all_same(const std::string& what) {
-    const char* queries[] = {"", "a", "ALPHA", "_", "%", "a_p", "50%", "\xc3\xa9", "\xc3\x89", "\xc3\xbc",
-                             "no such text", "beta%", " j one ", "10.5"};
+    const char* queries[] = {"",  "a", "ALPHA",        "_",     "%",       "a_p", "50%", "é",
+                             "É", "ü", "no such text", "beta%", " j one ", "10.5"};
     const Json sorts[] = {nullptr, "citations", "title", "year", "Year"};
     struct Page {
       std::uint32_t limit, offset;
@@ -148,7 +150,8 @@ TEST_F(PaperListSplit, PagesOfTheSplitScanFollowOneOrder) {
       auto page = list(project_, "a", sort, 37, offset, kSplit);
       ASSERT_TRUE(page.resolved) << page.json;
       const Json rows = page.value()["rows"];
-      for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], all[offset + i]) << sort.dump() << offset;
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], all[offset + i]) << sort.dump() << offset;
     }
   }
 }
@@ -172,15 +175,16 @@ TEST_F(PaperListSplit, DamagedValuesAnswerAsTheSingleScan) {
     const std::string project = exports::make_project(dir, fixture_csv(390));
     // Papers 380 to 386 get titles of their own first: a damaged row among
     // equal keys could be on one page and not on the other, both rightly.
-    exports::Db(project).exec("UPDATE papers SET title = 'Damaged ' || rowid WHERE rowid BETWEEN 380 AND 386");
+    exports::Db(project).exec(
+        "UPDATE papers SET title = 'Damaged ' || rowid WHERE rowid BETWEEN 380 AND 386");
     exports::Db(project).exec(sql);
     for (const char* query : {"", "a", "%"}) {
       for (const Json& sort : {Json(nullptr), Json("citations"), Json("title"), Json("year")}) {
         for (std::uint32_t offset : {0u, 200u, 380u}) {
-          const std::string label = std::string(sql) + " query '" + query + "' sort " + sort.dump() + " offset " +
-                                    std::to_string(offset);
-          expect_same(list(project, query, sort, 20, offset, kSplit), list(project, query, sort, 20, offset, kSingle),
-                      sort, label);
+          const std::string label = std::string(sql) + " query '" + query + "' sort " + sort.dump() +
+                                    " offset " + std::to_string(offset);
+          expect_same(list(project, query, sort, 20, offset, kSplit),
+                      list(project, query, sort, 20, offset, kSingle), sort, label);
         }
       }
     }
@@ -198,14 +202,32 @@ TEST(PaperListSplitSmall, ASmallProjectIsNotSplit) {
 
 // The engine's own NOCASE comparison decides the expected sign.
 TEST(NocaseCompare, OrdersAsTheEngineCollation) {
-  const std::string texts[] = {"",      "a",       "A",         "b",   "_",   "[",          "`",  "ab", "aB",
-                               "abc",   "Z",       "z",         "\x7f", "\xc3\x89", "\xc3\xa9", "e",  "E",
-                               std::string("a\0b", 3), std::string("a\0c", 3), std::string("a\0", 2)};
+  const std::string texts[] = {"",
+                               "a",
+                               "A",
+                               "b",
+                               "_",
+                               "[",
+                               "`",
+                               "ab",
+                               "aB",
+                               "abc",
+                               "Z",
+                               "z",
+                               "\x7f",
+                               "É",
+                               "é",
+                               "e",
+                               "E",
+                               std::string("a\0b", 3),
+                               std::string("a\0c", 3),
+                               std::string("a\0", 2)};
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT (?1 > ?2 COLLATE NOCASE) - (?1 < ?2 COLLATE NOCASE)", -1, &st, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db, "SELECT (?1 > ?2 COLLATE NOCASE) - (?1 < ?2 COLLATE NOCASE)", -1, &st, nullptr),
+      SQLITE_OK);
   for (const auto& a : texts) {
     for (const auto& b : texts) {
       sqlite3_reset(st);

@@ -32,7 +32,9 @@ class Tuned {
 constexpr ScanTuning kSplit{.min_rows = 0, .ranges = 3};
 constexpr ScanTuning kSingle{.min_rows = 20000, .ranges = 1};
 
-std::string jtext(const std::string& s) { return json_string(s); }
+std::string jtext(const std::string& s) {
+  return json_string(s);
+}
 
 // Papers whose values mix every kind the orders and the search meet: titles
 // and journals equal but for ASCII case, non-ASCII letters, "%" and "_",
@@ -41,16 +43,18 @@ std::string jtext(const std::string& s) { return json_string(s); }
 std::string big_project(const TempDir& dir, int papers) {
   const std::string folder = testing::make_project(dir, {});
   auto db = testing::open_db(folder);
-  const char* titles[] = {"alpha", "Alpha", "ALPHA", "beta_x", "beta%y", "\xc3\x89""b\xc3\xa8ne", "\xc3\xa9""b\xc3\xa8ne",
-                          "Zeta", "zeta", "_under", "a", "Omega 50%"};
-  const char* journals[] = {"J One", nullptr, "j one", "", "Revue \xc3\x9cn\xc3\xaf", "50% Journal", "Zed"};
-  const char* authors[] = {"Smith, J.", nullptr, "M\xc3\xbcller, K.", "Lee_Park"};
+  const char* titles[] = {"alpha", "Alpha", "ALPHA", "beta_x", "beta%y", "Ébène",
+                          "ébène", "Zeta",  "zeta",  "_under", "a",      "Omega 50%"};
+  const char* journals[] = {"J One", nullptr, "j one", "", "Revue Ünï", "50% Journal", "Zed"};
+  const char* authors[] = {"Smith, J.", nullptr, "Müller, K.", "Lee_Park"};
   const std::optional<std::int64_t> years[] = {2020, std::nullopt, 1999, 2005, 2011};
   const std::optional<std::int64_t> counts[] = {3, std::nullopt, 12, 0, 3, 4294967295};
   EXPECT_TRUE(db.exec("BEGIN"));
   auto insert = db.prepare(
-      "INSERT INTO papers (id, import_id, source_row, title, authors_raw, publication_year, source_title, doi, "
-      "issn, citation_count, original_record_json) VALUES (?1, 'i1', ?2, ?3, ?4, ?5, ?6, NULL, NULL, ?7, '{}')");
+      "INSERT INTO papers (id, import_id, source_row, title, authors_raw, publication_year, source_title, "
+      "doi, "
+      "issn, citation_count, original_record_json) VALUES (?1, 'i1', ?2, ?3, ?4, ?5, ?6, NULL, NULL, ?7, "
+      "'{}')");
   EXPECT_TRUE(insert.ok());
   for (int i = 0; i < papers; ++i) {
     insert->reset();
@@ -81,11 +85,10 @@ Answer decisions(const std::string& folder, const std::string& rule_id, const st
                  const std::string& query, const Json& sort, std::uint32_t limit, std::uint32_t offset,
                  ScanTuning tuning) {
   Tuned tuned(tuning);
-  return invoke("list_screening_decisions", R"({"projectPath":)" + jtext(folder) + R"(,"ruleId":)" +
-                                                jtext(rule_id) + R"(,"decision":)" + jtext(decision) +
-                                                R"(,"query":)" + jtext(query) + R"(,"sort":)" + sort.dump() +
-                                                R"(,"limit":)" + std::to_string(limit) + R"(,"offset":)" +
-                                                std::to_string(offset) + "}");
+  return invoke("list_screening_decisions",
+                R"({"projectPath":)" + jtext(folder) + R"(,"ruleId":)" + jtext(rule_id) + R"(,"decision":)" +
+                    jtext(decision) + R"(,"query":)" + jtext(query) + R"(,"sort":)" + sort.dump() +
+                    R"(,"limit":)" + std::to_string(limit) + R"(,"offset":)" + std::to_string(offset) + "}");
 }
 
 std::string folded(const Json& text) {
@@ -135,7 +138,7 @@ struct Page {
 
 void expect_all_same(const std::string& folder, const std::string& rule_id, const std::vector<Page>& pages,
                      const std::string& what) {
-  const char* queries[] = {"", "a", "J ONE", "_", "%", "\xc3\xa9", "\xc3\x89", "no such text", "smith"};
+  const char* queries[] = {"", "a", "J ONE", "_", "%", "é", "É", "no such text", "smith"};
   const Json sorts[] = {nullptr, "year", "title", "journal", "citations", "Year"};
   for (const char* decision : {"all", "included", "excluded"}) {
     for (const char* query : queries) {
@@ -144,8 +147,8 @@ void expect_all_same(const std::string& folder, const std::string& rule_id, cons
           const std::string label = what + " " + decision + " query '" + query + "' sort " + sort.dump() +
                                     " page " + std::to_string(page.limit) + "/" + std::to_string(page.offset);
           expect_same(decisions(folder, rule_id, decision, query, sort, page.limit, page.offset, kSplit),
-                      decisions(folder, rule_id, decision, query, sort, page.limit, page.offset, kSingle), sort,
-                      label);
+                      decisions(folder, rule_id, decision, query, sort, page.limit, page.offset, kSingle),
+                      sort, label);
         }
       }
     }
@@ -212,7 +215,8 @@ TEST(DecisionListSplitDamage, DamageAndMissingRowsAnswerAsTheSingleStatements) {
     damage(folder, sql);
     for (const char* decision : {"all", "excluded"}) {
       for (const char* query : {"", "a", "%"}) {
-        for (const Json& sort : {Json(nullptr), Json("year"), Json("title"), Json("journal"), Json("citations")}) {
+        for (const Json& sort :
+             {Json(nullptr), Json("year"), Json("title"), Json("journal"), Json("citations")}) {
           for (std::uint32_t offset : {0u, 150u, 290u}) {
             const std::string label = sql + " " + decision + " query '" + query + "' sort " + sort.dump() +
                                       " offset " + std::to_string(offset);

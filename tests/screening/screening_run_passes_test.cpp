@@ -16,9 +16,8 @@ using testing::rows_of;
 using testing::TempDir;
 using testing::value_of;
 
-constexpr const char* kAbdc =
-    R"([{"t":"Journal of Alpha","issn":"1111-1111","issn2":"","r":{"2025":"A*"}},)"
-    R"({"t":"Beta Letters","issn":"2222-2222","r":{"2025":"C"}}])";
+constexpr const char* kAbdc = R"([{"t":"Journal of Alpha","issn":"1111-1111","issn2":"","r":{"2025":"A*"}},)"
+                              R"({"t":"Beta Letters","issn":"2222-2222","r":{"2025":"C"}}])";
 constexpr const char* kAbs = R"([{"t":"Beta Letters","r":"3","issn":"","eissn":""}])";
 constexpr const char* kScopus =
     R"([{"normalizedTitle":"gamma review","ambiguousTitle":false,"title":"Gamma Review","citeScore":2.0,"citeScoreQuartile":"Q2"}])";
@@ -46,9 +45,11 @@ void write_elsewhere(const std::string& folder, const std::string& sql) {
 }
 
 std::string paper_row(const char* id, int row, const char* journal, int year) {
-  return std::string("INSERT INTO papers (id, import_id, source_row, title, publication_year, source_title, "
-                     "original_record_json) VALUES ('") +
-         id + "', 'i1', " + std::to_string(row) + ", 'late', " + std::to_string(year) + ", '" + journal + "', '{}');";
+  return std::string(
+             "INSERT INTO papers (id, import_id, source_row, title, publication_year, source_title, "
+             "original_record_json) VALUES ('") +
+         id + "', 'i1', " + std::to_string(row) + ", 'late', " + std::to_string(year) + ", '" + journal +
+         "', '{}');";
 }
 
 constexpr const char* kRule = R"({"abdc":{"edition":"2025","minGrade":"B"},"yearFrom":2000})";
@@ -65,15 +66,16 @@ Result<ScreeningRunResult> run_with_write_between(const std::string& folder, con
 
 std::vector<std::vector<std::string>> stored(const std::string& folder) {
   auto db = open_db(folder);
-  return rows_of(db, "SELECT paper_id, decision, reason, qualifying_list, qualifying_grade, match_method "
-                     "FROM paper_screening ORDER BY paper_id");
+  return rows_of(db,
+                 "SELECT paper_id, decision, reason, qualifying_list, qualifying_grade, match_method "
+                 "FROM paper_screening ORDER BY paper_id");
 }
 
 TEST(ScreeningRunPasses, PapersWrittenBetweenThePassesAreDecidedOrRefused) {
   const std::vector<testing::PaperSpec> papers = {{.title = "a", .journal = "Journal of Alpha", .year = 2010},
                                                   {.title = "b", .journal = "Other", .year = 2010}};
-  const std::vector<std::string> alpha = {"p1", "included", "ABDC 2025 grade A* meets the minimum B", "ABDC", "A*",
-                                          "Title"};
+  const std::vector<std::string> alpha = {"p1",   "included", "ABDC 2025 grade A* meets the minimum B",
+                                          "ABDC", "A*",       "Title"};
   const std::string kNoList = "No enabled ranking list met its threshold for this journal";
 
   // A paper of a journal already decided, and one the paper tests exclude
@@ -81,15 +83,17 @@ TEST(ScreeningRunPasses, PapersWrittenBetweenThePassesAreDecidedOrRefused) {
   {
     TempDir dir;
     const auto folder = make_project(dir, papers);
-    auto result = run_with_write_between(folder, paper_row("p3", 3, "Other", 2012) + paper_row("p4", 4, "New", 1990));
+    auto result =
+        run_with_write_between(folder, paper_row("p3", 3, "Other", 2012) + paper_row("p4", 4, "New", 1990));
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(result->included, 1u);
     EXPECT_EQ(result->excluded, 3u);
-    EXPECT_EQ(stored(folder), (std::vector<std::vector<std::string>>{
-                                  alpha,
-                                  {"p2", "excluded", kNoList, "NULL", "NULL", "None"},
-                                  {"p3", "excluded", kNoList, "NULL", "NULL", "None"},
-                                  {"p4", "excluded", "Published 1990, before 2000", "NULL", "NULL", "None"}}));
+    EXPECT_EQ(stored(folder),
+              (std::vector<std::vector<std::string>>{
+                  alpha,
+                  {"p2", "excluded", kNoList, "NULL", "NULL", "None"},
+                  {"p3", "excluded", kNoList, "NULL", "NULL", "None"},
+                  {"p4", "excluded", "Published 1990, before 2000", "NULL", "NULL", "None"}}));
   }
   // A paper of a journal the journal pass never saw: nothing is stored.
   {
@@ -121,8 +125,14 @@ TEST(ScreeningRunPasses, ManyJournalsAreEachDecidedAsOnTheirOwn) {
   const auto folder = make_project(dir, {});
   // Enough distinct journals to be shared out among helper threads, with
   // listed journals (by title and by ISSN) scattered among unlisted ones.
-  const char* listed[] = {"Journal of Alpha", "journal of alpha", "Beta Letters", "Gamma Review", "Delta Quarterly",
-                          "The Delta Quarterly", "", "  "};
+  const char* listed[] = {"Journal of Alpha",
+                          "journal of alpha",
+                          "Beta Letters",
+                          "Gamma Review",
+                          "Delta Quarterly",
+                          "The Delta Quarterly",
+                          "",
+                          "  "};
   const int kPapers = 9000;
   {
     auto db = open_db(folder);
@@ -150,10 +160,11 @@ TEST(ScreeningRunPasses, ManyJournalsAreEachDecidedAsOnTheirOwn) {
 
   const auto index = lists_index();
   std::uint64_t included = 0;
-  const auto rows = rows_of(db,
-                            "SELECT p.source_title, p.issn, s.decision, s.reason, s.qualifying_list, "
-                            "s.qualifying_grade, s.match_method FROM paper_screening s JOIN papers p ON p.id = "
-                            "s.paper_id");
+  const auto rows =
+      rows_of(db,
+              "SELECT p.source_title, p.issn, s.decision, s.reason, s.qualifying_list, "
+              "s.qualifying_grade, s.match_method FROM paper_screening s JOIN papers p ON p.id = "
+              "s.paper_id");
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kPapers));
   for (const auto& row : rows) {
     const JournalDecision d =

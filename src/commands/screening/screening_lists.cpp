@@ -125,10 +125,10 @@ bool needs_full_pass(std::string_view search, const std::optional<std::string>& 
   return !search.empty() || (sort && (*sort == "title" || *sort == "journal" || *sort == "citations"));
 }
 
-// A split scan reads every paper and finds its decision by the decisions'
-// key. Driven by the run instead, the single statements read only the
-// papers of the chosen decisions, one by one; that is the cheaper way when
-// those are less than about a fifth of the papers.
+// A split scan reads every paper and joins the chosen decisions in memory.
+// Driven by the run instead, the single statements read only the papers of
+// the chosen decisions, one by one; that is the cheaper way when those are
+// less than about a fifth of the papers.
 bool decisions_are_many(sql::Database& db, const std::string& rule_id, const std::string& decision,
                         std::uint64_t papers) {
   if (decision == "all") return true;
@@ -160,9 +160,10 @@ std::optional<CommandResult> split_decisions_page(sql::Database& db, const std::
     return std::nullopt;
   }
   // The run's decisions that pass the decision filter, by paper id. A run's
-  // rows were written together, so the row ids between its first and its
-  // last decision are all its own, and reading them in row id order costs no
-  // index search per row.
+  // rows were written in one transaction, so the row ids between its first
+  // and its last decision are as a rule all its own: reading that stretch of
+  // the table in row id order (the run's id still checked on every row)
+  // costs no index search per row.
   sql::JoinRequest chosen;
   {
     auto bounds = db.prepare(
@@ -283,8 +284,8 @@ CommandResult list_screening_decisions(const std::string& project_path, const st
     }
   }
 
-  auto page = db.prepare(
-      std::string(kPageColumns) + screening::decision_filter(!search.empty(), true) + " ORDER BY " + order_clause(sort) + " LIMIT ?4 OFFSET ?5");
+  auto page = db.prepare(std::string(kPageColumns) + screening::decision_filter(!search.empty(), true) +
+                         " ORDER BY " + order_clause(sort) + " LIMIT ?4 OFFSET ?5");
   if (!page) return CommandResult::error("The screening decisions could not be prepared.");
   if (!bind_filter(*page, rule_id, decision, search) || !page->bind_int(4, std::min(limit, kPageCap)) ||
       !page->bind_int(5, offset)) {
