@@ -71,30 +71,8 @@ std::string key_of(const Json& row, const Json& sort) {
   return row.dump();  // saved order: every row is its own key
 }
 
-// The two answers agree: the same sentence, or the same total and the same
-// keys in the same places, each run of equal keys holding the same rows.
 void expect_same(const Answer& split, const Answer& single, const Json& sort, const std::string& what) {
-  ASSERT_EQ(split.resolved, single.resolved) << what << "\n" << split.json << "\n" << single.json;
-  if (!single.resolved) {
-    EXPECT_EQ(split.sentence(), single.sentence()) << what;
-    return;
-  }
-  const Json a = split.value();
-  const Json b = single.value();
-  EXPECT_EQ(a["total"], b["total"]) << what;
-  ASSERT_EQ(a["rows"].size(), b["rows"].size()) << what;
-  std::map<std::string, std::multiset<std::string>> groups_a, groups_b;
-  for (std::size_t i = 0; i < a["rows"].size(); ++i) {
-    const std::string key = key_of(a["rows"][i], sort);
-    EXPECT_EQ(key, key_of(b["rows"][i], sort)) << what << " row " << i;
-    groups_a[key].insert(a["rows"][i].dump());
-    groups_b[key].insert(b["rows"][i].dump());
-  }
-  // Whole runs of equal keys are only sure to be on both pages when the
-  // page holds every match.
-  if (a["rows"].size() == a["total"]) {
-    EXPECT_EQ(groups_a, groups_b) << what;
-  }
+  corvane::testing::expect_same_page(split, single, [&](const Json& row) { return key_of(row, sort); }, what);
 }
 
 class PaperListSplit : public ::testing::Test {

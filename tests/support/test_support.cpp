@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "app/dispatcher.h"
 
@@ -62,6 +66,29 @@ Answer invoke(std::string_view name, std::string_view args_json) {
   static AppHandle app = default_app_handle();
   auto answer = dispatch_text(name, args_json, app);
   return Answer{answer.resolved, answer.json};
+}
+
+void expect_same_page(const Answer& split, const Answer& single,
+                      const std::function<std::string(const Json&)>& key_of, const std::string& what) {
+  ASSERT_EQ(split.resolved, single.resolved) << what << "\n" << split.json << "\n" << single.json;
+  if (!single.resolved) {
+    EXPECT_EQ(split.sentence(), single.sentence()) << what;
+    return;
+  }
+  const Json a = split.value();
+  const Json b = single.value();
+  EXPECT_EQ(a["total"], b["total"]) << what;
+  ASSERT_EQ(a["rows"].size(), b["rows"].size()) << what;
+  std::map<std::string, std::multiset<std::string>> groups_a, groups_b;
+  for (std::size_t i = 0; i < a["rows"].size(); ++i) {
+    const std::string key = key_of(a["rows"][i]);
+    EXPECT_EQ(key, key_of(b["rows"][i])) << what << " row " << i;
+    groups_a[key].insert(a["rows"][i].dump());
+    groups_b[key].insert(b["rows"][i].dump());
+  }
+  if (a["rows"].size() == a["total"]) {
+    EXPECT_EQ(groups_a, groups_b) << what;
+  }
 }
 
 }  // namespace corvane::testing

@@ -1,6 +1,7 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,12 @@ struct Answer {
   std::string sentence() const;  // the decoded sentence of a rejection
 };
 Answer invoke(std::string_view name, std::string_view args_json = "{}");
+
+// Two answers of one paged list agree: the same sentence, or the same total
+// and the same sort keys in the same places, each run of equal keys holding
+// the same rows (checked only when the page holds every match, since rows
+// equal in every key have no defined order).
+void expect_same_page(const Answer& a, const Answer& b, const std::function<std::string(const Json&)>& key_of,
+                      const std::string& what);
 
 }  // namespace corvane::testing
