@@ -1,8 +1,15 @@
-import { useCallback, useEffect, useState } from 'react';
-import { invokeCommand, openDialog } from './bridge';
+import { useCallback, useState } from 'react';
+import {
+  forgetRecentProject,
+  listRecentProjects,
+  openProject as openProjectCommand,
+  registerRecentProject,
+} from './api/commands';
+import { openDialog } from './api/fileDialogs';
+import { useNewestAnswer } from './api/useNewestAnswer';
 import { OPEN_FAILED_FALLBACK, OPEN_PROJECT_DIALOG_TITLE, type ViewId } from './constants';
 import { rejectionText } from './format';
-import type { DatasetSummary, ProjectInfo, ProjectOverview, RecentProject } from './types';
+import type { DatasetSummary, ProjectInfo, RecentProject } from './types';
 import { installColumnResizers } from './charts/columnResizers';
 import { ImportedBanner, NoDatasetBanner, ProjectErrorBanner } from './components/Banners';
 import { SettingsDialog } from './components/SettingsDialog';
@@ -32,31 +39,23 @@ export function AppRoot() {
   const [recentOpen, setRecentOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
 
-  useEffect(() => {
-    let live = true;
-    invokeCommand<RecentProject[]>('list_recent_projects')
-      .then((list) => {
-        if (live) setRecentProjects(Array.isArray(list) ? list : []);
-      })
-      .catch(() => {
-        if (live) setRecentProjects([]);
-      });
-    return () => {
-      live = false;
-    };
+  useNewestAnswer((keep) => {
+    keep(
+      listRecentProjects(),
+      (list) => setRecentProjects(Array.isArray(list) ? list : []),
+      () => setRecentProjects([]),
+    );
   }, []);
 
   const openProject = useCallback(async (projectPath: string) => {
     setErrorText('');
     try {
-      const overview = await invokeCommand<ProjectOverview>('open_project', { projectPath });
+      const overview = await openProjectCommand({ projectPath });
       setDataset(overview.dataset);
       setProject(overview.project);
       setView('overview');
       setRecentOpen(false);
-      const list = await invokeCommand<RecentProject[]>('register_recent_project', {
-        projectPath: overview.project.projectPath,
-      });
+      const list = await registerRecentProject({ projectPath: overview.project.projectPath });
       setRecentProjects(list);
     } catch (reason) {
       setErrorText(rejectionText(reason, OPEN_FAILED_FALLBACK));
@@ -78,7 +77,7 @@ export function AppRoot() {
   const completeImport = useCallback((imported: DatasetSummary, importedProject: ProjectInfo) => {
     setDataset(imported);
     setProject(importedProject);
-    invokeCommand<RecentProject[]>('register_recent_project', { projectPath: importedProject.projectPath })
+    registerRecentProject({ projectPath: importedProject.projectPath })
       .then((list) => setRecentProjects(list))
       .catch(() => {});
     setImportOpen(false);
@@ -87,7 +86,7 @@ export function AppRoot() {
 
   const removeRecent = useCallback(async (projectPath: string) => {
     try {
-      setRecentProjects(await invokeCommand<RecentProject[]>('forget_recent_project', { projectPath }));
+      setRecentProjects(await forgetRecentProject({ projectPath }));
     } catch {
       setErrorText(REMOVE_RECENT_FAILED);
     }

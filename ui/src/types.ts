@@ -1,4 +1,5 @@
-// Values the back-end returns, as far as the page reads them.
+// Values the back-end returns, as far as the page reads them, and the rule it
+// screens by.
 
 export interface JournalMatch {
   journal: string;
@@ -148,6 +149,18 @@ export interface RecentProject {
   available: boolean;
 }
 
+// The rule of a screening run, as the page sends it.
+export interface QualityRule {
+  abdc: { edition: string; minGrade: string } | null;
+  abs: { minGrade: string } | null;
+  scopus: { minQuartile: string } | null;
+  ft50: boolean;
+  yearFrom: number | null;
+  yearTo: number | null;
+  documentTypes: string[];
+  languages: string[];
+}
+
 export interface ScreeningRuleSummary {
   ruleId: string;
   label: string;
@@ -232,4 +245,10 @@ export interface ProjectSummary {
   topPapers: TopPaper[];
   topAuthors: TopAuthor[];
   abdcDistribution: [string, number][];
+}
+
+export interface SystemStatus {
+  appVersion: string;
+  storageMode: string;
+  processingMode: string;
 }

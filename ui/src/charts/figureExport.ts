@@ -1,4 +1,5 @@
-import { invokeCommand, saveDialog } from '../bridge';
+import { writeBinaryFile } from '../api/commands';
+import { saveDialog } from '../api/fileDialogs';
 
 // A figure drawn in the page becomes a PNG at three times its nominal size, on
 // white, so that it prints sharply and never shows a transparent background.
@@ -43,7 +44,7 @@ export async function saveFigurePng(figure: SVGSVGElement | null | undefined, pr
     if (typeof path !== 'string' || path === '') return;
     const png = await svgToPng(figure, 3);
     if (png === '') return;
-    await invokeCommand('write_binary_file', { path, bytes: dataUrlBytes(png) });
+    await writeBinaryFile({ path, bytes: dataUrlBytes(png) });
   } catch {
     // Nothing to show.
   }

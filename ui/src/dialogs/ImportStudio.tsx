@@ -1,5 +1,6 @@
 import { useState } from 'react';
-import { invokeCommand, openDialog, saveDialog } from '../bridge';
+import { commitImportMany, inspectHeaders, inspectImportMany } from '../api/commands';
+import { openDialog, saveDialog } from '../api/fileDialogs';
 import { DialogFrame } from '../components/DialogFrame';
 import { Icon } from '../components/Icon';
 import { formatCount, rejectionText } from '../format';
@@ -79,7 +80,7 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
   async function headerFallback(chosen: string[]): Promise<boolean> {
     let found: HeaderInspection | null;
     try {
-      found = firstWithHeaders(await invokeCommand<HeaderInspection[]>('inspect_headers', { paths: chosen }));
+      found = firstWithHeaders(await inspectHeaders({ paths: chosen }));
     } catch {
       return false;
     }
@@ -103,7 +104,7 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
     if (chosen.length === 0) return;
     setBusy(true);
     try {
-      const result = await invokeCommand<ImportInspection>('inspect_import_many', { paths: chosen });
+      const result = await inspectImportMany({ paths: chosen });
       keepInspection(result);
       setPaths(chosen);
       setMapping(null);
@@ -122,7 +123,7 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
     setBusy(true);
     setErrorText('');
     try {
-      const result = await invokeCommand<ImportInspection>('inspect_import_many', { paths, mapping: mappingOf(mapping) });
+      const result = await inspectImportMany({ paths, mapping: mappingOf(mapping) });
       keepInspection(result);
       setStep('recognised');
     } catch (reason) {
@@ -145,7 +146,7 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
     if (typeof projectPath !== 'string' || projectPath === '') return;
     setBusy(true);
     try {
-      const project = await invokeCommand<ProjectInfo>('commit_import_many', {
+      const project = await commitImportMany({
         sourcePaths: paths,
         projectPath,
         mapping: mapping ? mappingOf(mapping) : null,

@@ -1,4 +1,5 @@
 // Turning the panel's rows into the rule and the label of a screening run.
+import type { QualityRule } from '../types';
 
 export const ABDC_EDITIONS = ['2025', '2022', '2019', '2016', '2013', '2010'] as const;
 export const ABDC_GRADES = ['A*', 'A', 'B', 'C'] as const;
@@ -25,17 +26,6 @@ export function defaultRuleSettings(): RuleSettings {
     scopus: { on: false, quartile: 'Q2' },
     ft50: { on: false },
   };
-}
-
-export interface QualityRule {
-  abdc: { edition: string; minGrade: string } | null;
-  abs: { minGrade: string } | null;
-  scopus: { minQuartile: string } | null;
-  ft50: boolean;
-  yearFrom: number | null;
-  yearTo: number | null;
-  documentTypes: string[];
-  languages: string[];
 }
 
 // "Article,, Review ," gives ["Article", "Review"]: pieces trimmed, empty

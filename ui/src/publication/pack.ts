@@ -1,7 +1,8 @@
 // The publication pack: the Summary sheet laid out for a manuscript, as an
 // HTML document with the Office namespaces that a word processor opens as a
 // Word document. Composed here; the back-end only writes the text.
-import { invokeCommand, saveDialog } from '../bridge';
+import { writeTextFile } from '../api/commands';
+import { saveDialog } from '../api/fileDialogs';
 import { svgToPng } from '../charts/figureExport';
 import { APP_VERSION } from '../constants';
 import { formatCount } from '../format';
@@ -234,7 +235,7 @@ export async function buildPublicationPack(
     if (typeof path !== 'string' || path === '') return false;
     const [first, second, third] = await Promise.all(figures.map(figureImage));
     const contents = buildPackDocument({ projectName, summary, images: [first, second, third], date: shortDate() });
-    await invokeCommand('write_text_file', { path, contents });
+    await writeTextFile({ path, contents });
     return true;
   } catch {
     return false;

@@ -1,8 +1,10 @@
-import { useEffect, useState } from 'react';
-import { invokeCommand, saveDialog } from '../bridge';
+import { useState } from 'react';
+import { exportDatasetCsv, listScreeningRules } from '../api/commands';
+import { saveDialog } from '../api/fileDialogs';
+import { useNewestAnswer } from '../api/useNewestAnswer';
 import { Icon } from '../components/Icon';
 import { formatCount, rejectionText } from '../format';
-import type { ExportResult, ProjectInfo, ScreeningRuleSummary } from '../types';
+import type { ProjectInfo, ScreeningRuleSummary } from '../types';
 
 export interface ExportSheetProps {
   project: ProjectInfo | null;
@@ -59,22 +61,19 @@ export function ExportSheet({ project }: ExportSheetProps) {
 
   const projectPath = project?.projectPath ?? null;
 
-  useEffect(() => {
-    setRuns([]);
-    setRuleId(null);
-    if (projectPath === null) return;
-    let live = true;
-    invokeCommand<ScreeningRuleSummary[]>('list_screening_rules', { projectPath })
-      .then((list) => {
-        if (live) setRuns(Array.isArray(list) ? list : []);
-      })
-      .catch(() => {
-        if (live) setRuns([]);
-      });
-    return () => {
-      live = false;
-    };
-  }, [projectPath]);
+  useNewestAnswer(
+    (keep) => {
+      setRuns([]);
+      setRuleId(null);
+      if (projectPath === null) return;
+      keep(
+        listScreeningRules({ projectPath }),
+        (list) => setRuns(Array.isArray(list) ? list : []),
+        () => setRuns([]),
+      );
+    },
+    [projectPath],
+  );
 
   async function runExport() {
     if (!project) return;
@@ -92,7 +91,7 @@ export function ExportSheet({ project }: ExportSheetProps) {
     setExporting(true);
     setMessage('');
     try {
-      const result = await invokeCommand<ExportResult>('export_dataset_csv', {
+      const result = await exportDatasetCsv({
         projectPath: project.projectPath,
         destinationPath: path,
         includeRankings,

@@ -1,5 +1,6 @@
-import { Fragment, useEffect, useMemo, useState } from 'react';
-import { invokeCommand } from '../bridge';
+import { Fragment, useMemo, useState } from 'react';
+import { getTitleMatching, setTitleMatching } from '../api/commands';
+import { useNewestAnswer } from '../api/useNewestAnswer';
 import { Icon } from '../components/Icon';
 import { OptionSelect } from '../components/OptionSelect';
 import { formatCount } from '../format';
@@ -55,22 +56,16 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
   const [sort, setSort] = useState<JournalSort>('papers');
   const [level, setLevel] = useState(1);
 
-  useEffect(() => {
-    let live = true;
-    invokeCommand<number>('get_title_matching')
-      .then((answer) => {
-        if (live && typeof answer === 'number') setLevel(answer);
-      })
-      .catch(() => {});
-    return () => {
-      live = false;
-    };
+  useNewestAnswer((keep) => {
+    keep(getTitleMatching(), (answer) => {
+      if (typeof answer === 'number') setLevel(answer);
+    });
   }, []);
 
   async function chooseLevel(chosen: number) {
     setLevel(chosen);
     try {
-      await invokeCommand('set_title_matching', { level: chosen });
+      await setTitleMatching({ level: chosen });
     } catch {
       return;
     }

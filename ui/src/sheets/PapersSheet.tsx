@@ -1,9 +1,10 @@
-import { useEffect, useRef, useState } from 'react';
-import { invokeCommand } from '../bridge';
+import { useState } from 'react';
+import { listImportDuplicates, listPapers, restoreDuplicate } from '../api/commands';
+import { useNewestAnswer } from '../api/useNewestAnswer';
 import { Icon } from '../components/Icon';
 import { OptionSelect } from '../components/OptionSelect';
 import { PAPER_PAGE_SIZE } from '../constants';
-import { formatCount } from '../format';
+import { formatCount, reasonAsText } from '../format';
 import type { DatasetSummary, ImportDuplicate, PaperPage, PaperSample, ProjectInfo } from '../types';
 import {
   PAPER_SORTS,
@@ -21,12 +22,6 @@ import {
 export interface PapersSheetProps {
   dataset: DatasetSummary | null;
   project: ProjectInfo | null;
-}
-
-function reasonText(reason: unknown): string {
-  if (typeof reason === 'string') return reason;
-  if (reason instanceof Error) return reason.message;
-  return String(reason);
 }
 
 export function PapersSheet({ dataset, project }: PapersSheetProps) {
@@ -57,67 +52,49 @@ function PapersView({ dataset, project }: { dataset: DatasetSummary; project: Pr
   const [duplicates, setDuplicates] = useState<ImportDuplicate[]>([]);
   const [ledgerShown, setLedgerShown] = useState(false);
   const [restoreMessage, setRestoreMessage] = useState('');
-  const latestPage = useRef(0);
-  const latestDuplicates = useRef(0);
 
   const projectPath = project?.projectPath ?? null;
 
-  // Only the answer to the latest request may replace the page on screen.
-  useEffect(() => {
-    const ticket = ++latestPage.current;
-    if (projectPath === null) {
-      setPage(null);
-      return;
-    }
-    invokeCommand<PaperPage>('list_papers', {
-      projectPath,
-      query,
-      sort: paperSortArgument(sort),
-      limit: PAPER_PAGE_SIZE,
-      offset,
-    })
-      .then((answer) => {
-        if (ticket === latestPage.current) setPage(answer && Array.isArray(answer.rows) ? answer : null);
-      })
-      .catch(() => {
-        if (ticket === latestPage.current) setPage(null);
-      });
-  }, [projectPath, query, sort, offset]);
+  useNewestAnswer(
+    (keep) => {
+      if (projectPath === null) {
+        setPage(null);
+        return;
+      }
+      keep(
+        listPapers({ projectPath, query, sort: paperSortArgument(sort), limit: PAPER_PAGE_SIZE, offset }),
+        (answer) => setPage(answer && Array.isArray(answer.rows) ? answer : null),
+        () => setPage(null),
+      );
+    },
+    [projectPath, query, sort, offset],
+  );
 
-  function loadDuplicates(path: string, onFailure: (reason: unknown) => void) {
-    const ticket = ++latestDuplicates.current;
-    return invokeCommand<ImportDuplicate[]>('list_import_duplicates', { projectPath: path })
-      .then((list) => {
-        if (ticket === latestDuplicates.current) setDuplicates(Array.isArray(list) ? list : []);
-      })
-      .catch((reason) => {
-        if (ticket === latestDuplicates.current) onFailure(reason);
-      });
-  }
+  const showDuplicates = (list: ImportDuplicate[]) => setDuplicates(Array.isArray(list) ? list : []);
 
-  useEffect(() => {
-    if (projectPath === null) {
-      ++latestDuplicates.current;
-      setDuplicates([]);
-      return;
-    }
-    loadDuplicates(projectPath, () => setDuplicates([]));
-  }, [projectPath]);
+  const askDuplicatesAgain = useNewestAnswer(
+    (keep) => {
+      if (projectPath === null) {
+        setDuplicates([]);
+        return;
+      }
+      keep(listImportDuplicates({ projectPath }), showDuplicates, () => setDuplicates([]));
+    },
+    [projectPath],
+  );
 
   async function restore(duplicate: ImportDuplicate) {
     if (projectPath === null) return;
     try {
-      await invokeCommand<number>('restore_duplicate', {
-        projectPath,
-        fileName: duplicate.fileName,
-        sourceRow: duplicate.sourceRow,
-      });
+      await restoreDuplicate({ projectPath, fileName: duplicate.fileName, sourceRow: duplicate.sourceRow });
     } catch (reason) {
-      setRestoreMessage(reasonText(reason));
+      setRestoreMessage(reasonAsText(reason));
       return;
     }
     setRestoreMessage(restoredMessage(duplicate.title));
-    await loadDuplicates(projectPath, (reason) => setRestoreMessage(reasonText(reason)));
+    await askDuplicatesAgain(listImportDuplicates({ projectPath }), showDuplicates, (reason) =>
+      setRestoreMessage(reasonAsText(reason)),
+    );
   }
 
   const samples: PaperSample[] = Array.isArray(dataset.papers) ? dataset.papers : [];

@@ -1,5 +1,6 @@
-import { useEffect, useRef, useState } from 'react';
-import { invokeCommand } from '../bridge';
+import { useRef, useState } from 'react';
+import { listScreeningRules, loadPrismaReport, savePrismaReport } from '../api/commands';
+import { useNewestAnswer } from '../api/useNewestAnswer';
 import { PrismaDiagram } from '../charts/PrismaDiagram';
 import { figureFileName, saveFigurePng } from '../charts/figureExport';
 import {
@@ -30,38 +31,32 @@ export function PrismaSheet({ project, dataset, setView }: PrismaSheetProps) {
   const reportRef = useRef(report);
   const chartRef = useRef<SVGSVGElement>(null);
 
-  useEffect(() => {
-    if (!project) return;
-    const projectPath = project.projectPath;
-    let live = true;
-    invokeCommand<ScreeningRuleSummary[]>('list_screening_rules', { projectPath }).then(
-      (list) => {
-        if (!live) return;
-        const received = Array.isArray(list) ? list : [];
-        setRuns(received);
-        setSelectedId(received.length > 0 ? received[0].ruleId : null);
-      },
-      () => {
-        if (!live) return;
-        setRuns([]);
-        setSelectedId(null);
-      },
-    );
-    invokeCommand<string>('load_prisma_report', { projectPath }).then(
-      (text) => {
-        if (!live) return;
+  useNewestAnswer(
+    (keep) => {
+      if (!project) return;
+      const projectPath = project.projectPath;
+      keep(
+        listScreeningRules({ projectPath }),
+        (list) => {
+          const received = Array.isArray(list) ? list : [];
+          setRuns(received);
+          setSelectedId(received.length > 0 ? received[0].ruleId : null);
+        },
+        () => {
+          setRuns([]);
+          setSelectedId(null);
+        },
+      );
+      keep(loadPrismaReport({ projectPath }), (text) => {
         const stored = parseStoredReport(text);
         if (stored) {
           reportRef.current = stored;
           setReport(stored);
         }
-      },
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, [project]);
+      });
+    },
+    [project],
+  );
 
   if (!project || !dataset) {
     return (
@@ -84,9 +79,7 @@ export function PrismaSheet({ project, dataset, setView }: PrismaSheetProps) {
     reportRef.current = next;
     setReport(next);
     if (project) {
-      invokeCommand('save_prisma_report', { projectPath: project.projectPath, reportJson: reportJson(next) }).catch(
-        () => {},
-      );
+      savePrismaReport({ projectPath: project.projectPath, reportJson: reportJson(next) }).catch(() => {});
     }
   }
 

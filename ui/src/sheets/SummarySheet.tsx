@@ -1,5 +1,7 @@
 import { useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
-import { invokeCommand, saveDialog } from '../bridge';
+import { projectSummary, writeTextFile } from '../api/commands';
+import { saveDialog } from '../api/fileDialogs';
+import { useNewestAnswer } from '../api/useNewestAnswer';
 import { AnnualProductionChart } from '../charts/AnnualProductionChart';
 import { DistributionChart } from '../charts/DistributionChart';
 import { figureFileName, saveFigurePng } from '../charts/figureExport';
@@ -63,7 +65,7 @@ function SectionActions({
         filters: [{ name: 'CSV', extensions: ['csv'] }],
       });
       if (typeof path !== 'string' || path === '') return;
-      await invokeCommand('write_text_file', { path, contents: csvText(header, rows) });
+      await writeTextFile({ path, contents: csvText(header, rows) });
     } catch {
       // Nothing is shown on the sheet.
     }
@@ -128,23 +130,17 @@ export function SummarySheet({ project }: SummarySheetProps) {
   const figure2 = useRef<SVGSVGElement>(null);
   const figure3 = useRef<SVGSVGElement>(null);
 
-  useEffect(() => {
-    setSummary(null);
-    setError('');
-    if (!project) return;
-    let live = true;
-    invokeCommand<ProjectSummary>('project_summary', { projectPath: project.projectPath }).then(
-      (answer) => {
-        if (live) setSummary(answer);
-      },
-      (reason) => {
-        if (live) setError(reasonAsText(reason));
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [project]);
+  useNewestAnswer(
+    (keep) => {
+      setSummary(null);
+      setError('');
+      if (!project) return;
+      keep(projectSummary({ projectPath: project.projectPath }), setSummary, (reason) =>
+        setError(reasonAsText(reason)),
+      );
+    },
+    [project],
+  );
 
   useEffect(
     () => () => {

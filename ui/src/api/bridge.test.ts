@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { decodeAnswer, encodeRequest, invokeCommand, openDialog, saveDialog } from './bridge';
+import { decodeAnswer, encodeRequest, invokeCommand } from './bridge';
+import { openDialog, saveDialog } from './fileDialogs';
 
 function installNative(answer: (message: unknown) => unknown) {
   const postMessage = vi.fn(async (message: unknown) => answer(message));

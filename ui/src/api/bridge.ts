@@ -52,40 +52,8 @@ async function carry(request: [string, string]): Promise<unknown> {
   return response.text();
 }
 
-// The third parameter exists for call-site compatibility; nothing sets it.
-export async function invokeCommand<T = unknown>(
-  name: string,
-  args: CommandArgs = {},
-  _options?: unknown,
-): Promise<T> {
+export async function invokeCommand<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
   const answer = decodeAnswer(await carry(encodeRequest(name, args)));
   if (answer.ok) return answer.value as T;
   throw answer.value;
-}
-
-export interface DialogFilter {
-  name: string;
-  extensions: string[];
-}
-
-export interface OpenDialogOptions {
-  multiple?: boolean;
-  directory?: boolean;
-  title?: string;
-  filters?: DialogFilter[];
-  defaultPath?: string;
-}
-
-export interface SaveDialogOptions {
-  title?: string;
-  defaultPath?: string;
-  filters?: DialogFilter[];
-}
-
-export function openDialog(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
-  return invokeCommand<string | string[] | null>('plugin:dialog|open', { options: Object.freeze({ ...options }) });
-}
-
-export function saveDialog(options: SaveDialogOptions = {}): Promise<string | null> {
-  return invokeCommand<string | null>('plugin:dialog|save', { options: Object.freeze({ ...options }) });
 }

@@ -1,0 +1,185 @@
+// The decisions of the chosen run: filtered by class, searched, sorted, and
+// exported as CSV. It stays mounted while hidden, so that its choices (and
+// the page it fetched) are still there when the results are shown again.
+import { useState } from 'react';
+import { exportScreeningCsv, listScreeningDecisions } from '../api/commands';
+import { saveDialog } from '../api/fileDialogs';
+import { useNewestAnswer } from '../api/useNewestAnswer';
+import { formatCount, reasonAsText } from '../format';
+import type { ScreeningDecisionPage, ScreeningRuleSummary } from '../types';
+import {
+  DECISION_SORTS,
+  decisionsFileName,
+  qualifiedBy,
+  sortArgument,
+  type DecisionClass,
+  type DecisionSort,
+} from './qualityRule';
+
+export interface DecisionBrowserProps {
+  projectPath: string;
+  run: ScreeningRuleSummary | null;
+  shown: boolean;
+}
+
+const DECISION_LIMIT = 200;
+
+const CLASSES: { key: DecisionClass; text: string; exportText: string }[] = [
+  { key: 'all', text: 'All', exportText: 'Export all CSV' },
+  { key: 'included', text: 'Included', exportText: 'Export included CSV' },
+  { key: 'excluded', text: 'Excluded', exportText: 'Export excluded CSV' },
+];
+
+export function DecisionBrowser({ projectPath, run, shown }: DecisionBrowserProps) {
+  const [decisionClass, setDecisionClass] = useState<DecisionClass>('all');
+  const [query, setQuery] = useState('');
+  const [sort, setSort] = useState<DecisionSort>('source');
+  const [page, setPage] = useState<ScreeningDecisionPage | null>(null);
+  const [exporting, setExporting] = useState(false);
+  const [exportMessage, setExportMessage] = useState('');
+
+  const ruleId = run?.ruleId ?? null;
+
+  useNewestAnswer(
+    (keep) => {
+      if (ruleId === null) {
+        setPage(null);
+        return;
+      }
+      keep(
+        listScreeningDecisions({
+          projectPath,
+          ruleId,
+          decision: decisionClass,
+          query,
+          sort: sortArgument(sort),
+          limit: DECISION_LIMIT,
+          offset: 0,
+        }),
+        setPage,
+        () => setPage(null),
+      );
+    },
+    [projectPath, ruleId, decisionClass, query, sort],
+  );
+
+  async function exportDecisions() {
+    if (!run) return;
+    const chosenRule = run.ruleId;
+    const decision = decisionClass;
+    setExporting(true);
+    setExportMessage('');
+    try {
+      const path = await saveDialog({
+        defaultPath: decisionsFileName(decision),
+        filters: [{ name: 'CSV', extensions: ['csv'] }],
+      });
+      if (typeof path !== 'string' || path === '') return;
+      const written = await exportScreeningCsv({
+        projectPath,
+        ruleId: chosenRule,
+        decision,
+        destinationPath: path,
+      });
+      setExportMessage(`${formatCount(written)} decisions exported.`);
+    } catch (reason) {
+      setExportMessage(reasonAsText(reason));
+    } finally {
+      setExporting(false);
+    }
+  }
+
+  if (!shown || !run) return null;
+  const exportText = CLASSES.find((c) => c.key === decisionClass)?.exportText ?? 'Export all CSV';
+
+  return (
+    <div className="quality-decisions">
+      <h4>Decisions — {run.label}</h4>
+      <div className="quality-decisions-tools">
+        <div className="decision-tabs">
+          {CLASSES.map((c) => (
+            <button
+              type="button"
+              key={c.key}
+              className={c.key === decisionClass ? 'decision-tab active' : 'decision-tab'}
+              aria-pressed={c.key === decisionClass}
+              onClick={() => setDecisionClass(c.key)}
+            >
+              {c.text}
+            </button>
+          ))}
+        </div>
+        <input
+          type="search"
+          className="decision-search"
+          placeholder="Search title, journal or author…"
+          aria-label="Search decisions"
+          value={query}
+          onChange={(e) => setQuery(e.target.value)}
+        />
+        <select aria-label="Sort decisions" value={sort} onChange={(e) => setSort(e.target.value as DecisionSort)}>
+          {DECISION_SORTS.map((s) => (
+            <option key={s.key} value={s.key}>
+              {s.text}
+            </option>
+          ))}
+        </select>
+        <button type="button" className="btn secondary" disabled={exporting} onClick={exportDecisions}>
+          {exporting ? 'Exporting…' : exportText}
+        </button>
+      </div>
+      {exportMessage !== '' && <p className="quality-note export-note">{exportMessage}</p>}
+      {page && (
+        <>
+          <div className="decisions-scroll">
+            <table className="data-table decisions-table">
+              <thead>
+                <tr>
+                  <th>Decision</th>
+                  <th>Title</th>
+                  <th>Year</th>
+                  <th>Journal</th>
+                  <th>Qualified by</th>
+                  <th>Reason</th>
+                </tr>
+              </thead>
+              <tbody>
+                {page.rows.length === 0 ? (
+                  <tr>
+                    <td colSpan={6} className="empty-row">
+                      No decisions match this view.
+                    </td>
+                  </tr>
+                ) : (
+                  page.rows.map((row, i) => (
+                    <tr key={i}>
+                      <td>
+                        {row.decision === 'included' ? (
+                          <span className="status verified-state">Included</span>
+                        ) : (
+                          <span className="status review-state">Excluded</span>
+                        )}
+                      </td>
+                      <td>
+                        <strong>{row.title}</strong>
+                        <small className="decision-authors">{row.authors === '' ? '—' : row.authors}</small>
+                      </td>
+                      <td>{row.year === null ? '—' : row.year}</td>
+                      <td>{row.journal === '' ? '—' : row.journal}</td>
+                      <td>{qualifiedBy(row.qualifyingList, row.qualifyingGrade)}</td>
+                      <td className="decision-reason">{row.reason}</td>
+                    </tr>
+                  ))
+                )}
+              </tbody>
+            </table>
+          </div>
+          <p className="quality-note">
+            Showing {formatCount(page.rows.length)} of {formatCount(page.total)} decisions
+            {page.total > page.rows.length ? ' — export the CSV for the complete list' : ''}.
+          </p>
+        </>
+      )}
+    </div>
+  );
+}
