@@ -1,6 +1,7 @@
-# The front-end: Vitest for the page's helpers, Playwright (Debian's chromium)
-# against corvane-bridge for the frame. The compiled-in table also joins the
-# desktop family's C++ tests so that the shipped file set is checked.
+# The front-end: ESLint for the direction of its imports, Vitest for the
+# page's helpers, Playwright (Debian's chromium) against corvane-bridge for the
+# frame. The compiled-in table also joins the desktop family's C++ tests so
+# that the shipped file set is checked.
 if(TARGET corvane_ui_assets AND TARGET test_desktop)
   target_link_libraries(test_desktop PRIVATE corvane_ui_assets)
   target_compile_definitions(test_desktop PRIVATE CORVANE_HAVE_COMPILED_ASSETS)
@@ -8,6 +9,10 @@ endif()
 
 if(TARGET corvane-bridge)
   find_program(CORVANE_NPX npx REQUIRED)
+  find_program(CORVANE_NPM npm REQUIRED)
+  add_test(NAME ui_lint
+           COMMAND "${CORVANE_NPM}" run --silent lint
+           WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/ui")
   add_test(NAME ui_vitest
            COMMAND "${CORVANE_NPX}" --no-install vitest run
            WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/ui")
@@ -18,6 +23,7 @@ if(TARGET corvane-bridge)
                    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
                    "${CORVANE_NPX}" --no-install playwright test
            WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/ui")
+  set_tests_properties(ui_lint PROPERTIES LABELS ui TIMEOUT 120)
   set_tests_properties(ui_vitest PROPERTIES LABELS ui TIMEOUT 300)
   set_tests_properties(ui_playwright PROPERTIES LABELS ui TIMEOUT 900)
 endif()
