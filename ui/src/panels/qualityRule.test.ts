@@ -48,7 +48,7 @@ describe('quality rule of the panel', () => {
       x.years = { on: true, from: 'abc', to: '  ' };
     });
     expect(JSON.parse(JSON.stringify(buildRule(s)))).toMatchObject({ yearFrom: null, yearTo: 0 });
-    expect(buildLabel(s)).toBe('abc–' + '  ' + ' or ABDC 2025 ≥ A');
+    expect(buildLabel(s)).toBe('abc–' + '  ' + ' · ABDC 2025 ≥ A');
   });
 
   it('composes the label from every row that applies', () => {
@@ -58,8 +58,39 @@ describe('quality rule of the panel', () => {
       x.abdc = { on: true, edition: '2022', grade: 'B' };
       x.ft50 = { on: true };
     });
-    expect(buildLabel(s)).toBe('2015–2024 or English/German or ABDC 2022 ≥ B or FT50');
+    expect(buildLabel(s)).toBe('2015–2024 · English/German · ABDC 2022 ≥ B or FT50');
     expect(buildRule(s)).toMatchObject({ yearFrom: 2015, yearTo: 2024, languages: ['English', 'German'], ft50: true });
+  });
+
+  it.each<[string, (s: RuleSettings) => void, string]>([
+    [
+      'the required pieces apart and the lists as alternatives',
+      (x) => {
+        x.years = { on: true, from: '2015', to: '2017' };
+        x.documentTypes = { on: true, text: 'Article, Review' };
+        x.abs = { on: true, grade: '3' };
+      },
+      '2015–2017 · Article/Review · ABDC 2025 ≥ A or ABS ≥ 3',
+    ],
+    [
+      'only required pieces',
+      (x) => {
+        x.documentTypes = { on: true, text: 'Article' };
+        x.languages = { on: true, text: 'English' };
+        x.abdc.on = false;
+      },
+      'Article · English',
+    ],
+    [
+      'only lists',
+      (x) => {
+        x.scopus = { on: true, quartile: 'Q1' };
+        x.ft50 = { on: true };
+      },
+      'ABDC 2025 ≥ A or Scopus ≥ Q1 or FT50',
+    ],
+  ])('labels %s', (_, change, label) => {
+    expect(buildLabel(settings(change))).toBe(label);
   });
 
   it('leaves out empty pieces and keeps the values of rows switched off', () => {
@@ -70,7 +101,7 @@ describe('quality rule of the panel', () => {
       x.abs = { on: true, grade: '4*' };
       x.scopus = { on: true, quartile: 'Q1' };
     });
-    expect(buildLabel(s)).toBe('2015–… or ABS ≥ 4* or Scopus ≥ Q1');
+    expect(buildLabel(s)).toBe('2015–… · ABS ≥ 4* or Scopus ≥ Q1');
     expect(buildRule(s)).toMatchObject({
       abdc: null,
       abs: { minGrade: '4*' },
@@ -79,7 +110,7 @@ describe('quality rule of the panel', () => {
       yearTo: null,
       documentTypes: [],
     });
-    expect(buildLabel(settings((x) => (x.years = { on: true, from: '', to: '2024' })))).toBe('…–2024 or ABDC 2025 ≥ A');
+    expect(buildLabel(settings((x) => (x.years = { on: true, from: '', to: '2024' })))).toBe('…–2024 · ABDC 2025 ≥ A');
     expect(buildLabel(settings((x) => (x.abdc.on = false)))).toBe('');
   });
 

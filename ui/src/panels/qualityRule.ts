@@ -64,6 +64,9 @@ export function buildRule(s: RuleSettings): QualityRule {
   };
 }
 
+// A paper must pass the window, the document types and the languages, but
+// any one ranking list qualifies it, so only the lists are joined with "or":
+// "2015–2017 · Article/Review · ABDC 2025 ≥ A or ABS ≥ 3".
 export function buildLabel(s: RuleSettings): string {
   const pieces: string[] = [];
   if (s.years.on && (s.years.from !== '' || s.years.to !== '')) {
@@ -77,11 +80,13 @@ export function buildLabel(s: RuleSettings): string {
     const items = splitList(s.languages.text);
     if (items.length > 0) pieces.push(items.join('/'));
   }
-  if (s.abdc.on) pieces.push(`ABDC ${s.abdc.edition} ≥ ${s.abdc.grade}`);
-  if (s.abs.on) pieces.push(`ABS ≥ ${s.abs.grade}`);
-  if (s.scopus.on) pieces.push(`Scopus ≥ ${s.scopus.quartile}`);
-  if (s.ft50.on) pieces.push('FT50');
-  return pieces.join(' or ');
+  const lists: string[] = [];
+  if (s.abdc.on) lists.push(`ABDC ${s.abdc.edition} ≥ ${s.abdc.grade}`);
+  if (s.abs.on) lists.push(`ABS ≥ ${s.abs.grade}`);
+  if (s.scopus.on) lists.push(`Scopus ≥ ${s.scopus.quartile}`);
+  if (s.ft50.on) lists.push('FT50');
+  if (lists.length > 0) pieces.push(lists.join(' or '));
+  return pieces.join(' · ');
 }
 
 export function anyRowOn(s: RuleSettings): boolean {
