@@ -11,6 +11,7 @@ CORVANE_EMBEDDED(abs)
 CORVANE_EMBEDDED(abdc)
 CORVANE_EMBEDDED(title_issn_map)
 CORVANE_EMBEDDED(manifest)
+CORVANE_EMBEDDED(versions)
 #undef CORVANE_EMBEDDED
 
 namespace corvane::journal_data {
@@ -29,6 +30,7 @@ std::string_view title_issn_map_json() {
   return span(corvane_journal_title_issn_map_start, corvane_journal_title_issn_map_end);
 }
 std::string_view manifest_md() { return span(corvane_journal_manifest_start, corvane_journal_manifest_end); }
+std::string_view data_versions() { return span(corvane_journal_versions_start, corvane_journal_versions_end); }
 
 std::array<EmbeddedFile, 6> embedded_files() {
   return {{{"ft50.json", ft50_json()},

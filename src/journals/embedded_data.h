@@ -19,6 +19,13 @@ std::string_view abdc_json();
 std::string_view title_issn_map_json();
 std::string_view manifest_md();
 
+// What the embedded lists are, composed by the build from MANIFEST.md: for
+// each ranking list the editions or year it holds and the start of its
+// file's SHA-256, e.g. "ABDC editions 2019, 2022, 2025 (sha256 910a2f6d1c4e);
+// ABS/AJG 2024 (sha256 …); Scopus (sha256 …); FT50 (sha256 …)", followed by
+// " — " and the manifest's edition note when it has one.
+std::string_view data_versions();
+
 struct EmbeddedFile {
   std::string_view name;   // file name in the data folder
   std::string_view bytes;

@@ -307,6 +307,11 @@ Result<BuiltList> build_abdc_list(const std::vector<AbdcSheet>& sheets) {
   }
   w.end_array();
   out.records = records.size();
+  // Oldest first, as a reader of the manifest counts them.
+  for (auto e = editions.rbegin(); e != editions.rend(); ++e) {
+    if (!out.holds.empty()) out.holds += ", ";
+    out.holds += std::to_string(e->year);
+  }
   std::string years;
   for (const auto& e : editions) {
     if (!years.empty()) years += ", ";
@@ -341,6 +346,9 @@ Result<BuiltList> build_abs_list(const TableSheet& sheet) {
     return fail("ABS/AJG: " + sheet.name + " has no row that titles the columns " + required_titles(kAbsColumns) + ".");
   }
   BuiltList out;
+  auto year = year_in(cell_at(sheet.rows[header->row], header->at[kAbsGrade]));
+  if (!year) year = year_in(sheet.name);
+  if (year) out.holds = std::to_string(*year);
   Tally ungraded, untitled;
   JsonWriter w(out.json);
   w.begin_array();
@@ -377,6 +385,8 @@ namespace {
 const Column kFt50Columns[] = {
     {"Journal title", true,
      [](std::string_view h) { return is_one_of(h, {"journal title", "journal", "title", "journal name", "journals"}); }},
+    {"Effective date", false,
+     [](std::string_view h) { return is_one_of(h, {"list", "effective date", "year", "edition"}); }},
 };
 
 }  // namespace
@@ -390,7 +400,9 @@ Result<BuiltList> build_ft50_list(const TableSheet& sheet) {
   Tally untitled;
   JsonWriter w(out.json);
   w.begin_array();
+  int newest = 0;
   for (std::size_t r = header->row + 1; r < sheet.rows.size(); ++r) {
+    if (auto year = year_in(cell_at(sheet.rows[r], header->at[1]))) newest = std::max(newest, *year);
     const std::string_view title = cell_at(sheet.rows[r], header->at[0]);
     if (title.empty()) continue;
     if (!usable_title(title)) {
@@ -403,6 +415,7 @@ Result<BuiltList> build_ft50_list(const TableSheet& sheet) {
   w.end_array();
   untitled.note(out.notes, "FT50 rows left out: their title has no letters or digits to match by");
   if (out.records != 50) out.notes.push_back("FT50: the file lists " + std::to_string(out.records) + " journals, not 50.");
+  if (newest > 0) out.holds = std::to_string(newest);
   return out;
 }
 
@@ -454,6 +467,10 @@ Result<BuiltList> build_scopus_list(const TableSheet& sheet, std::string_view fi
   }
   const auto& at = header->at;
   BuiltList out;
+  auto year = year_in(cell_at(sheet.rows[header->row], at[kScCiteScore]));
+  if (!year) year = year_in(sheet.name);
+  if (!year) year = year_in(file_name);
+  if (year) out.holds = std::to_string(*year);
   for (std::size_t c = 1; c < std::size(kScopusColumns); ++c) {
     if (at[c] == kAbsent) out.notes.push_back(std::string("Scopus: no column \u201C") + kScopusColumns[c].title + "\u201D; its values are null.");
   }
@@ -873,6 +890,18 @@ Result<BuildReport> write_journal_lists(const ListSources& sources, const std::s
       "| file | bytes | sha256 |\n|---|---|---|\n";
   for (const auto& o : outputs) {
     manifest += "| " + std::string(o.name) + " | " + std::to_string(o.bytes.size()) + " | " + Sha256::of(o.bytes) + " |\n";
+  }
+  // Read by the build (cmake/journal_data_versions.cmake) for the data
+  // versions that every screening run stores.
+  manifest += "\n## Data versions\n\n| list | file | editions or year |\n|---|---|---|\n";
+  struct Versioned {
+    const char* list;
+    const char* file;
+    const BuiltList& built;
+  };
+  for (const Versioned& v : {Versioned{"ABDC", "abdc.json", *abdc}, Versioned{"ABS/AJG", "abs_ajg_2024.json", *abs},
+                             Versioned{"Scopus", "scopus_sources.json", *scopus}, Versioned{"FT50", "ft50.json", *ft50}}) {
+    manifest += "| " + std::string(v.list) + " | " + v.file + " | " + v.built.holds + " |\n";
   }
   manifest += "\n## Sources\n\n| list | file | bytes | sha256 |\n|---|---|---|---|\n";
   for (const auto& s : used) {

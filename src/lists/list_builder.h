@@ -23,6 +23,9 @@ struct BuiltList {
   std::string json;                // compact, one line
   std::size_t records = 0;         // array elements or object members
   std::vector<std::string> notes;  // what was left out or chosen, for the maintainer
+  // The editions or year the list holds, as the manifest states them
+  // ("2019, 2022, 2025"; "2024"); empty when the file does not say.
+  std::string holds;
 };
 
 // One sheet of an ABDC workbook: a whole edition.
@@ -42,15 +45,21 @@ struct AbdcSheet {
 Result<BuiltList> build_abdc_list(const std::vector<AbdcSheet>& sheets);
 
 // ABS/AJG: one record per row with a grade of 1, 2, 3, 4 or 4*, in file order.
+// The guide's year is the one in its grade column's title ("AJG 2024"), else
+// in the sheet's name.
 Result<BuiltList> build_abs_list(const TableSheet& sheet);
 
-// FT50: the titles of the title column, in file order.
+// FT50: the titles of the title column, in file order. The list's year is
+// the newest in a column titled "List", "Effective date", "Year" or
+// "Edition", when the file has one.
 Result<BuiltList> build_ft50_list(const TableSheet& sheet);
 
 // Scopus sources: one record per titled row, in file order, with the
 // metrics the sheet has columns for (others null). Journals of different
 // publishers whose normalised titles coincide are marked ambiguous.
-// `file_name` is recorded in each record's source files.
+// `file_name` is recorded in each record's source files. The metrics' year
+// is the one in the CiteScore column's title ("CiteScore 2023"), else in the
+// sheet's or the file's name.
 Result<BuiltList> build_scopus_list(const TableSheet& sheet, std::string_view file_name);
 
 // Title-to-ISSN map: lower-case title → ISSN of 8 characters without hyphen,
@@ -84,7 +93,9 @@ struct BuildReport {
 };
 
 // Reads every source, builds the five lists and writes them with
-// MANIFEST.md into `out_folder` (created when missing). Nothing is written
+// MANIFEST.md into `out_folder` (created when missing). The manifest's
+// "Data versions" section gives the editions or year of each ranking list,
+// from which the build composes the text that screening runs store. Nothing is written
 // unless every list builds; a file whose bytes would not change is left
 // untouched, so a build that embeds the folder does not redo its work.
 Result<BuildReport> write_journal_lists(const ListSources& sources, const std::string& out_folder);

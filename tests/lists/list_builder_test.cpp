@@ -252,6 +252,37 @@ TEST(ScopusList, ThreeLinePercentilesAndCountsOfASourcesExport) {
       << built->json;
 }
 
+TEST(ListVersions, TheYearAFileStates) {
+  struct Case {
+    const char* list;
+    TableSheet sheet;
+    const char* holds;
+  };
+  const Case cases[] = {
+      {"ABS/AJG", table("abs.csv", {{"Journal Title", "AJG 2021", "AJG 2018"}, {"A", "3", "2"}}), "2021"},
+      {"ABS/AJG", table("AJG2024.csv", {{"Journal Title", "AJG"}, {"A", "3"}}), "2024"},
+      {"ABS/AJG", table("guide.csv", {{"Journal Title", "ABS rating"}, {"A", "3"}}), ""},
+      {"Scopus", table("Sheet1", {{"Title", "CiteScore 2023"}, {"A", "1.5"}}), "2023"},
+      {"Scopus", table("journals", {{"Title", "Score"}, {"A", "1.5"}}), ""},
+      {"FT50", table("FT50.csv", {{"Journal title", "Effective date"}, {"A", "2016-09-12"}, {"B", "2026-04-29"}}),
+       "2026"},
+      {"FT50", table("FT50.csv", {{"Journal title", "List"}, {"A", "FT50 2016"}}), "2016"},
+      {"FT50", table("ft50.csv", {{"Journal title"}, {"A"}}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + " " + c.sheet.name);
+    const std::string_view list = c.list;
+    auto built = list == "ABS/AJG" ? lists::build_abs_list(c.sheet)
+                 : list == "Scopus" ? lists::build_scopus_list(c.sheet, c.sheet.name + ".xlsx")
+                                    : lists::build_ft50_list(c.sheet);
+    ASSERT_TRUE(built.ok()) << built.error();
+    EXPECT_EQ(built->holds, c.holds);
+  }
+  auto scopus = lists::build_scopus_list(table("journals", {{"Title", "Score"}, {"A", "1.5"}}), "scopus_2022.csv");
+  ASSERT_TRUE(scopus.ok());
+  EXPECT_EQ(scopus->holds, "2022");  // the file's name, when the sheet says nothing
+}
+
 TEST(TitleIssnMap, LowerCaseTitlesToCompactIssns) {
   const TableSheet scopus = table(
       "journals.xlsx", {{"Title", "ISSN", "EISSN", "Publisher"},
@@ -312,6 +343,12 @@ TEST(ListFolder, FilesRecognisedByNameAndWrittenWithTheirManifest) {
         << name;
   }
   EXPECT_NE(manifest.find("| ABS/AJG | AJG2024.csv |"), std::string::npos) << manifest;
+  // What the build makes the data versions of every screening run from.
+  EXPECT_NE(manifest.find("\n## Data versions\n\n| list | file | editions or year |\n|---|---|---|\n"
+                          "| ABDC | abdc.json | 2019, 2022 |\n| ABS/AJG | abs_ajg_2024.json | 2024 |\n"
+                          "| Scopus | scopus_sources.json |  |\n| FT50 | ft50.json |  |\n"),
+            std::string::npos)
+      << manifest;
   auto map = parse_title_issn_map(testing::read_file(folder + "/title_issn_map.json"));
   ASSERT_TRUE(map.ok()) << map.error();
   EXPECT_EQ(*map, (TitleIssnMap{{"accounting review", "00014826"}}));

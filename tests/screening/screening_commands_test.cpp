@@ -100,7 +100,7 @@ TEST(ScreeningCommands, RunListAndPageDecisions) {
   EXPECT_EQ(list[1]["ruleId"], first_id);
   EXPECT_TRUE(runs.json.starts_with(R"([{"ruleId":")" + second_id + R"(","label":"second, with comma","ruleJson":"{\"abdc\":null,)"))
       << runs.json;
-  EXPECT_NE(runs.json.find(R"(\"ft50\":true,\"yearFrom\":2000,\"yearTo\":null,\"documentTypes\":[],\"languages\":[]}","dataManifest":"ABDC bundled)"),
+  EXPECT_NE(runs.json.find(R"(\"ft50\":true,\"yearFrom\":2000,\"yearTo\":null,\"documentTypes\":[],\"languages\":[]}","dataManifest":"ABDC editions )"),
             std::string::npos);
   EXPECT_NE(runs.json.find(R"x(title matching: standard (& = and, leading 'The' ignored)","createdAt":")x"), std::string::npos);
   EXPECT_EQ(list[0]["included"], 2);

@@ -44,8 +44,7 @@ Screened screened_project(const TempDir& dir, const std::vector<PaperSpec>& pape
 }
 
 const std::string kManifest =
-    "ABDC bundled editions 2010-2025; ABS/AJG 2024; Scopus consolidated 2026-07-06; FT50 \u2014 hashes in "
-    "app/data/MANIFEST.md; title matching: standard (& = and, leading 'The' ignored)";
+    testing::reference_data_versions() + "; title matching: standard (& = and, leading 'The' ignored)";
 
 std::vector<PaperSpec> papers() {
   return {

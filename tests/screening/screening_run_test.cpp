@@ -172,8 +172,7 @@ TEST(ScreeningRun, StoresTheRuleAndOneDecisionPerPaper) {
             (std::vector<std::vector<std::string>>{
                 {result->rule_id, "  ",
                  R"({"abdc":{"edition":"2025","minGrade":"B"},"abs":null,"scopus":null,"ft50":false,"yearFrom":2010,"yearTo":null,"documentTypes":[],"languages":[]})",
-                 "ABDC bundled editions 2010-2025; ABS/AJG 2024; Scopus consolidated 2026-07-06; FT50 \u2014 hashes in "
-                 "app/data/MANIFEST.md; title matching: standard (& = and, leading 'The' ignored)",
+                 testing::reference_data_versions() + "; title matching: standard (& = and, leading 'The' ignored)",
                  result->created_at, "2", "6"}}));
   EXPECT_EQ(rows_of(db, "SELECT paper_id, decision, reason, qualifying_list, qualifying_grade, match_method "
                         "FROM paper_screening ORDER BY paper_id"),
@@ -294,10 +293,9 @@ TEST(ScreeningRun, PapersFarApartInStorageAreEachDecided) {
 }
 
 TEST(ScreeningRun, TheManifestNamesTheLevel) {
-  EXPECT_EQ(screening_data_manifest(0),
-            "ABDC bundled editions 2010-2025; ABS/AJG 2024; Scopus consolidated 2026-07-06; FT50 \u2014 hashes in "
-            "app/data/MANIFEST.md; title matching: exact");
-  EXPECT_TRUE(screening_data_manifest(2).ends_with("; title matching: extended (colon subtitles ignored)"));
+  EXPECT_EQ(screening_data_manifest(0), testing::reference_data_versions() + "; title matching: exact");
+  EXPECT_EQ(screening_data_manifest(2),
+            testing::reference_data_versions() + "; title matching: extended (colon subtitles ignored)");
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/sha256.h"
 #include "app/sqlite.h"
 #include "commands/schema/project_database.h"
+#include "journals/embedded_data.h"
 #include "support/test_support.h"
 
 namespace corvane::testing {
@@ -93,6 +96,17 @@ inline std::vector<std::vector<std::string>> rows_of(sql::Database& db, const st
 inline std::string value_of(sql::Database& db, const std::string& query) {
   auto rows = rows_of(db, query);
   return rows.empty() || rows[0].empty() ? "<no row>" : rows[0][0];
+}
+
+inline std::string short_digest(std::string_view bytes) { return Sha256::of(bytes).substr(0, 12); }
+
+// The data versions that a build with the reference edition (app/data)
+// stores with every run, before the title-matching level.
+inline std::string reference_data_versions() {
+  return "ABDC editions 2019, 2022, 2025 (sha256 " + short_digest(journal_data::abdc_json()) +
+         "); ABS/AJG 2024 (sha256 " + short_digest(journal_data::abs_json()) + "); Scopus (sha256 " +
+         short_digest(journal_data::scopus_json()) + "); FT50 (sha256 " + short_digest(journal_data::ft50_json()) +
+         ") \u2014 reference edition, not the official lists";
 }
 
 }  // namespace corvane::testing

@@ -336,7 +336,8 @@ def main():
     for name, text in texts.items():
         with open(os.path.join(args.out, name), "w", encoding="utf-8", newline="") as f:
             f.write(text)
-    manifest.write_manifest(args.out, f"Synthetic journal lists (seed {args.seed}); every entry is made up.")
+    manifest.write_manifest(args.out, f"Synthetic journal lists (seed {args.seed}); every entry is made up.",
+                            edition=f"synthetic lists (seed {args.seed}), every entry made up")
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include "app/uuid.h"
 #include "commands/schema/project_database.h"
 #include "commands/screening/eligibility.h"
+#include "journals/embedded_data.h"
 #include "journals/title_normalize.h"
 
 namespace corvane {
@@ -664,9 +665,10 @@ JournalDecision decide_journal(const QualityRule& rule, std::string_view title, 
 }
 
 std::string screening_data_manifest(std::uint8_t level) {
-  std::string manifest =
-      "ABDC bundled editions 2010-2025; ABS/AJG 2024; Scopus consolidated 2026-07-06; FT50 \u2014 hashes in "
-      "app/data/MANIFEST.md; title matching: ";
+  // The build composes the versions from the manifest of the lists it
+  // embeds, so a run never names data that this program does not hold.
+  std::string manifest(journal_data::data_versions());
+  manifest += "; title matching: ";
   switch (level) {
     case 0: manifest += "exact"; break;
     case 2: manifest += "extended (colon subtitles ignored)"; break;

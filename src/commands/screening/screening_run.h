@@ -37,7 +37,8 @@ struct JournalDecision {
 JournalDecision decide_journal(const QualityRule& rule, std::string_view title, std::string_view issn,
                                const std::function<const JournalIndex&()>& index);
 
-// The text stored with every run: list versions and the title-matching level.
+// The text stored with every run: the versions of the embedded lists and the
+// title-matching level.
 std::string screening_data_manifest(std::uint8_t level);
 
 struct ScreeningRunResult {
