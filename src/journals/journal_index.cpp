@@ -1,8 +1,11 @@
 #include "journals/journal_index.h"
 
+#include <functional>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/text.h"
 #include "app/title_level.h"
@@ -24,6 +27,66 @@ void add_issn(KeyTable<std::uint32_t>& map, std::string_view cell, std::uint32_t
   if (!key.empty()) map.insert(key, position);
 }
 
+// At the extended level a list title with a colon subtitle is also found by
+// its part before the colon, so that "MIS Quarterly" meets "MIS Quarterly:
+// Management Information Systems" as the looked-up side already does. The
+// part is only a key where it names one journal: a whole title of the list
+// keeps its key, and a part that two different titles share leads nowhere.
+// Records with the same whole title count as one, the first of them owning
+// it as it owns the whole title.
+class SubtitleKeys {
+ public:
+  explicit SubtitleKeys(std::uint8_t level) : on_(level >= 2), level_(level) {}
+
+  // `text` is the list title whose whole key is `key`.
+  void note(std::string_view text, std::string_view key) {
+    if (!on_) return;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return;
+    normalize_title_into(part_, text.substr(0, colon), level_);
+    if (part_.empty() || part_ == key) return;
+    if (const Whole* seen = parts_.find(part_)) {
+      if (!seen->shared() && whole(*seen) != key) parts_.insert_or_assign(part_, Whole{0, kShared});
+      return;
+    }
+    parts_.insert(part_, Whole{static_cast<std::uint32_t>(wholes_.size()), static_cast<std::uint32_t>(key.size())});
+    wholes_.append(key);
+  }
+
+  // A whole title that no lookup holds (an ambiguous Scopus title) still
+  // keeps any part equal to it from leading elsewhere.
+  void block(std::string_view key) {
+    if (on_) parts_.insert_or_assign(key, Whole{0, kShared});
+  }
+
+  // Adds each part that names one journal to `table`, leading where its
+  // whole title leads.
+  template <class V>
+  void add_to(KeyTable<V>& table) const {
+    parts_.for_each([&](std::string_view part, const Whole& w) {
+      if (w.shared() || table.contains(part)) return;
+      const V* value = table.find(whole(w));
+      if (value == nullptr) return;
+      V copy = *value;  // the insertion may move the table's values
+      table.insert(part, std::move(copy));
+    });
+  }
+
+ private:
+  static constexpr std::uint32_t kShared = 0xFFFFFFFFu;
+  struct Whole {  // a whole key in wholes_, or kShared as its length
+    std::uint32_t offset = 0, length = 0;
+    bool shared() const { return length == kShared; }
+  };
+  std::string_view whole(const Whole& w) const { return std::string_view(wholes_).substr(w.offset, w.length); }
+
+  bool on_;
+  std::uint8_t level_;
+  std::string part_;
+  KeyTable<Whole> parts_;  // part key → the one whole key it is cut from
+  std::string wholes_;     // the whole keys, end to end
+};
+
 }  // namespace
 
 const AbdcEntry* JournalIndex::abdc_for_issn(std::string_view key) const { return at(abdc_by_issn, *abdc, key); }
@@ -43,51 +106,80 @@ void key_scopus(JournalIndex& index, const JournalLists& lists) {
   index.scopus = lists.scopus_sources();
   const auto& scopus = *index.scopus;
   index.scopus_by_title.reserve(scopus.size());
+  SubtitleKeys parts(index.level);
   std::string key;
   for (std::uint32_t i = 0; i < scopus.size(); ++i) {
     const ScopusSource& source = scopus[i];
-    if (source.ambiguous_title) continue;
     const std::string_view text = text::is_blank(source.title) ? std::string_view(source.normalized_title)
                                                                : std::string_view(source.title);
+    if (source.ambiguous_title) {
+      if (index.level >= 2) {
+        normalize_title_into(key, text, index.level);
+        parts.block(key);
+        parts.note(text, key);
+      }
+      continue;
+    }
     normalize_title_into(key, text, index.level);
     index.scopus_by_title.insert(key, i);
+    parts.note(text, key);
   }
+  parts.add_to(index.scopus_by_title);
 }
 
-void key_others(JournalIndex& index, const JournalLists& lists) {
+void key_rankings(JournalIndex& index, const JournalLists& lists) {
   const std::uint8_t level = index.level;
   std::string key;
   index.abdc = lists.abdc_entries();
   const auto& abdc = *index.abdc;
   index.abdc_by_issn.reserve(abdc.size() * 2);
   index.abdc_by_title.reserve(abdc.size());
+  SubtitleKeys abdc_parts(level);
   for (std::uint32_t i = 0; i < abdc.size(); ++i) {
     add_issn(index.abdc_by_issn, abdc[i].issn, i);
     add_issn(index.abdc_by_issn, abdc[i].issn2, i);
     normalize_title_into(key, abdc[i].t, level);
     index.abdc_by_title.insert(key, i);
+    abdc_parts.note(abdc[i].t, key);
   }
+  abdc_parts.add_to(index.abdc_by_title);
 
   index.abs = lists.abs_entries();
   const auto& abs = *index.abs;
   index.abs_by_issn.reserve(abs.size() * 2);
   index.abs_by_title.reserve(abs.size());
+  SubtitleKeys abs_parts(level);
   for (std::uint32_t i = 0; i < abs.size(); ++i) {
     add_issn(index.abs_by_issn, abs[i].issn, i);
     add_issn(index.abs_by_issn, abs[i].eissn, i);
     normalize_title_into(key, abs[i].t, level);
     index.abs_by_title.insert(key, i);
+    abs_parts.note(abs[i].t, key);
   }
+  abs_parts.add_to(index.abs_by_title);
 
   index.ft50 = lists.ft50_titles();
-  for (const auto& title : *index.ft50) index.ft50_titles.insert(normalize_title(title, level), true);
+  SubtitleKeys ft50_parts(level);
+  for (const auto& title : *index.ft50) {
+    normalize_title_into(key, title, level);
+    index.ft50_titles.insert(key, true);
+    ft50_parts.note(title, key);
+  }
+  ft50_parts.add_to(index.ft50_titles);
+}
 
+void key_title_issn(JournalIndex& index, const JournalLists& lists) {
+  const std::uint8_t level = index.level;
+  std::string key;
   index.title_issn = lists.title_issn_map();
   index.issn_by_title.reserve(index.title_issn->size());
+  SubtitleKeys map_parts(level);
   for (const auto& [name, issn] : *index.title_issn) {
     normalize_title_into(key, name, level);
     index.issn_by_title.insert_or_assign(key, issn);
+    map_parts.note(name, key);
   }
+  map_parts.add_to(index.issn_by_title);
 }
 
 }  // namespace
@@ -95,18 +187,23 @@ void key_others(JournalIndex& index, const JournalLists& lists) {
 std::shared_ptr<const JournalIndex> build_journal_index(const JournalLists& lists, std::uint8_t level) {
   auto index = std::make_shared<JournalIndex>();
   index->level = level;
-  // The Scopus list is as large as the four others together several times
-  // over: it is loaded and keyed on a second thread while this one does the
-  // rest. The two halves touch different members of the index and different
-  // lists, each list behind its own one-time guard.
-  std::thread helper;
-  try {
-    helper = std::thread([&] { key_scopus(*index, lists); });
-  } catch (const std::system_error&) {
-    key_scopus(*index, lists);  // no thread to be had: one after the other
+  // The Scopus list and the title-to-ISSN map hold most of the titles: each
+  // is loaded and keyed on a thread of its own while this one keys the
+  // ranking lists. The parts touch different members of the index and
+  // different lists, each list behind its own one-time guard.
+  std::thread helpers[2];
+  void (*const helper_work[2])(JournalIndex&, const JournalLists&) = {key_scopus, key_title_issn};
+  for (int i = 0; i < 2; ++i) {
+    try {
+      helpers[i] = std::thread(helper_work[i], std::ref(*index), std::cref(lists));
+    } catch (const std::system_error&) {
+      helper_work[i](*index, lists);  // no thread to be had: one after the other
+    }
   }
-  key_others(*index, lists);
-  if (helper.joinable()) helper.join();
+  key_rankings(*index, lists);
+  for (auto& helper : helpers) {
+    if (helper.joinable()) helper.join();
+  }
   return index;
 }
 

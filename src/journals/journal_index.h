@@ -5,7 +5,9 @@
 // functions of title_normalize.h; a lookup is then one hash probe. The maps
 // hold positions into the lists (which the index keeps alive), except the
 // title-to-ISSN map, which holds a copy of the ISSN text. Where several
-// records give the same key, the first in list order owns it.
+// records give the same key, the first in list order owns it. At level 2 a
+// title with a colon subtitle is also keyed by its part before the colon,
+// where no whole title has that key and no other title shares the part.
 #pragma once
 
 #include <cstdint>

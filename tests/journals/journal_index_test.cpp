@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +97,76 @@ TEST(JournalIndexBuild, TitleKeysFollowTheLevel) {
     EXPECT_TRUE(standard->in_ft50("gamma and delta"));
     EXPECT_EQ(*standard->issn_for_title("gamma and delta"), "00000001");
   }
+}
+
+// Lists whose titles carry colon subtitles; the cases below name positions.
+JournalLists::Texts subtitle_texts() {
+  return {
+      R"(["Journal of Alpha","Sigma: Letters"])",
+      // 0 and 1 are one ambiguous title; 2's part is that title; 4 and 5 are
+      // another ambiguous title, with a subtitle.
+      R"([{"normalizedTitle":"economia","ambiguousTitle":true,"title":"Economia"},)"
+      R"({"normalizedTitle":"economia","ambiguousTitle":true,"title":"Economia"},)"
+      R"({"normalizedTitle":"economia revista","ambiguousTitle":false,"title":"Economia: Revista"},)"
+      R"({"normalizedTitle":"mis quarterly management information systems","ambiguousTitle":false,)"
+      R"("title":"MIS Quarterly: Management Information Systems","citeScore":9.1},)"
+      R"({"normalizedTitle":"delta one","ambiguousTitle":true,"title":"Delta: One"},)"
+      R"({"normalizedTitle":"delta one","ambiguousTitle":true,"title":"Delta: One"}])",
+      // 1's part is 2's whole title; 3 and 4 share a part; 5 and 6 are one
+      // title twice; 7's part keys to nothing; 8's part is its whole title.
+      R"([{"t":"MIS Quarterly: Management Information Systems","r":"4*"},)"
+      R"({"t":"Omega: Special Issues","r":"1"},{"t":"Omega","r":"4"},)"
+      R"({"t":"Economia: Revista A","r":"2"},{"t":"Economia: Revista B","r":"3"},)"
+      R"({"t":"Annals: Tourism","r":"2"},{"t":"Annals: Tourism","r":"3"},)"
+      R"({"t":"The: Journal","r":"1"},{"t":"Accounting Review:","r":"4*"}])",
+      R"([{"t":"Kappa: A Journal","r":{"2025":"A"}},{"t":"Kappa: Another","r":{"2025":"B"}},)"
+      R"({"t":"Lambda: Notes","r":{"2025":"C"}}])",
+      R"({"mis quarterly: management information systems":"02767783","economia: revista":"00000002"})",
+  };
+}
+
+TEST(JournalIndexBuild, ColonSubtitlesAreKeysAtTheExtendedLevelOnly) {
+  JournalLists lists(subtitle_texts());
+  std::shared_ptr<const JournalIndex> at[3];
+  for (std::uint8_t level = 0; level <= 2; ++level) at[level] = build_journal_index(lists, level);
+
+  struct Case {
+    const char* lookup;
+    std::string_view key;
+    std::optional<std::uint32_t> extended;  // where the key leads at level 2
+    std::optional<std::uint32_t> below;     // and at levels 0 and 1
+  };
+  const Case cases[] = {
+      {"abs", "mis quarterly", 0u, {}},
+      {"abs", "omega", 2u, 2u},  // the whole title wins over an earlier part
+      {"abs", "economia", {}, {}},  // two titles share the part
+      {"abs", "annals", 5u, {}},    // one title twice: its first record
+      {"abs", "accounting review", 8u, 8u},
+      {"abdc", "kappa", {}, {}},
+      {"abdc", "lambda", 2u, {}},
+      {"scopus", "mis quarterly", 3u, {}},
+      {"scopus", "economia", {}, {}},  // an ambiguous whole title is never a part
+      {"scopus", "delta", {}, {}},     // ambiguous titles lend no part
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lookup) + " " + std::string(c.key));
+    auto table = [&](const JournalIndex& index) -> const KeyTable<std::uint32_t>& {
+      const std::string_view name = c.lookup;
+      return name == "abs" ? index.abs_by_title : name == "abdc" ? index.abdc_by_title : index.scopus_by_title;
+    };
+    EXPECT_EQ(position(table(*at[2]), c.key), c.extended);
+    EXPECT_EQ(position(table(*at[1]), c.key), c.below);
+    EXPECT_EQ(position(table(*at[0]), c.key), c.below);
+  }
+  // Each part adds one key: mis quarterly, annals; lambda; mis quarterly.
+  EXPECT_EQ(at[2]->abs_by_title.size(), at[1]->abs_by_title.size() + 2);
+  EXPECT_EQ(at[2]->abdc_by_title.size(), at[1]->abdc_by_title.size() + 1);
+  EXPECT_EQ(at[2]->scopus_by_title.size(), at[1]->scopus_by_title.size() + 1);
+  EXPECT_TRUE(at[2]->in_ft50("sigma"));
+  EXPECT_FALSE(at[1]->in_ft50("sigma"));
+  EXPECT_EQ(*at[2]->issn_for_title("mis quarterly"), "02767783");
+  EXPECT_EQ(*at[2]->issn_for_title("economia"), "00000002");
+  EXPECT_EQ(at[1]->issn_for_title("economia"), nullptr);
 }
 
 TEST(JournalIndexBuild, EmbeddedReferenceEditionAtEachLevel) {

@@ -61,8 +61,13 @@ TEST(SyntheticLists, FullSizeListsLoadAndMatch) {
   for (std::uint8_t level = 0; level <= 2; ++level) {
     SCOPED_TRACE(int(level));
     const auto index = cache.get(level);
-    EXPECT_EQ(index->ft50_titles.size(), 50u);
-    EXPECT_EQ(index->issn_by_title.size(), 29029u);
+    if (level < 2) {
+      EXPECT_EQ(index->ft50_titles.size(), 50u);
+      EXPECT_EQ(index->issn_by_title.size(), 29029u);
+    } else {  // with the parts before the colon of titles such as "…: Series A"
+      EXPECT_GT(index->ft50_titles.size(), 50u);
+      EXPECT_GT(index->issn_by_title.size(), 29029u);
+    }
     EXPECT_GE(index->scopus_by_title.size(), 29800u);
     EXPECT_FALSE(index->abdc_by_issn.empty());
     // Every ABS/AJG record is found by its own ISSN and by its title.

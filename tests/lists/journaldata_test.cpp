@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -236,6 +238,152 @@ TEST_F(RealLists, TitleIssnMapHoldsCompactIssnsUnderDistinctKeys) {
     EXPECT_TRUE(standard.insert(normalize_title(name, 1)).second) << name;
   }
   EXPECT_EQ(map->at("accounting review"), "00014826");
+}
+
+// The part before the colon of every title of a list that has one, with the
+// distinct whole keys of the titles it is cut from (keys at level 2).
+template <class List, class TitleOf>
+std::map<std::string, std::set<std::string>> colon_parts(const List& list, TitleOf title_of) {
+  std::map<std::string, std::set<std::string>> parts;
+  for (const auto& record : list) {
+    const std::string_view title = title_of(record);
+    const std::size_t colon = title.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string part = normalize_title(title.substr(0, colon), 2), whole = normalize_title(title, 2);
+    if (!part.empty() && part != whole) parts[part].insert(whole);
+  }
+  return parts;
+}
+
+TEST_F(RealLists, ColonSubtitlesOfTheListsAreKeysAtTheExtendedLevel) {
+  const JournalLists loaded = load(lists());
+  std::shared_ptr<const JournalIndex> at[3];
+  for (std::uint8_t level = 0; level <= 2; ++level) at[level] = build_journal_index(loaded, level);
+
+  // The guide and Scopus name the journal with its subtitle only.
+  const std::string whole = normalize_title("MIS Quarterly: Management Information Systems", 1);
+  const AbsEntry* abs = at[1]->abs_for_title(whole);
+  const ScopusSource* scopus = at[1]->scopus_for_title(whole);
+  ASSERT_NE(abs, nullptr);
+  ASSERT_NE(scopus, nullptr);
+  EXPECT_EQ(abs->r, "4*");
+  const JournalMatch extended = match_journal_in(*at[2], "MIS Quarterly", "", 1);
+  EXPECT_EQ(extended.abs, abs->r);
+  EXPECT_EQ(extended.cite_score, scopus->cite_score);
+  EXPECT_EQ(extended.cite_score_quartile, scopus->cite_score_quartile);
+  EXPECT_EQ(extended.sjr, scopus->sjr);
+  EXPECT_EQ(extended.matched_by, MatchedBy::normalized_title);
+  for (std::uint8_t level : {0, 1}) {
+    const JournalMatch m = match_journal_in(*at[level], "MIS Quarterly", "", 1);
+    EXPECT_FALSE(m.abs.has_value()) << int(level);
+    EXPECT_FALSE(m.cite_score.has_value()) << int(level);
+  }
+
+  // Levels 0 and 1 hold the whole titles only; level 2 adds the parts that
+  // name one journal and none that two titles share.
+  auto abs_list = parse_abs_entries(lists().abs());
+  auto scopus_list = parse_scopus_sources(lists().scopus());
+  ASSERT_TRUE(abs_list.ok() && scopus_list.ok());
+  for (std::uint8_t level : {0, 1}) {
+    std::set<std::string> wholes;
+    for (const AbsEntry& e : *abs_list) wholes.insert(normalize_title(e.t, level));
+    EXPECT_EQ(at[level]->abs_by_title.size(), wholes.size()) << int(level);
+  }
+  struct Lookup {
+    const char* name;
+    const KeyTable<std::uint32_t>& extended;
+    const KeyTable<std::uint32_t>& standard;
+    std::map<std::string, std::set<std::string>> parts;
+  };
+  const Lookup lookups[] = {
+      {"ABS/AJG", at[2]->abs_by_title, at[1]->abs_by_title,
+       colon_parts(*abs_list, [](const AbsEntry& e) -> std::string_view { return e.t; })},
+      {"Scopus", at[2]->scopus_by_title, at[1]->scopus_by_title,
+       colon_parts(*scopus_list, [](const ScopusSource& s) -> std::string_view { return s.title; })},
+  };
+  for (const Lookup& l : lookups) {
+    std::size_t added = 0, shared = 0;
+    for (const auto& [part, wholes] : l.parts) {
+      if (l.standard.contains(part)) continue;  // a whole title keeps its key
+      if (wholes.size() > 1) {
+        ++shared;
+        EXPECT_FALSE(l.extended.contains(part)) << l.name << ": " << part;
+      } else {
+        added += l.extended.contains(part);
+      }
+    }
+    std::cout << "[ parts    ] " << l.name << ": " << added << " keys added at level 2, " << shared
+              << " parts shared by two titles left out\n";
+    EXPECT_EQ(l.extended.size(), l.standard.size() + added) << l.name;
+    EXPECT_GT(added, 10u) << l.name;
+    EXPECT_GT(shared, 0u) << l.name;
+  }
+}
+
+// Every journal of the real exports whose match the parts change: what the
+// extended level gave before (the lists' whole titles only, as the level-1
+// index holds them) against what it gives now, printed so that a false
+// match would be seen.
+TEST_F(RealLists, ColonSubtitlesAddMatchesToRealExports) {
+  if (!testing::realdata_present()) GTEST_SKIP() << "../shared/realdata is absent";
+  const JournalLists loaded = load(lists());
+  const auto extended = build_journal_index(loaded, 2);
+  JournalIndex before = *build_journal_index(loaded, 1);
+  before.level = 2;
+
+  std::map<std::string, std::string> journals;  // title → first ISSN given, over every export that reads
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(testing::realdata(""))) {
+    if (!entry.is_regular_file()) continue;
+    auto parsed = parse_source_file(entry.path().string(), ColumnMapping{});
+    if (!parsed) continue;
+    for (const SourceRecord& r : parsed->records) {
+      if (r.source_title.empty()) continue;
+      auto& issn = journals[r.source_title];
+      if (issn.empty()) issn = r.issn;
+    }
+  }
+  std::size_t gained = 0, replaced = 0;
+  for (const auto& [title, issn] : journals) {
+    const JournalMatch was = match_journal_in(before, title, issn, 1);
+    const JournalMatch now = match_journal_in(*extended, title, issn, 1);
+    if (journal_match_json(was) == journal_match_json(now)) continue;
+    // What each lookup of the title finds now that it did not before.
+    const auto keys = build_title_variants(title, 2);
+    const std::string issn_key = normalize_issn_key(issn);
+    std::string found;
+    auto differs = [&](auto find) {
+      auto first = [&](const JournalIndex& index) -> decltype(find(index, keys.front())) {
+        for (const auto& key : keys) {
+          if (auto hit = find(index, key)) return hit;
+        }
+        return nullptr;
+      };
+      auto hit = first(*extended);
+      return hit != first(before) ? hit : nullptr;
+    };
+    if (!extended->abs_for_issn(issn_key)) {
+      if (auto e = differs([](const JournalIndex& i, const std::string& k) { return i.abs_for_title(k); })) {
+        found += " ABS/AJG " + e->r + " \u201C" + e->t + "\u201D";
+      }
+    }
+    if (!extended->abdc_for_issn(issn_key)) {
+      if (auto e = differs([](const JournalIndex& i, const std::string& k) { return i.abdc_for_title(k); })) {
+        found += " ABDC \u201C" + e->t + "\u201D";
+      }
+    }
+    if (auto e = differs([](const JournalIndex& i, const std::string& k) { return i.scopus_for_title(k); })) {
+      found += " Scopus " + e->cite_score_quartile.value_or("-") + " \u201C" + e->title + "\u201D";
+    }
+    if (auto e = differs([](const JournalIndex& i, const std::string& k) { return i.issn_for_title(k); })) {
+      found += " ISSN " + *e;
+    }
+    const bool had = was.abdc2025 || was.abs || was.cite_score || was.scopus_issn;
+    (had ? replaced : gained) += 1;
+    std::cout << "[ new match] " << title << " \u2192" << found << (had ? " (it had a match before)" : "") << "\n";
+  }
+  std::cout << "[ new match] " << gained << " journals matched that were not, " << replaced
+            << " matched otherwise, of " << journals.size() << "\n";
+  EXPECT_GT(gained, 0u);
 }
 
 // Real exports matched at the standard level through an index built on the
