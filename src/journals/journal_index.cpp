@@ -5,7 +5,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "app/text.h"
 #include "app/title_level.h"
