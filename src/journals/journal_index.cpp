@@ -1,6 +1,5 @@
 #include "journals/journal_index.h"
 
-#include <functional>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -126,7 +125,7 @@ void key_scopus(JournalIndex& index, const JournalLists& lists) {
   parts.add_to(index.scopus_by_title);
 }
 
-void key_rankings(JournalIndex& index, const JournalLists& lists) {
+void key_others(JournalIndex& index, const JournalLists& lists) {
   const std::uint8_t level = index.level;
   std::string key;
   index.abdc = lists.abdc_entries();
@@ -165,11 +164,7 @@ void key_rankings(JournalIndex& index, const JournalLists& lists) {
     ft50_parts.note(title, key);
   }
   ft50_parts.add_to(index.ft50_titles);
-}
 
-void key_title_issn(JournalIndex& index, const JournalLists& lists) {
-  const std::uint8_t level = index.level;
-  std::string key;
   index.title_issn = lists.title_issn_map();
   index.issn_by_title.reserve(index.title_issn->size());
   SubtitleKeys map_parts(level);
@@ -186,23 +181,18 @@ void key_title_issn(JournalIndex& index, const JournalLists& lists) {
 std::shared_ptr<const JournalIndex> build_journal_index(const JournalLists& lists, std::uint8_t level) {
   auto index = std::make_shared<JournalIndex>();
   index->level = level;
-  // The Scopus list and the title-to-ISSN map hold most of the titles: each
-  // is loaded and keyed on a thread of its own while this one keys the
-  // ranking lists. The parts touch different members of the index and
-  // different lists, each list behind its own one-time guard.
-  std::thread helpers[2];
-  void (*const helper_work[2])(JournalIndex&, const JournalLists&) = {key_scopus, key_title_issn};
-  for (int i = 0; i < 2; ++i) {
-    try {
-      helpers[i] = std::thread(helper_work[i], std::ref(*index), std::cref(lists));
-    } catch (const std::system_error&) {
-      helper_work[i](*index, lists);  // no thread to be had: one after the other
-    }
+  // The Scopus list is as large as the four others together several times
+  // over: it is loaded and keyed on a second thread while this one does the
+  // rest. The two halves touch different members of the index and different
+  // lists, each list behind its own one-time guard.
+  std::thread helper;
+  try {
+    helper = std::thread([&] { key_scopus(*index, lists); });
+  } catch (const std::system_error&) {
+    key_scopus(*index, lists);  // no thread to be had: one after the other
   }
-  key_rankings(*index, lists);
-  for (auto& helper : helpers) {
-    if (helper.joinable()) helper.join();
-  }
+  key_others(*index, lists);
+  if (helper.joinable()) helper.join();
   return index;
 }
 
