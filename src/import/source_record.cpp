@@ -104,4 +104,19 @@ std::optional<std::uint32_t> read_count(std::string_view text) {
   return read_digits<std::uint32_t>(text, std::numeric_limits<std::uint32_t>::max());
 }
 
+std::string_view early_access_year(std::string_view date) {
+  std::size_t i = 0;
+  while (i < date.size()) {
+    if (date[i] < '0' || date[i] > '9') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < date.size() && date[j] >= '0' && date[j] <= '9') ++j;
+    if (j - i == 4) return date.substr(i, 4);
+    i = j;
+  }
+  return {};
+}
+
 }  // namespace corvane

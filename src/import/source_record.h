@@ -150,4 +150,9 @@ std::optional<std::int32_t> read_year(std::string_view text);
 // A decimal unsigned 32-bit integer: one optional "+", then ASCII digits only.
 std::optional<std::uint32_t> read_count(std::string_view text);
 
+// The year of an early-access date such as "SEP 2022": its first run of
+// exactly four ASCII digits, or the empty text. Records published online
+// before their issue carry no publication year, only this date.
+std::string_view early_access_year(std::string_view date);
+
 }  // namespace corvane

@@ -127,6 +127,7 @@ SourceRecord build_record(TagMap map, const std::shared_ptr<FieldNameTable>& tab
   r.title = get("TI");
   r.authors = first_of("AF", "AU");
   r.year_text = get("PY");
+  if (r.year_text.empty()) r.year_text = early_access_year(get("EA"));
   r.year = read_year(r.year_text);
   r.source_title = first_of("SO", "J9");
   r.doi = get("DI");

@@ -34,6 +34,17 @@ TEST(SourceRecord, CountRule) {
   for (const auto& c : cases) EXPECT_EQ(read_count(c.text), c.count) << c.text;
 }
 
+TEST(SourceRecord, EarlyAccessYear) {
+  struct Case {
+    const char* date;
+    const char* year;
+  } cases[] = {
+      {"SEP 2022", "2022"}, {"2022", "2022"},   {"2022-09-14", "2022"}, {"SEP 14 2022", "2022"},
+      {"JAN 20221", ""},    {"45292", ""},      {"SEP", ""},            {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(early_access_year(c.date), c.year) << c.date;
+}
+
 TEST(SourceRecord, OriginalFieldsAreOrderedByBytesAndKeepTheLaterValue) {
   auto fields = OriginalFields::from_pairs(
       {{"title", "T"}, {"Zeta", "z"}, {"author", "A"}, {"title", "T2"}, {"\xC3\xA9t\xC3\xA9", "e"}, {"", "empty name"}});

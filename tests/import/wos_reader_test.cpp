@@ -114,6 +114,26 @@ TEST(TaggedText, CitationCountFallsBackFromTcToZ9) {
   }
 }
 
+// Records published online before their issue have no PY, only EA.
+TEST(TaggedText, EarlyAccessDateServesAMissingYear) {
+  struct Case {
+    const char* tags;
+    const char* year_text;
+    std::optional<std::int32_t> year;
+  } cases[] = {
+      {"EA SEP 2022\nEY 2022\n", "2022", 2022},
+      {"PY 2023\nEA SEP 2022\n", "2023", 2023},
+      {"PY\nEA JUN 2021\n", "2021", 2021},
+      {"PY 2019a\nEA SEP 2022\n", "2019a", std::nullopt},
+      {"EA SEP\n", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto p = parse(std::string("TI T\n") + c.tags + "ER\n");
+    EXPECT_EQ(p.records[0].year_text, c.year_text) << c.tags;
+    EXPECT_EQ(p.records[0].year, c.year) << c.tags;
+  }
+}
+
 // A tag alone on its line is a field with an empty value, not text for the
 // field before it.
 TEST(TaggedText, ATagAloneOnItsLineIsAnEmptyField) {
