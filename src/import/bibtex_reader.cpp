@@ -32,34 +32,72 @@ std::size_t skip_white(std::string_view s, std::size_t i) {
   return i;
 }
 
-// ASCII bytes that separate the words of a cleaned value: braces and white space.
-constexpr std::array<bool, 128> kAsciiGap = [] {
-  std::array<bool, 128> gap{};
-  for (char32_t c = 0; c < 128; ++c) gap[c] = text::is_white_space(c) || c == '{' || c == '}';
-  return gap;
-}();
+// The escapes that databases put before characters TeX reserves (Web of
+// Science writes 10.1162/grey\_a\_00389 and "Business \& Economics").
+bool is_escaped_character(char c) { return c == '_' || c == '&' || c == '%' || c == '#' || c == '$'; }
 
-// Length of the gap character at `i` (0 when it is not one).
-std::size_t gap_at(std::string_view s, std::size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) return kAsciiGap[b] ? 1 : 0;
-  return white_at(s, i);
+// A brace group that holds only ASCII punctuation, such as {[}, {''} or {*}:
+// the length of the group, or 0. Such groups protect a character from TeX,
+// they do not separate words.
+std::size_t punctuation_group_at(std::string_view s, std::size_t i) {
+  if (s[i] != '{') return 0;
+  std::size_t j = i + 1;
+  while (j < s.size() && s[j] != '}') {
+    const char c = s[j];
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '{' || text::is_ascii_alnum(c) ||
+        text::is_white_space(static_cast<unsigned char>(c))) {
+      return 0;
+    }
+    ++j;
+  }
+  return (j < s.size() && j > i + 1) ? j + 1 - i : 0;
 }
 
-// Braces become blanks, every run of white space one blank, none at the ends.
-std::string clean_value(std::string_view raw) {
+// Values whose braces only shield characters: no blank may enter them, or a
+// DOI would no longer meet the same DOI from another export.
+bool is_identifier_field(std::string_view name) {
+  return name == "doi" || name == "issn" || name == "eissn" || name == "isbn" || name == "url";
+}
+
+// The value with its TeX escapes resolved and its shielding braces dropped:
+// a brace becomes a blank between words of text, and nothing around
+// punctuation or inside an identifier.
+std::string unshield(std::string_view raw, bool identifier) {
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '\\' && i + 1 < raw.size() && is_escaped_character(raw[i + 1])) {
+      out.push_back(raw[++i]);
+    } else if (c == '{' || c == '}') {
+      const std::size_t group = identifier ? 0 : punctuation_group_at(raw, i);
+      if (group > 0) {
+        out.append(raw.substr(i + 1, group - 2));
+        i += group - 1;
+      } else if (!identifier) {
+        out.push_back(' ');
+      }
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Every run of white space one blank, none at the ends.
+std::string collapse_white(std::string_view raw) {
   std::string out;
   out.reserve(raw.size());
   std::size_t i = 0;
   const std::size_t n = raw.size();
   while (i < n) {
     std::size_t len;
-    while (i < n && (len = gap_at(raw, i)) != 0) i += len;
+    while (i < n && (len = white_at(raw, i)) != 0) i += len;
     const std::size_t word = i;
     while (i < n) {
       const auto b = static_cast<unsigned char>(raw[i]);
       if (b < 0x80) {
-        if (kAsciiGap[b]) break;
+        if (text::is_white_space(b)) break;
         ++i;
       } else {
         std::size_t next = i;
@@ -73,6 +111,10 @@ std::string clean_value(std::string_view raw) {
     }
   }
   return out;
+}
+
+std::string clean_value(std::string_view raw, std::string_view field_name) {
+  return collapse_white(unshield(raw, is_identifier_field(field_name)));
 }
 
 // "@", an entry type and an opening delimiter after optional white space.
@@ -208,6 +250,10 @@ SourceRecord build_record(OriginalFields fields, std::uint64_t row) {
   r.title = get("title");
   r.authors = get("author");
   r.year_text = get("year");
+  // Web of Science writes the early-access date under either spelling.
+  for (const char* early : {"early access date", "earlyaccessdate"}) {
+    if (r.year_text.empty()) r.year_text = early_access_year(get(early));
+  }
   r.year = read_year(r.year_text);
   r.source_title = get("journal");
   if (r.source_title.empty()) r.source_title = get("booktitle");
@@ -309,7 +355,7 @@ Result<ParsedSource> parse_bibtex_text(std::string display_name, std::string_vie
       }
       std::string field_name = text::to_ascii_lower(text::trim(s.substr(scan.pos, eq - scan.pos)));
       scan.pos = eq + 1;
-      std::string value = clean_value(scan.value());
+      std::string value = clean_value(scan.value(), field_name);
       if (!field_name.empty()) fields.emplace_back(std::move(field_name), std::move(value));
     }
 

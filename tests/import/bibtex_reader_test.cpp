@@ -69,6 +69,57 @@ TEST(Bibtex, CleansValues) {
   }
 }
 
+TEST(Bibtex, ResolvesEscapesAndShieldingBraces) {
+  // As Web of Science writes them: identifiers keep no blank where a brace
+  // stood, text keeps blanks only between words.
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* cleaned;
+  } cases[] = {
+      {"doi", "{{10.1162/grey\\_a\\_00389}}", "10.1162/grey_a_00389"},
+      {"doi", "{{10.1641/0006-3568(2008)33{[}8:AOEIOA]2.0.CO;2}}", "10.1641/0006-3568(2008)33[8:AOEIOA]2.0.CO;2"},
+      {"doi", "{{10.1000/a{b}c}}", "10.1000/abc"},
+      {"issn", "{{1234-567{X}}}", "1234-567X"},
+      {"title", "{{{[}Anonymous]}}", "[Anonymous]"},
+      {"title", "{{Contribute{*}}}", "Contribute*"},
+      {"title", "{{``Just a tool{''}? The case}}", "``Just a tool''? The case"},
+      {"title", "{{Funds \\& fees: 50\\% \\#1 \\$5 a\\_b}}", "Funds & fees: 50% #1 $5 a_b"},
+      {"title", "{{A {GPU} study}}", "A GPU study"},
+      {"title", "{{A}{B} {}C}", "A B C"},     // braces between words still part them
+      {"title", "{{Cost {[} 1 ]}}", "Cost [ 1 ]"},
+      {"title", "{{50\\textbackslash x \\\\}}", "50\\textbackslash x \\\\"},  // other commands stay
+  };
+  for (const auto& c : cases) {
+    const auto p = parse(std::string("@article{k, title = {T}, ") + c.field + " = " + c.value + "}");
+    ASSERT_EQ(p.records.size(), 1u) << c.value;
+    EXPECT_EQ(field(p.records[0], c.field), c.cleaned) << c.value;
+  }
+  const auto p = parse("@article{k, title = {T}, DOI = {{10.1000/x\\_y}}, ISSN = {{0000-000{X}}}}");
+  EXPECT_EQ(p.records[0].doi, "10.1000/x_y");
+  EXPECT_EQ(p.records[0].issn, "0000-000X");
+}
+
+TEST(Bibtex, EarlyAccessDateServesAMissingYear) {
+  struct Case {
+    const char* fields;
+    const char* year_text;
+    std::optional<std::int32_t> year;
+  } cases[] = {
+      {"Early Access Date = {{SEP 2022}}", "2022", 2022},
+      {"EarlyAccessDate = {{NOV 2021}}", "2021", 2021},
+      {"Year = {{2023}}, Early Access Date = {{SEP 2022}}", "2023", 2023},
+      {"Year = {}, Early Access Date = {{SEP 2022}}", "2022", 2022},
+      {"Early Access Date = {{SEP}}", "", std::nullopt},
+      {"Year = {2021a}, Early Access Date = {{SEP 2022}}", "2021a", std::nullopt},  // reported, not replaced
+  };
+  for (const auto& c : cases) {
+    const auto p = parse(std::string("@article{k, title = {T}, ") + c.fields + "}");
+    EXPECT_EQ(p.records[0].year_text, c.year_text) << c.fields;
+    EXPECT_EQ(p.records[0].year, c.year) << c.fields;
+  }
+}
+
 TEST(Bibtex, SkipsStringCommentAndPreambleEntries) {
   const auto p = parse(
       "@STRING{x = {y}}\n@Comment{a {nested} comment}\n@preamble{\"\\newcommand{\\x}{}\"}\n"
