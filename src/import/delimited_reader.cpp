@@ -16,14 +16,26 @@ const std::array<std::vector<std::string_view>, kCoreFieldCount> kHeaderAliases 
     {"title", "document title", "article title", "ti"},
     {"authors", "author full names", "au"},
     {"year", "publication year", "py"},
-    {"source title", "journal", "source", "so"},
+    {"source title", "journal", "so", "source"},
     {"cited by", "citation count", "citations", "times cited, all databases", "times cited", "tc",
      "z9"},
     {"doi", "di"},
     {"issn", "source issn", "sn"},
-    {"document type", "publication type", "type", "dt", "pt"},
+    // Web of Science gives both: PT holds J, B, S or C, DT the document type.
+    {"document type", "dt", "publication type", "pt", "type"},
     {"language", "language of original document", "la"},
 }};
+
+const std::vector<std::string_view> kEarlyAccessAliases = {"early access date", "ea"};
+
+namespace {
+
+// Scopus names the database "Source" beside the journal's "Source title": that
+// column answers for the journal only when no other does, and never stands
+// in for an empty journal cell.
+bool may_fall_back_to(std::string_view alias) { return alias != "source"; }
+
+}  // namespace
 
 bool FieldColumns::readable() const {
   return (*this)[CoreField::Title] &&
@@ -50,8 +62,20 @@ std::optional<std::size_t> find_alias_column(HeaderRecord header,
 FieldColumns map_columns_by_alias(HeaderRecord header) {
   FieldColumns columns;
   for (std::size_t f = 0; f < kCoreFieldCount; ++f) {
-    columns.positions[f] = find_alias_column(header, kHeaderAliases[f]);
+    auto& chosen = columns.positions[f];
+    auto& fallbacks = columns.fallbacks[f];
+    for (const std::string_view& alias : kHeaderAliases[f]) {
+      const auto at = find_alias_column(header, std::span(&alias, 1));
+      if (!at) continue;
+      if (!chosen) {
+        chosen = at;
+      } else if (may_fall_back_to(alias) && *at != *chosen &&
+                 std::find(fallbacks.begin(), fallbacks.end(), *at) == fallbacks.end()) {
+        fallbacks.push_back(*at);
+      }
+    }
   }
+  columns.early_access = find_alias_column(header, kEarlyAccessAliases);
   return columns;
 }
 
@@ -69,6 +93,7 @@ FieldColumns map_columns_by_mapping(HeaderRecord header, const ColumnMapping& ma
   for (std::size_t f = 0; f < kCoreFieldCount; ++f) {
     columns.positions[f] = find_header_column(header, mapping.fields[f]);
   }
+  columns.early_access = find_alias_column(header, kEarlyAccessAliases);
   return columns;
 }
 
@@ -104,17 +129,24 @@ SourceRecord build_source_record(std::span<const std::string_view> cells, const 
       &SourceRecord::source_title, nullptr,                &SourceRecord::doi,
       &SourceRecord::issn,   &SourceRecord::document_type, &SourceRecord::language,
   };
+  auto cell_at = [&](std::optional<std::size_t> column) {
+    return column && *column < cells.size() ? text::trim(cells[*column]) : std::string_view();
+  };
   SourceRecord r;
   std::string_view citations;
   for (std::size_t f = 0; f < kCoreFieldCount; ++f) {
-    const auto& column = columns.positions[f];
-    if (!column || *column >= cells.size()) continue;
-    const std::string_view cell = text::trim(cells[*column]);
+    std::string_view cell = cell_at(columns.positions[f]);
+    for (auto next = columns.fallbacks[f].begin(); cell.empty() && next != columns.fallbacks[f].end(); ++next) {
+      cell = cell_at(*next);
+    }
     if (kTargets[f]) {
       (r.*kTargets[f]).assign(cell);
     } else {
       citations = cell;
     }
+  }
+  if (r.year_text.empty() && columns[CoreField::Year]) {
+    r.year_text = early_access_year(cell_at(columns.early_access));
   }
   r.year = read_year(r.year_text);
   r.citation_count = read_count(citations);

@@ -31,12 +31,20 @@ enum class CoreField : std::size_t {
 };
 inline constexpr std::size_t kCoreFieldCount = 9;
 
-// Header aliases per core field, lower-case ASCII.
+// Header aliases per core field, lower-case ASCII, the preferred first.
 extern const std::array<std::vector<std::string_view>, kCoreFieldCount> kHeaderAliases;
+// Headers of the early-access date.
+extern const std::vector<std::string_view> kEarlyAccessAliases;
 
 // The column chosen for each core field: a zero-based position or none.
 struct FieldColumns {
   std::array<std::optional<std::size_t>, kCoreFieldCount> positions;
+  // Further columns that answer a field's aliases, in order of preference: a
+  // record whose cell in the chosen column is empty takes the first of them
+  // that is not.
+  std::array<std::vector<std::size_t>, kCoreFieldCount> fallbacks;
+  // The early-access date, whose year serves a record with an empty year cell.
+  std::optional<std::size_t> early_access;
 
   std::optional<std::size_t>& operator[](CoreField f) { return positions[static_cast<std::size_t>(f)]; }
   const std::optional<std::size_t>& operator[](CoreField f) const {
@@ -50,8 +58,11 @@ struct FieldColumns {
 
 using HeaderRecord = std::span<const std::string>;
 
+// The leftmost header cell that equals any of the aliases.
 std::optional<std::size_t> find_alias_column(HeaderRecord header,
                                              std::span<const std::string_view> aliases);
+// For each field, the column of its most preferred alias that the header
+// holds, and the columns of the others as fallbacks.
 FieldColumns map_columns_by_alias(HeaderRecord header);
 std::optional<std::size_t> find_header_column(HeaderRecord header, std::string_view name);
 FieldColumns map_columns_by_mapping(HeaderRecord header, const ColumnMapping& mapping);

@@ -64,6 +64,54 @@ TEST(ColumnChoice, Aliases) {
   EXPECT_FALSE(find_alias_column(Header{"T\xC3\xADtle", "author"}, kHeaderAliases[0]));
 }
 
+// Where several header cells answer one field, the alias order decides, and
+// the others stand in, record by record, for an empty preferred cell.
+TEST(ColumnChoice, AliasPreferenceOnRealHeaders) {
+  using F = CoreField;
+  using Fallbacks = std::vector<std::size_t>;
+  struct Case {
+    const char* name;
+    Header header;
+    std::vector<std::tuple<F, std::optional<std::size_t>, Fallbacks>> want;
+    std::optional<std::size_t> early_access;
+  } cases[] = {
+      {"Web of Science tab",
+       {"PT", "AU", "AF", "TI", "SO", "LA", "DT", "TC", "Z9", "SN", "EI", "PY", "DI", "EA", "EY"},
+       {{F::DocumentType, 6, {0}}, {F::Authors, 1, {}}, {F::Citations, 7, {8}}, {F::Issn, 9, {}},
+        {F::Year, 11, {}}, {F::SourceTitle, 4, {}}},
+       13},
+      {"Web of Science Excel",
+       {"Publication Type", "Authors", "Author Full Names", "Article Title", "Source Title", "Language",
+        "Document Type", "Times Cited, WoS Core", "Times Cited, All Databases", "ISSN", "eISSN",
+        "Publication Year", "DOI", "Book DOI", "Early Access Date"},
+       {{F::DocumentType, 6, {0}}, {F::Authors, 1, {2}}, {F::Title, 3, {}}, {F::Citations, 8, {}},
+        {F::Doi, 12, {}}},
+       14},
+      {"Scopus, whose Source column names the database",
+       {"Authors", "Author full names", "Title", "Year", "Source title", "Cited by", "DOI", "ISSN",
+        "Language of Original Document", "Document Type", "Publication Stage", "Source", "EID"},
+       {{F::SourceTitle, 4, {}}, {F::Authors, 0, {1}}, {F::DocumentType, 9, {}}, {F::Language, 8, {}}},
+       std::nullopt},
+      {"a list of one's own", {"Source", "Title", "Type", "Title"}, {{F::SourceTitle, 0, {}}, {F::Title, 1, {}},
+                                                                       {F::DocumentType, 2, {}}},
+       std::nullopt},
+      {"two title columns", {"x", "Title", "y", "Article Title"}, {{F::Title, 1, {3}}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const FieldColumns columns = map_columns_by_alias(c.header);
+    for (const auto& [field, position, fallbacks] : c.want) {
+      EXPECT_EQ(columns[field], position) << c.name << " field " << static_cast<int>(field);
+      EXPECT_EQ(columns.fallbacks[static_cast<std::size_t>(field)], fallbacks) << c.name;
+    }
+    EXPECT_EQ(columns.early_access, c.early_access) << c.name;
+  }
+  // A user's mapping names one column per field and nothing stands in for it.
+  const Header wos = {"PT", "TI", "SO", "DT", "PY", "EA"};
+  const FieldColumns mapped = map_columns_by_mapping(wos, mapping({{F::Title, "TI"}, {F::DocumentType, "PT"}}));
+  EXPECT_EQ(mapped[F::DocumentType], 0u);
+  EXPECT_TRUE(mapped.fallbacks[static_cast<std::size_t>(F::DocumentType)].empty());
+}
+
 TEST(ColumnChoice, Mapping) {
   const Header h = {"Name", "Year", "DOI", " writers ", "  ", "Title"};
   const FieldColumns c = map_columns_by_mapping(
@@ -130,6 +178,38 @@ TEST(ColumnChoice, RecordBuilding) {
     EXPECT_EQ(r.citation_count, k.count);
     EXPECT_EQ(r.language, "");
   }
+}
+
+TEST(ColumnChoice, RecordsFallBackCellByCell) {
+  const Header header = {"PT", "AU", "TI", "SO", "DT", "TC", "Z9", "PY", "EA", "Source"};
+  const FieldColumns c = map_columns_by_alias(header);
+  struct Case {
+    std::vector<std::string_view> cells;
+    const char* document_type;
+    std::optional<std::uint32_t> citations;
+    const char* year_text;
+    const char* source_title;
+  } cases[] = {
+      {{"J", "A", "T", "S", "Article", "3", "4", "2020", "", "Scopus"}, "Article", 3u, "2020", "S"},
+      {{"B", "A", "T", "S", " ", "", "4", "", "SEP 2022", "Scopus"}, "B", 4u, "2022", "S"},
+      {{"J", "A", "T", "", "", "", "", " 2019 ", "JAN 2018", "Scopus"}, "J", std::nullopt, "2019", ""},
+      {{"J", "A", "T", "S", "Review", "1", "", "", "SEP"}, "Review", 1u, "", "S"},
+      {{"J", "A", "T", "S", "Review", "1", "", ""}, "Review", 1u, "", "S"},
+  };
+  for (const auto& k : cases) {
+    const SourceRecord r = build_source_record(k.cells, c);
+    EXPECT_EQ(r.document_type, k.document_type) << k.cells[4];
+    EXPECT_EQ(r.citation_count, k.citations);
+    EXPECT_EQ(r.year_text, k.year_text);
+    EXPECT_EQ(r.year, read_year(k.year_text));
+    EXPECT_EQ(r.source_title, k.source_title);
+  }
+  // Without a year column the early-access date gives no year either.
+  FieldColumns no_year = c;
+  no_year[CoreField::Year].reset();
+  EXPECT_EQ(build_source_record(std::vector<std::string_view>{"J", "A", "T", "S", "", "", "", "", "SEP 2022"}, no_year)
+                .year_text,
+            "");
 }
 
 TEST(ColumnChoice, CollectRecordMaps) {
