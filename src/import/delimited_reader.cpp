@@ -222,9 +222,12 @@ class RowBuilder {
     }
     r.original_fields = fields.finish();
     r.source_row = row;
-    r.column_count_status = cells.size() < header_size_   ? ColumnCountStatus::Fewer
-                            : cells.size() > header_size_ ? ColumnCountStatus::More
-                                                          : ColumnCountStatus::Equal;
+    // Only cells that hold something make a row longer than its header.
+    const bool extra_values = n > header_size_ && std::any_of(cells.begin() + header_size_, cells.end(),
+                                                              [](std::string_view c) { return !c.empty(); });
+    r.column_count_status = n < header_size_ ? ColumnCountStatus::Fewer
+                            : extra_values   ? ColumnCountStatus::More
+                                             : ColumnCountStatus::Equal;
     return r;
   }
 

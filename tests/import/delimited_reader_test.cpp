@@ -296,6 +296,23 @@ TEST_F(DelimitedFile, ReadsATabDelimitedExportWithCarriageReturns) {
   EXPECT_EQ(parsed->records[0].original_fields.find("PT"), "J");
 }
 
+TEST_F(DelimitedFile, OnlyValuesBeyondTheHeaderMakeARowLonger) {
+  struct Case {
+    const char* row;
+    ColumnCountStatus status;
+  } cases[] = {
+      {"A\tB", ColumnCountStatus::Equal},     {"A\tB\t", ColumnCountStatus::Equal},
+      {"A\tB\t\t", ColumnCountStatus::Equal}, {"A\tB\tx", ColumnCountStatus::More},
+      {"A\tB\t\tx", ColumnCountStatus::More},  {"A\tB\t ", ColumnCountStatus::More},
+      {"A", ColumnCountStatus::Fewer},
+  };
+  for (const auto& c : cases) {
+    auto parsed = read(std::string("TI\tAU\n") + c.row + "\n", '\t', {}, "rows.txt");
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(parsed->records.at(0).column_count_status, c.status) << c.row;
+  }
+}
+
 TEST_F(DelimitedFile, Messages) {
   struct Case {
     std::string content;
