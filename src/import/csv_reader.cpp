@@ -52,6 +52,9 @@ CsvReader::CsvReader(CsvReader&& other) noexcept
       end_(other.end_),
       started_(other.started_),
       eof_(other.eof_),
+      literal_(other.literal_),
+      watch_breaks_(other.watch_breaks_),
+      quoted_break_(other.quoted_break_),
       final_(other.final_),
       data_(std::move(other.data_)),
       ends_(std::move(other.ends_)) {
@@ -101,6 +104,7 @@ CsvReader::Status CsvReader::next() {
 
   data_.clear();
   ends_.clear();
+  quoted_break_ = false;
   enum class State { StartRecord, StartCell, InCell, InQuoted, AfterQuote } state = State::StartRecord;
   bool complete = false;
   while (!complete) {
@@ -127,7 +131,7 @@ CsvReader::Status CsvReader::next() {
         if (pos_ < end_) state = State::StartCell;
         break;
       case State::StartCell:
-        if (b[pos_] == '"') {
+        if (b[pos_] == '"' && !literal_) {
           ++pos_;
           state = State::InQuoted;
         } else {
@@ -152,6 +156,11 @@ CsvReader::Status CsvReader::next() {
       case State::InQuoted: {
         const void* quote = std::memchr(b + pos_, '"', end_ - pos_);
         const std::size_t i = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - b) : end_;
+        if (watch_breaks_ && !quoted_break_) {
+          for (std::size_t j = pos_; j < i && !quoted_break_; ++j) {
+            quoted_break_ = special_[static_cast<unsigned char>(b[j])];
+          }
+        }
         data_.append(b + pos_, i - pos_);
         pos_ = i;
         if (i < end_) {

@@ -44,6 +44,16 @@ class CsvReader {
   // Reads the next record; after End or Damaged every call answers the same.
   Status next();
 
+  // From the next record on, a double quote is an ordinary character: cells
+  // run to the next delimiter or line end, whatever they hold.
+  void read_literally() { literal_ = true; }
+  // From the next record on, notes whether a quoted cell of each record
+  // holds a line break or the delimiter (see quoted_break()).
+  void watch_quoted_breaks() { watch_breaks_ = true; }
+  // For the record just read, when watched: one of its quoted cells held a
+  // line break or the delimiter.
+  bool quoted_break() const { return quoted_break_; }
+
   // The cells of the record just read, valid until the next call of next().
   std::span<const std::string_view> cells() const { return cells_; }
   std::vector<std::string> copy_cells() const { return {cells_.begin(), cells_.end()}; }
@@ -60,6 +70,7 @@ class CsvReader {
   std::size_t buffer_size_ = 0;
   std::size_t pos_ = 0, end_ = 0;
   bool started_ = false, eof_ = false;
+  bool literal_ = false, watch_breaks_ = false, quoted_break_ = false;
   Status final_ = Status::Record;  // End or Damaged once reached
   std::string data_;                // the cells of the current record, end to end
   std::vector<std::size_t> ends_;   // end of each cell in data_

@@ -114,6 +114,20 @@ std::string detect_source_format(HeaderRecord header, bool tab_delimited) {
   return tab_delimited ? "Tab-delimited text" : "CSV";
 }
 
+bool is_field_tag_header(HeaderRecord header) {
+  bool title = false;
+  for (const std::string& raw : header) {
+    const std::string_view cell = text::trim(raw);
+    if (cell.empty()) continue;  // older exports end the header with a tab
+    if (cell.size() != 2 || cell[0] < 'A' || cell[0] > 'Z' ||
+        !((cell[1] >= 'A' && cell[1] <= 'Z') || text::is_ascii_digit(cell[1]))) {
+      return false;
+    }
+    title = title || cell == "TI";
+  }
+  return title;
+}
+
 std::string column_choice_message(std::string_view file) {
   // The quotation marks are U+201C and U+201D, the dash U+2014.
   return std::string(file) +
@@ -179,7 +193,7 @@ class RowBuilder {
     header_names_ = table_->size();
   }
 
-  SourceRecord build(std::span<const std::string_view> cells, std::uint64_t row) {
+  SourceRecord build(std::span<const std::string_view> cells, std::uint64_t row, bool quoted_cell_spans = false) {
     SourceRecord r = build_source_record(cells, columns_);
     std::size_t bytes = 0;
     for (const auto cell : cells) bytes += cell.size();
@@ -228,6 +242,7 @@ class RowBuilder {
     r.column_count_status = n < header_size_ ? ColumnCountStatus::Fewer
                             : extra_values   ? ColumnCountStatus::More
                                              : ColumnCountStatus::Equal;
+    r.quoted_cell_spans = quoted_cell_spans;
     return r;
   }
 
@@ -281,6 +296,18 @@ Result<ParsedSource> parse_delimited_export(const std::string& path, char delimi
   const FieldColumns columns = choose_columns(header, mapping);
   if (!columns.readable()) return fail(column_choice_message(name));
 
+  if (delimiter == '\t') {
+    // A quote that opens a Web of Science cell is text: read as a quoted cell
+    // it would swallow the rows after it. Spreadsheet programs do quote tab
+    // files, so other files keep quoting, and a quoted cell that runs over a
+    // line end or a tab is noted for the inspection to name its row.
+    if (is_field_tag_header(header)) {
+      reader->read_literally();
+    } else {
+      reader->watch_quoted_breaks();
+    }
+  }
+
   RowBuilder builder(header, columns);
   ParsedSource out;
   for (std::uint64_t k = 0;; ++k) {
@@ -290,7 +317,7 @@ Result<ParsedSource> parse_delimited_export(const std::string& path, char delimi
       return fail(name + ": row " + std::to_string(k + 2) +
                   " is damaged. Re-export the file and try again.");
     }
-    out.records.push_back(builder.build(reader->cells(), k + 2));
+    out.records.push_back(builder.build(reader->cells(), k + 2, reader->quoted_break()));
   }
   out.display_name = std::move(name);
   out.format_name = detect_source_format(header, delimiter == '\t');

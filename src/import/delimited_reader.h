@@ -73,6 +73,10 @@ FieldColumns choose_columns(HeaderRecord header, const ColumnMapping& mapping);
 // text" or "CSV".
 std::string detect_source_format(HeaderRecord header, bool tab_delimited);
 
+// Web of Science tab-delimited exports name their columns by field tags (PT,
+// AU, TI, ...) and never quote a cell, so their cells are read as they stand.
+bool is_field_tag_header(HeaderRecord header);
+
 // The message for a header whose columns are not readable().
 std::string column_choice_message(std::string_view file);
 

@@ -135,6 +135,9 @@ struct SourceRecord {
   OriginalFields original_fields;
   std::uint64_t source_row = 0;
   ColumnCountStatus column_count_status = ColumnCountStatus::Equal;
+  // A quoted cell of this tab-delimited record ran over a line break or a
+  // tab: text of the rows after it may have been read into it.
+  bool quoted_cell_spans = false;
 };
 
 struct ParsedSource {

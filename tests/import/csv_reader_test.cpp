@@ -93,6 +93,44 @@ TEST(CsvReader, Dialect) {
   }
 }
 
+// After the header, as the import reads tab files: either every cell as it
+// stands, or quoted cells with a note of those that hold a line end or a tab.
+TEST(CsvReader, LiteralCellsAndQuotedBreaks) {
+  struct Case {
+    std::string text;
+    bool literal;
+    Records records;
+    std::vector<bool> breaks;
+  } cases[] = {
+      {"h\t\"x\"\n\"a\tb\"c\n\"open\tq\"\n", true, {{"h", "x"}, {"\"a", "b\"c"}, {"\"open", "q\""}},
+       {false, false, false}},
+      {"h\n\"open\r\nnext\r\n", true, {{"h"}, {"\"open"}, {"next"}}, {false, false, false}},
+      {"h\n\"a\nb\"\tc\n\"d\te\"\n\"f\"\"\"\tg\n\"h\ri\"\n", false,
+       {{"h"}, {"a\nb", "c"}, {"d\te"}, {"f\"", "g"}, {"h\ri"}}, {false, true, true, false, true}},
+      {"h\nx\t\"y\"\t\"z\nw\"\n", false, {{"h"}, {"x", "y", "z\nw"}}, {false, true}},
+  };
+  support::TempDir dir;
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string path = dir / ("tab" + std::to_string(n++) + ".txt");
+    support::write_file(path, c.text);
+    for (std::size_t buffer : {std::size_t{4}, std::size_t{5}, std::size_t{64}, CsvReader::kDefaultBufferSize}) {
+      auto reader = CsvReader::open(path, '\t', buffer);
+      ASSERT_TRUE(reader.ok());
+      Records records;
+      std::vector<bool> breaks;
+      while (reader->next() == CsvReader::Status::Record) {
+        records.push_back(reader->copy_cells());
+        breaks.push_back(reader->quoted_break());
+        if (c.literal) reader->read_literally();
+        reader->watch_quoted_breaks();
+      }
+      EXPECT_EQ(records, c.records) << "case " << n - 1 << " buffer " << buffer;
+      EXPECT_EQ(breaks, c.breaks) << "case " << n - 1 << " buffer " << buffer;
+    }
+  }
+}
+
 TEST(CsvReader, LongRecordsAndManyRecords) {
   support::TempDir dir;
   const std::string long_cell(3'000'000, 'x');

@@ -296,6 +296,59 @@ TEST_F(DelimitedFile, ReadsATabDelimitedExportWithCarriageReturns) {
   EXPECT_EQ(parsed->records[0].original_fields.find("PT"), "J");
 }
 
+// The older tab-delimited export: field tags for headers, rows that end with
+// a tab the header lacks, cells never quoted.
+TEST_F(DelimitedFile, ReadsAWebOfScienceTabExportAsItStands) {
+  auto parsed = parse_delimited_export(support::fixture("import/wos_search_tab.txt"), '\t', {});
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_EQ(parsed->format_name, "Web of Science TXT");
+  const auto& r = parsed->records;
+  ASSERT_EQ(r.size(), 5u);  // the funding text's open quote swallows nothing
+  for (const SourceRecord& record : r) {
+    EXPECT_EQ(record.column_count_status, ColumnCountStatus::Equal) << record.source_row;
+    EXPECT_FALSE(record.quoted_cell_spans);
+  }
+  EXPECT_EQ(r[1].original_fields.find("FU"), "\"Waldklimafonds (Forest Climate Fund) [22WC4001]");
+  EXPECT_EQ(r[1].title, "Canopy gaps and nest survival of forest songbirds");
+  EXPECT_EQ(r[3].title, "\"Just a tool\"? The place of occupancy models in bird monitoring");
+  const std::vector<std::string> types = {"Article", "Article", "Article; Early Access", "Review",
+                                          "Proceedings Paper"};
+  for (std::size_t k = 0; k < r.size(); ++k) EXPECT_EQ(r[k].document_type, types[k]);
+  EXPECT_EQ(r[2].original_fields.find("PY"), "");
+  EXPECT_EQ(r[2].year, 2022);  // from its early-access date
+  EXPECT_EQ(r[4].source_row, 6u);
+}
+
+TEST_F(DelimitedFile, QuotedCellsOfOtherTabFiles) {
+  // As a spreadsheet program saves a table as tab-delimited text.
+  auto sheet = read("Title\tAuthors\tNotes\r\n"
+                    "\"A \"\"quoted\"\" title\"\tSmith, J\tplain\r\n"
+                    "\"Two\r\nlines\"\tLee, K\t\"a\tb\"\r\n"
+                    "Third\tDoe, A\t\"fine\"\r\n",
+                    '\t', {}, "sheet.txt");
+  ASSERT_TRUE(sheet.ok()) << sheet.error();
+  ASSERT_EQ(sheet->records.size(), 3u);
+  EXPECT_EQ(sheet->records[0].title, "A \"quoted\" title");
+  EXPECT_EQ(sheet->records[1].title, "Two\r\nlines");
+  EXPECT_EQ(sheet->records[1].original_fields.find("Notes"), "a\tb");
+  EXPECT_EQ(sheet->records[2].original_fields.find("Notes"), "fine");
+  EXPECT_EQ(sheet->records[2].source_row, 4u);
+  std::vector<bool> spans;
+  for (const auto& r : sheet->records) spans.push_back(r.quoted_cell_spans);
+  EXPECT_EQ(spans, (std::vector<bool>{false, true, false}));
+
+  // An open quote that closes rows later joins them, and that row is marked.
+  auto joined = read("Title\tAuthors\n\"Open quote\tA\nNext\tB\nLast \" one\tC\n", '\t', {}, "joined.txt");
+  ASSERT_TRUE(joined.ok()) << joined.error();
+  ASSERT_EQ(joined->records.size(), 1u);
+  EXPECT_TRUE(joined->records[0].quoted_cell_spans);
+
+  // Quoted line breaks are ordinary in comma-delimited files.
+  auto csv = read("Title,Authors\n\"Two\nlines, here\",A\n");
+  ASSERT_TRUE(csv.ok());
+  EXPECT_FALSE(csv->records[0].quoted_cell_spans);
+}
+
 TEST_F(DelimitedFile, OnlyValuesBeyondTheHeaderMakeARowLonger) {
   struct Case {
     const char* row;

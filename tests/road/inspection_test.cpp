@@ -61,6 +61,54 @@ TEST(Inspection, TitlelessRecordsAreCountedNotRefused) {
   EXPECT_TRUE(s["yearMax"].is_null());
 }
 
+TEST(Inspection, TabFilesRaiseOnlyTheIssuesTheyHave) {
+  TempDir dir;
+  // The older export ends every row with an empty cell its header lacks.
+  const std::string wos = corvane::testing::fixture("import/wos_search_tab.txt");
+  auto plain = inspect({wos});
+  ASSERT_TRUE(plain.resolved) << plain.json;
+  EXPECT_EQ(plain.value()["combined"]["totalRecords"], 5);
+  EXPECT_TRUE(plain.value()["combined"]["issues"].empty()) << plain.json;
+
+  std::string text = corvane::testing::read_file(wos);
+  const std::size_t second_row_end = text.find("\r\n", text.find("\r\n") + 2);
+  text.insert(second_row_end, "stray");
+  write_file(dir / "savedrecs.txt", text);
+  const Json extra = inspect({dir / "savedrecs.txt"}).value()["combined"];
+  EXPECT_EQ(issue_kinds(extra), std::vector<std::string>{"Extra columns"});
+  EXPECT_EQ(extra["issues"][0]["count"], 1);
+
+  // Quoted cells that run over a line end are named, row by row.
+  std::string sheet = "Title\tJournal\n";
+  for (int row = 2; row <= 14; ++row) {
+    sheet += row == 2 ? "Plain\tJ\n" : "\"Over\ntwo lines " + std::to_string(row) + "\"\tJ\n";
+  }
+  write_file(dir / "sheet.txt", sheet);
+  write_file(dir / "small.txt", "Title\tJournal\nPlain\tJ\n\"Over\ntwo\"\tJ\n");
+  const std::string guidance =
+      "In these rows a cell opens with a quotation mark and runs past a line end or a tab, so it may hold the "
+      "text of the rows after it. Check ";
+  struct Case {
+    std::vector<std::string> files;
+    int count;
+    std::string rows;
+  } cases[] = {
+      {{dir / "small.txt"}, 1, "small.txt row 3"},
+      {{dir / "small.txt", dir / "small.txt"}, 2, "small.txt row 3 and small.txt row 3"},  // duplicates too
+      {{dir / "small.txt", dir / "sheet.txt"},
+       13,
+       "small.txt row 3, sheet.txt row 3, sheet.txt row 4, sheet.txt row 5, sheet.txt row 6, sheet.txt row 7, "
+       "sheet.txt row 8, sheet.txt row 9, sheet.txt row 10, sheet.txt row 11 and 3 more rows"},
+  };
+  for (const auto& c : cases) {
+    const Json issues = inspect(c.files).value()["combined"]["issues"];
+    const Json& quoted = issues.back();  // after the duplicates, if any
+    ASSERT_EQ(quoted["kind"], "Quoted cells across rows") << issues.dump();
+    EXPECT_EQ(quoted["count"], c.count);
+    EXPECT_EQ(quoted["guidance"], guidance + c.rows + " in the source file before saving.");
+  }
+}
+
 TEST(Inspection, SameFileTwiceMakesEveryTitledRecordADuplicate) {
   TempDir dir;
   write_file(dir / "a.csv", road::scopus_header() + "One,A,2020,J,1,10.1/x,\nTwo,B,2021,J,2,,\n,C,2022,J,,,\n");

@@ -163,3 +163,15 @@ TEST(InspectHeaders, WorkbookSampleIsTheFirstDataRowKept) {
   EXPECT_EQ(v[2]["detected"], detected("Title", "", "", "", "", "DOI", ""));
   EXPECT_EQ(v[2]["recognized"], false);
 }
+
+// A Web of Science tab export's first row is shown as the import reads it:
+// quotes are text there.
+TEST(InspectHeaders, FieldTagTablesShowTheirFirstRowAsItStands) {
+  TempDir dir;
+  write_file(dir / "savedrecs.txt", "PT\tTI\tSO\tFU\r\nJ\t\"Just a tool\"? Birds\tIBIS\t\"Open fund\t\r\nJ\tNext\tAUK\t\t\r\n");
+  Json v = inspect_ok({dir / "savedrecs.txt"});
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0]["sourceFormat"], "Web of Science TXT");
+  EXPECT_EQ(v[0]["sample"], Json({"J", "\"Just a tool\"? Birds", "IBIS", "\"Open fund", ""}));
+  EXPECT_EQ(v[0]["detected"], detected("TI", "", "", "SO", "", "", ""));
+}

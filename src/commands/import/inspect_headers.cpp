@@ -47,6 +47,8 @@ Result<HeaderInspection> delimited_entry(const std::string& path, std::string fi
     case CsvReader::Status::End: break;  // an empty file: nothing to propose
     case CsvReader::Status::Damaged: return fail(file + ": the header row is missing or damaged.");
   }
+  // The first data row reads as the import will read it.
+  if (delimiter == '\t' && is_field_tag_header(e.headers)) reader->read_literally();
   if (!e.headers.empty() && reader->next() == CsvReader::Status::Record) e.sample = reader->copy_cells();
   e.file_name = std::move(file);
   e.source_format = detect_source_format(e.headers, delimiter == '\t');

@@ -13,7 +13,16 @@ namespace corvane {
 
 namespace {
 
-enum IssueKind { kDuplicates, kMissingTitle, kIncomplete, kExtra, kUnrecognizedYear, kMissingSource, kIssueKinds };
+enum IssueKind {
+  kDuplicates,
+  kMissingTitle,
+  kIncomplete,
+  kExtra,
+  kQuotedSpans,
+  kUnrecognizedYear,
+  kMissingSource,
+  kIssueKinds
+};
 
 struct IssueText {
   const char* kind;
@@ -31,6 +40,9 @@ constexpr std::array<IssueText, kIssueKinds> kIssueTexts = {{
     {"Extra columns",
      "These rows have more columns than the header. The additional values are kept in the original row but "
      "not mapped."},
+    {"Quoted cells across rows",
+     "In these rows a cell opens with a quotation mark and runs past a line end or a tab, so it may hold the "
+     "text of the rows after it. Check "},
     {"Unrecognized year", "The original value will be preserved for review."},
     {"Missing source title", "The paper can be imported, but journal matching will wait."},
 }};
@@ -66,6 +78,32 @@ class JournalGroups {
   std::string scratch_;
 };
 
+// The rows the user should look at, named in the guidance of their issue.
+class RowList {
+ public:
+  void add(const std::string& file, std::uint64_t row) {
+    if (named_.size() < kNamed) {
+      named_.push_back(file + " row " + std::to_string(row));
+    } else {
+      ++more_;
+    }
+  }
+  std::string text() const {
+    std::string out;
+    for (std::size_t i = 0; i < named_.size(); ++i) {
+      if (i > 0) out += i + 1 == named_.size() && more_ == 0 ? " and " : ", ";
+      out += named_[i];
+    }
+    if (more_ > 0) out += " and " + std::to_string(more_) + (more_ == 1 ? " more row" : " more rows");
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kNamed = 10;
+  std::vector<std::string> named_;
+  std::uint64_t more_ = 0;
+};
+
 }  // namespace
 
 Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, const ColumnMapping& mapping) {
@@ -77,6 +115,7 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
   JournalGroups groups;
   std::unordered_set<std::string> distinct_titles;
   std::array<std::uint64_t, kIssueKinds> issue_counts{};
+  RowList quoted_span_rows;
   unsigned largest_mapped = 0;
   std::string single_name, single_format;
 
@@ -89,6 +128,10 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
     for (const SourceRecord& record : parsed->records) {
       if (record.column_count_status == ColumnCountStatus::More) ++issue_counts[kExtra];
       if (record.column_count_status == ColumnCountStatus::Fewer) ++issue_counts[kIncomplete];
+      if (record.quoted_cell_spans) {
+        ++issue_counts[kQuotedSpans];
+        quoted_span_rows.add(parsed->display_name, record.source_row);
+      }
       ++summary.total_records;
       ++file.total_records;
       if (record.title.empty()) {
@@ -129,7 +172,9 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
   issue_counts[kDuplicates] = result.duplicate_records;
   for (int kind = 0; kind < kIssueKinds; ++kind) {
     if (issue_counts[kind] > 0) {
-      summary.issues.push_back(ImportIssue{kIssueTexts[kind].kind, issue_counts[kind], kIssueTexts[kind].guidance});
+      std::string guidance = kIssueTexts[kind].guidance;
+      if (kind == kQuotedSpans) guidance += quoted_span_rows.text() + " in the source file before saving.";
+      summary.issues.push_back(ImportIssue{kIssueTexts[kind].kind, issue_counts[kind], std::move(guidance)});
     }
   }
 
