@@ -147,6 +147,44 @@ TEST(RealData, EveryDelimitedFileReadsAllItsRows) {
   EXPECT_EQ(pairs->records[0].authors, "deng taylor moussawi");
 }
 
+TEST(RealData, WebOfScienceExportsReadAsTheDatabaseMeantThem) {
+  REQUIRE_REALDATA();
+  for (const char* f : {"pybibx/wos.bib", "litsearchr/WoS_corecollection_final_1.bib"}) {
+    if (!std::filesystem::exists(support::realdata(f))) continue;
+    auto p = read(f);
+    ASSERT_TRUE(p.ok()) << f;
+    std::size_t early = 0;
+    for (const SourceRecord& r : p->records) {
+      EXPECT_EQ(r.doi.find_first_of("\\{} "), std::string::npos) << f << ": " << r.doi;
+      if (r.document_type.find("Early Access") != std::string::npos) {
+        ++early;
+        EXPECT_TRUE(r.year) << f << " entry " << r.source_row;
+      }
+    }
+    if (std::string(f) == "pybibx/wos.bib") {
+      EXPECT_EQ(early, 3u);
+      EXPECT_TRUE(std::any_of(p->records.begin(), p->records.end(),
+                              [](const SourceRecord& r) { return r.doi == "10.1007/978-3-319-91479-4_10"; }));
+    }
+  }
+  // Tab exports whose rows end with a tab the header lacks, and whose PT
+  // column stands left of DT.
+  for (const char* f : {"litsearchr/WoS_corecollection.txt", "litsearchr/WoS_corecollection_final_1.txt"}) {
+    if (!std::filesystem::exists(support::realdata(f))) continue;
+    auto p = read(f);
+    ASSERT_TRUE(p.ok()) << f;
+    for (const SourceRecord& r : p->records) {
+      EXPECT_EQ(r.column_count_status, ColumnCountStatus::Equal) << f << " row " << r.source_row;
+      EXPECT_EQ(r.document_type, r.original_fields.find("DT")) << f << " row " << r.source_row;
+      EXPECT_GT(r.document_type.size(), 1u) << f << " row " << r.source_row;
+    }
+    if (std::string(f) == "litsearchr/WoS_corecollection_final_1.txt") {
+      // A cell that opens with a quote is text like any other.
+      EXPECT_TRUE(p->records.at(5).original_fields.find("FU")->starts_with("\"Waldklimafonds\" (Forest Climate Fund)"));
+    }
+  }
+}
+
 TEST(RealData, RecordsCheckedByHand) {
   REQUIRE_REALDATA();
   {

@@ -2,6 +2,7 @@
 // behind when it fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -88,6 +89,39 @@ TEST(Commit, WritesImportsPapersLedgerAndMetadata) {
   EXPECT_FALSE(std::filesystem::exists(project + "/dataset.db-wal") &&
                std::filesystem::file_size(project + "/dataset.db-wal") > 0);
   EXPECT_FALSE(staging_left(dir.path()));
+}
+
+// One search exported as tagged text, BibTeX, Excel and tab-delimited text:
+// whichever export comes first, the same five papers are kept, with DOIs
+// that meet each other and a year for the early-access record.
+TEST(Commit, OneSearchInFourWebOfScienceExportsIsOneSetOfPapers) {
+  std::vector<std::string> files;
+  for (const char* f : {"wos_search.txt", "wos_search.bib", "wos_search.xls", "wos_search_tab.txt"}) {
+    files.push_back(corvane::testing::fixture(std::string("import/") + f));
+  }
+  const std::vector<std::vector<std::string>> papers = {
+      {"10.5555/0004-8038(2008)125[0033:cganso]2.0.co;2", "2008", "Article"},
+      {"10.5555/grey_a_00389", "2021", "Article"},
+      {"10.5555/ibi.12777", "2019", "Review"},
+      {"10.5555/j.foreco.2022.120544", "2022", "Article; Early Access"},
+      {"", "2020", "Proceedings Paper"},
+  };
+  TempDir dir;
+  for (std::size_t first = 0; first < files.size(); ++first) {
+    SCOPED_TRACE(files[first]);
+    std::vector<std::string> order = files;
+    std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first), order.end());
+    const std::string project = dir / ("search" + std::to_string(first) + ".corvane");
+    auto saved = commit(order, project);
+    ASSERT_TRUE(saved.resolved) << saved.json;
+    EXPECT_EQ(saved.value()["recordCount"], 5);
+    EXPECT_EQ(saved.value()["duplicatesSkipped"], 15);
+    road::Db db(project);
+    EXPECT_EQ(db.rows("SELECT doi, publication_year, document_type FROM papers ORDER BY doi = '', doi"), papers);
+    EXPECT_EQ(db.rows("SELECT matched_on, COUNT(*) FROM import_duplicates GROUP BY matched_on ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"Same DOI", "12"}, {"Same title and year", "3"}}));
+    EXPECT_EQ(db.one("SELECT COUNT(*) FROM import_duplicates WHERE doi GLOB '*[\\ ]*'"), "0");
+  }
 }
 
 TEST(Commit, SameFileTwiceAndEmptyFiles) {
