@@ -160,6 +160,77 @@ test('the journal table: ratings, ranking checks, details, search, filters and s
   await expect(names(page)).toHaveCount(5);
 });
 
+// 1,500 journals of one paper each, "Journal 0001" to "Journal 1500"; every
+// hundredth has an ISSN to search by.
+const MANY_JOURNALS_CSV = [
+  'Authors,Title,Year,Source title,Cited by,DOI,ISSN',
+  ...Array.from({ length: 1500 }, (_, i) => {
+    const n = String(i + 1).padStart(4, '0');
+    return `A,Paper ${n},2020,Journal ${n},1,10.7/${n},${(i + 1) % 100 === 0 ? `${n}-000X` : ''}`;
+  }),
+].join('\n');
+
+test('a long journal list draws only the rows in view, yet every row scrolls, searches, sorts and opens', async ({
+  page,
+  request,
+}) => {
+  const projectPath = await makeProject(request, 'Many', MANY_JOURNALS_CSV);
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'Many');
+  await showJournals(page);
+  await page.mouse.move(0, 0);
+  const table = sheet(page).locator('.journals-table');
+  const drawn = () => table.locator('tbody tr.expandable-row');
+  await expect(names(page).first()).toHaveText('Journal 0001');
+  expect(await drawn().count()).toBeLessThan(100);
+
+  // The foot of the page holds the last journal, right above the footer.
+  // Rows drawn on the way may be taller or shorter than guessed: look again.
+  const toFoot = () =>
+    expect(async () => {
+      await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+      await expect(names(page).last()).toHaveText('Journal 1500', { timeout: 200 });
+      await expect(names(page).last()).toBeInViewport({ timeout: 200 });
+    }).toPass({ intervals: [100] });
+  await toFoot();
+  await expect(table.locator('tbody tr').last()).toHaveClass(/expandable-row/);
+
+  // Stripes follow each row's place in the whole list, wherever the window
+  // starts: looked at from three places a row apart.
+  const stripes: (readonly [number, string])[] = [];
+  for (const by of [0, 60, 60]) {
+    await page.evaluate((up) => window.scrollBy(0, -up), by);
+    await page.waitForTimeout(100);
+    stripes.push(
+      ...(await drawn().evaluateAll((rows) =>
+        rows.map((row) => [Number(row.getAttribute('data-index')), getComputedStyle(row).backgroundColor] as const),
+      )),
+    );
+  }
+  const shades = (parity: number) => new Set(stripes.filter(([index]) => index % 2 === parity).map(([, bg]) => bg));
+  expect(shades(1).size).toBe(1);
+  expect(shades(0).size).toBe(1);
+  expect([...shades(1)][0]).not.toBe([...shades(0)][0]);
+
+  // A row far down opens under itself; the detail sits in the same window.
+  const deep = table.locator('tr.expandable-row', { hasText: 'Journal 1490' });
+  await deep.click();
+  await expect(deep.locator('+ tr')).toHaveClass('expanded-detail');
+  await expect(deep.locator('+ tr td')).toHaveText('ISSN — · FT50 No · CiteScore — · SNIP — · SJR — · Publisher unknown');
+
+  await search(page).fill('1400');
+  await expect(names(page)).toHaveText(['Journal 1400']);
+  await search(page).fill('1400000x');
+  await expect(names(page)).toHaveText(['Journal 1400']);
+  await search(page).fill('');
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await sheet(page).getByRole('combobox', { name: 'Sort' }).selectOption({ label: 'Journal A–Z' });
+  await sheet(page).getByRole('combobox', { name: 'Filter' }).selectOption({ label: 'Not listed only' });
+  await expect(names(page).first()).toHaveText('Journal 0001');
+  await toFoot();
+  await expect(sheet(page).locator('.table-footer')).toHaveText(/^0 of 1,?500 matched/);
+});
+
 test('a filter that empties the table shows no message; texts have no singular', async ({ page, request }) => {
   const projectPath = await makeProject(request, 'Single', 'Title,Authors,Year,Source title\nOnly,Doe,2020,Nature\n');
   await openPage(page);

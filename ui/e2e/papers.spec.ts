@@ -43,6 +43,10 @@ test('pages of fifty: paging, search back to the first page, sort keeps the page
   await expect(sheet(page).locator('.pager')).toHaveCount(0);
   await expect(sheet(page).locator('thead th')).toHaveText(['Title & authors', 'Year', 'Journal', 'Citations', 'DOI']);
   await expect(sheet(page).locator('thead th .col-resizer')).toHaveCount(5);
+  // The rows scroll inside the table's box, down to the last of the page.
+  await sheet(page).locator('.table-scroll').evaluate((box) => box.scrollTo(0, box.scrollHeight));
+  await expect(titles(page).last()).toHaveText('Paper 050');
+  await expect(titles(page).last()).toBeInViewport();
 
   await openInPage(page, request, many, 'Many');
   const sent = recordCommands(page);
@@ -209,4 +213,40 @@ test('the duplicates ledger lists each pair and restores a record', async ({ pag
   await showPapers(page);
   await expect(sheet(page).locator('.ledger-toggle')).toHaveCount(0);
   await expect(sheet(page).locator('.duplicates-ledger')).toHaveCount(0);
+});
+
+test('a long ledger scrolls to its last pair and restores that one', async ({ page, request }) => {
+  const originals = papersCsv(300).split('\n');
+  const copies = originals.slice(1).map((line) => line.replace(/,Paper (\d+),/, ',Paper $1 copy,'));
+  const projectPath = await makeProject(request, 'LongLedger', [...originals, ...copies].join('\n'));
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'LongLedger');
+  const sent = recordCommands(page);
+  await showPapers(page);
+  await sheet(page).getByRole('button', { name: 'Removed duplicates (300)' }).click();
+  const ledger = sheet(page).locator('.duplicates-ledger');
+  const removed = ledger.locator('.ledger-pair .removed strong');
+  await expect(removed.first()).toHaveText('Paper 001 copy');
+  const last = ledger.locator('.ledger-pair').last();
+  // The foot of the ledger, looked for again as the pairs drawn on the way
+  // turn out taller or shorter than guessed.
+  await expect(async () => {
+    await page.evaluate(() => {
+      const bottom = document.querySelector('.ledger-pairs')!.getBoundingClientRect().bottom;
+      window.scrollBy(0, bottom - innerHeight + 40);
+    });
+    await expect(last.locator('.removed strong')).toHaveText('Paper 300 copy', { timeout: 200 });
+    await expect(last).toBeInViewport({ timeout: 200 });
+  }).toPass({ intervals: [100] });
+  await expect(last.locator('.removed .ledger-line')).toHaveText('LongLedger.csv · row 601 · 2019 · 10.9/299 · Same DOI');
+  await last.getByRole('button', { name: 'Not a duplicate — restore' }).click();
+  await expect(ledger.locator('.ledger-message')).toHaveText(
+    '“Paper 300 copy” restored into the dataset. Reopen the project to see it in the record count.',
+  );
+  expect(sent.filter(([name]) => name === 'restore_duplicate')).toEqual([
+    ['restore_duplicate', { projectPath, fileName: 'LongLedger.csv', sourceRow: 601 }],
+  ]);
+  await page.getByRole('tab', { name: 'Overview' }).click();
+  await showPapers(page);
+  await expect(sheet(page).getByRole('button', { name: 'Removed duplicates (299)' })).toBeVisible();
 });

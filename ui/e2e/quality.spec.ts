@@ -1,7 +1,7 @@
 import { expect, test, type Page } from '@playwright/test';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeProject, openInPage, requireCommand, showSheet, tempFolder } from './projects';
+import { makeProject, openInPage, requireCommand, screen, showSheet, tempFolder } from './projects';
 import { dialogCalls, openPage, queueDialogAnswers, recordCommands, removeRecentFile, resetBridge } from './support';
 
 
@@ -92,6 +92,34 @@ test('applies the default rule, shows the outcome and browses the decisions', as
   await showSheet(page, 'Journals');
   await expect(panel(page).locator('.results-toggle')).toHaveText('Review results (1 run) ▾');
   await expect(panel(page).locator('.quality-result')).toHaveCount(0);
+});
+
+test('two hundred decisions scroll inside their box down to the last one', async ({ page, request }) => {
+  const csv = [
+    'Authors,Title,Year,Source title,Cited by,DOI,ISSN,Document Type,Language of Original Document',
+    ...Array.from(
+      { length: 250 },
+      (_, i) => `"Doe J.",Decision ${String(i + 1).padStart(3, '0')},2020,Academy of Management Annals,1,10.8/${i},,Article,English`,
+    ),
+  ].join('\n');
+  const projectPath = await makeProject(request, 'ManyDecisions', csv);
+  await screen(request, projectPath, 'ABDC 2025 ≥ A');
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'ManyDecisions');
+  await showSheet(page, 'Journals');
+  await panel(page).locator('.results-toggle').click();
+  const titles = panel(page).locator('.decisions-table tbody td:nth-child(2) strong');
+  await expect(titles.first()).toHaveText('Decision 001');
+  await expect(panel(page).locator('.quality-decisions > .quality-note').last()).toHaveText(
+    `Showing 200 of 250 decisions — export the CSV for the complete list.`,
+  );
+  const box = panel(page).locator('.decisions-scroll');
+  await box.scrollIntoViewIfNeeded();
+  await expect(async () => {
+    await box.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+    await expect(titles.last()).toHaveText('Decision 200', { timeout: 200 });
+    await expect(titles.last()).toBeInViewport({ timeout: 200 });
+  }).toPass({ intervals: [100] });
 });
 
 test('rows switched off disable Apply, and a refused run shows its sentence', async ({ page, request }) => {

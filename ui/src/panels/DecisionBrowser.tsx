@@ -1,12 +1,13 @@
 // The decisions of the chosen run: filtered by class, searched, sorted, and
 // exported as CSV. It stays mounted while hidden, so that its choices (and
 // the page it fetched) are still there when the results are shown again.
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { exportScreeningCsv, listScreeningDecisions } from '../api/commands';
 import { saveDialog } from '../api/fileDialogs';
 import { useNewestAnswer } from '../api/useNewestAnswer';
+import { GapRow, useBoxRows } from '../components/WindowedRows';
 import { formatCount, reasonAsText } from '../format';
-import type { ScreeningDecisionPage, ScreeningRuleSummary } from '../types';
+import type { ScreeningDecision, ScreeningDecisionPage, ScreeningRuleSummary } from '../types';
 import {
   DECISION_SORTS,
   decisionsFileName,
@@ -131,55 +132,78 @@ export function DecisionBrowser({ projectPath, run, shown }: DecisionBrowserProp
       {exportMessage !== '' && <p className="quality-note export-note">{exportMessage}</p>}
       {page && (
         <>
-          <div className="decisions-scroll">
-            <table className="data-table decisions-table">
-              <thead>
-                <tr>
-                  <th>Decision</th>
-                  <th>Title</th>
-                  <th>Year</th>
-                  <th>Journal</th>
-                  <th>Qualified by</th>
-                  <th>Reason</th>
-                </tr>
-              </thead>
-              <tbody>
-                {page.rows.length === 0 ? (
-                  <tr>
-                    <td colSpan={6} className="empty-row">
-                      No decisions match this view.
-                    </td>
-                  </tr>
-                ) : (
-                  page.rows.map((row, i) => (
-                    <tr key={i}>
-                      <td>
-                        {row.decision === 'included' ? (
-                          <span className="status verified-state">Included</span>
-                        ) : (
-                          <span className="status review-state">Excluded</span>
-                        )}
-                      </td>
-                      <td>
-                        <strong>{row.title}</strong>
-                        <small className="decision-authors">{row.authors === '' ? '—' : row.authors}</small>
-                      </td>
-                      <td>{row.year === null ? '—' : row.year}</td>
-                      <td>{row.journal === '' ? '—' : row.journal}</td>
-                      <td>{qualifiedBy(row.qualifyingList, row.qualifyingGrade)}</td>
-                      <td className="decision-reason">{row.reason}</td>
-                    </tr>
-                  ))
-                )}
-              </tbody>
-            </table>
-          </div>
+          <DecisionTable rows={page.rows} />
           <p className="quality-note">
             Showing {formatCount(page.rows.length)} of {formatCount(page.total)} decisions
             {page.total > page.rows.length ? ' — export the CSV for the complete list' : ''}.
           </p>
         </>
       )}
+    </div>
+  );
+}
+
+const DECISION_ROW_HEIGHT = 54;
+
+function DecisionTable({ rows }: { rows: ScreeningDecision[] }) {
+  const box = useRef<HTMLDivElement>(null);
+  const body = useRef<HTMLTableSectionElement>(null);
+  const shown = useBoxRows({ count: rows.length, estimate: () => DECISION_ROW_HEIGHT, list: body, box });
+  return (
+    <div className="decisions-scroll" ref={box}>
+      <table className="data-table decisions-table">
+        <colgroup>
+          <col style={{ width: 96 }} />
+          <col />
+          <col style={{ width: 64 }} />
+          <col style={{ width: '20%' }} />
+          <col style={{ width: 112 }} />
+          <col style={{ width: '32ch' }} />
+        </colgroup>
+        <thead>
+          <tr>
+            <th>Decision</th>
+            <th>Title</th>
+            <th>Year</th>
+            <th>Journal</th>
+            <th>Qualified by</th>
+            <th>Reason</th>
+          </tr>
+        </thead>
+        <tbody ref={body}>
+          {rows.length === 0 && (
+            <tr>
+              <td colSpan={6} className="empty-row">
+                No decisions match this view.
+              </td>
+            </tr>
+          )}
+          <GapRow height={shown.before} columns={6} />
+          {shown.indexes.map((index) => {
+            const row = rows[index];
+            return (
+              <tr key={index} data-index={index} ref={shown.measure}>
+                <td>
+                  {row.decision === 'included' ? (
+                    <span className="status verified-state">Included</span>
+                  ) : (
+                    <span className="status review-state">Excluded</span>
+                  )}
+                </td>
+                <td>
+                  <strong>{row.title}</strong>
+                  <small className="decision-authors">{row.authors === '' ? '—' : row.authors}</small>
+                </td>
+                <td>{row.year === null ? '—' : row.year}</td>
+                <td>{row.journal === '' ? '—' : row.journal}</td>
+                <td>{qualifiedBy(row.qualifyingList, row.qualifyingGrade)}</td>
+                <td className="decision-reason">{row.reason}</td>
+              </tr>
+            );
+          })}
+          <GapRow height={shown.after} columns={6} />
+        </tbody>
+      </table>
     </div>
   );
 }

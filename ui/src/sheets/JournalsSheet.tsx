@@ -1,8 +1,9 @@
-import { Fragment, useMemo, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { getTitleMatching, setTitleMatching } from '../api/commands';
 import { useNewestAnswer } from '../api/useNewestAnswer';
 import { Icon } from '../components/Icon';
 import { OptionSelect } from '../components/OptionSelect';
+import { GapRow, usePageRows } from '../components/WindowedRows';
 import { formatCount } from '../format';
 import { QualityFilterPanel } from '../panels/QualityFilterPanel';
 import type { DatasetSummary, JournalMatch, ProjectInfo } from '../types';
@@ -180,21 +181,7 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
               <th>Ranking check</th>
             </tr>
           </thead>
-          <tbody>
-            {rows.length === 0 && trimmed !== '' && (
-              <tr>
-                <td colSpan={6} className="empty-row">{`No journals match “${trimmed}”.`}</td>
-              </tr>
-            )}
-            {rows.map((row, index) => (
-              <JournalRow
-                key={index}
-                row={row}
-                expanded={expanded === journalKey(row)}
-                onToggle={() => setExpanded((current) => (current === journalKey(row) ? null : journalKey(row)))}
-              />
-            ))}
-          </tbody>
+          <JournalRows rows={rows} expanded={expanded} setExpanded={setExpanded} searched={trimmed} />
         </table>
         <div className="table-footer">
           <span>
@@ -206,37 +193,113 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
   );
 }
 
-function JournalRow({ row, expanded, onToggle }: { row: JournalMatch; expanded: boolean; onToggle: () => void }) {
-  const check = rankingCheck(row.matchedBy);
+// A journal row, or the detail row under the expanded one: each is one row
+// of the table, drawn only near the visible part of the page.
+type TableLine = { row: JournalMatch; detail: boolean };
+
+const ROW_HEIGHT = 54;
+const DETAIL_HEIGHT = 36;
+
+function JournalRows({
+  rows,
+  expanded,
+  setExpanded,
+  searched,
+}: {
+  rows: JournalMatch[];
+  expanded: string | null;
+  setExpanded: (change: (current: string | null) => string | null) => void;
+  searched: string;
+}) {
+  const lines = useMemo(() => {
+    const all: TableLine[] = [];
+    for (const row of rows) {
+      all.push({ row, detail: false });
+      if (expanded !== null && journalKey(row) === expanded) all.push({ row, detail: true });
+    }
+    return all;
+  }, [rows, expanded]);
+  const body = useRef<HTMLTableSectionElement>(null);
+  const shown = usePageRows({
+    count: lines.length,
+    estimate: (index) => (lines[index].detail ? DETAIL_HEIGHT : ROW_HEIGHT),
+    list: body,
+  });
   return (
-    <Fragment>
-      <tr className={expanded ? 'expandable-row expanded' : 'expandable-row'} onClick={onToggle}>
-        <td>
-          <strong className="journal-name">{row.journal}</strong>
-          <span className="journal-line">{lineUnderTitle(row.matchedBy, expanded)}</span>
-        </td>
-        <td className="nowrap">{String(row.papers)}</td>
-        <td className="nowrap">
-          {typeof row.abdc2025 === 'string' && row.abdc2025 !== '' ? (
-            <span className="rank-badge">{row.abdc2025}</span>
-          ) : (
-            '—'
-          )}
-        </td>
-        <td className="nowrap">{dashIfEmpty(row.abs)}</td>
-        <td className="nowrap">{dashIfEmpty(row.citeScoreQuartile)}</td>
-        <td>
-          <span className={check.verified ? 'status verified-state' : 'status review-state'} title={check.tooltip}>
-            {check.verified && <Icon name="check" size={12} />}
-            {check.verified ? ' Verified' : check.text}
-          </span>
-        </td>
-      </tr>
-      {expanded && (
-        <tr className="expanded-detail">
-          <td colSpan={6}>{detailLine(row)}</td>
+    <tbody ref={body}>
+      {rows.length === 0 && searched !== '' && (
+        <tr>
+          <td colSpan={6} className="empty-row">{`No journals match “${searched}”.`}</td>
         </tr>
       )}
-    </Fragment>
+      <GapRow height={shown.before} columns={6} />
+      {shown.indexes.map((index) => {
+        const { row, detail } = lines[index];
+        if (detail) {
+          return (
+            <tr key={index} className="expanded-detail" data-index={index} ref={shown.measure}>
+              <td colSpan={6}>{detailLine(row)}</td>
+            </tr>
+          );
+        }
+        const key = journalKey(row);
+        return (
+          <JournalRow
+            key={index}
+            index={index}
+            measure={shown.measure}
+            row={row}
+            expanded={expanded === key}
+            onToggle={() => setExpanded((current) => (current === key ? null : key))}
+          />
+        );
+      })}
+      <GapRow height={shown.after} columns={6} />
+    </tbody>
+  );
+}
+
+function JournalRow({
+  index,
+  measure,
+  row,
+  expanded,
+  onToggle,
+}: {
+  index: number;
+  measure: (element: Element | null) => void;
+  row: JournalMatch;
+  expanded: boolean;
+  onToggle: () => void;
+}) {
+  const check = rankingCheck(row.matchedBy);
+  return (
+    <tr
+      className={expanded ? 'expandable-row expanded' : 'expandable-row'}
+      onClick={onToggle}
+      data-index={index}
+      ref={measure}
+    >
+      <td>
+        <strong className="journal-name">{row.journal}</strong>
+        <span className="journal-line">{lineUnderTitle(row.matchedBy, expanded)}</span>
+      </td>
+      <td className="nowrap">{String(row.papers)}</td>
+      <td className="nowrap">
+        {typeof row.abdc2025 === 'string' && row.abdc2025 !== '' ? (
+          <span className="rank-badge">{row.abdc2025}</span>
+        ) : (
+          '—'
+        )}
+      </td>
+      <td className="nowrap">{dashIfEmpty(row.abs)}</td>
+      <td className="nowrap">{dashIfEmpty(row.citeScoreQuartile)}</td>
+      <td>
+        <span className={check.verified ? 'status verified-state' : 'status review-state'} title={check.tooltip}>
+          {check.verified && <Icon name="check" size={12} />}
+          {check.verified ? ' Verified' : check.text}
+        </span>
+      </td>
+    </tr>
   );
 }

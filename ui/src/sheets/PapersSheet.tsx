@@ -1,11 +1,12 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { listImportDuplicates, listPapers, restoreDuplicate } from '../api/commands';
 import { useNewestAnswer } from '../api/useNewestAnswer';
 import { Icon } from '../components/Icon';
 import { OptionSelect } from '../components/OptionSelect';
+import { GapRow, useBoxRows, usePageRows } from '../components/WindowedRows';
 import { PAPER_PAGE_SIZE } from '../constants';
 import { formatCount, reasonAsText } from '../format';
-import type { DatasetSummary, ImportDuplicate, PaperPage, PaperSample, ProjectInfo } from '../types';
+import type { DatasetSummary, ImportDuplicate, PaperPage, PaperRow, PaperSample, ProjectInfo } from '../types';
 import {
   PAPER_SORTS,
   hasNextPage,
@@ -141,48 +142,7 @@ function PapersView({ dataset, project }: { dataset: DatasetSummary; project: Pr
             <OptionSelect label="Sort" value={sort} choices={PAPER_SORTS} onChange={setSort} />
           </div>
         </div>
-        <div className="table-scroll">
-          <table className="data-table papers-table">
-            <colgroup>
-              <col />
-              <col style={{ width: 64 }} />
-              <col style={{ width: '24%' }} />
-              <col style={{ width: 84 }} />
-              <col style={{ width: 96 }} />
-            </colgroup>
-            <thead>
-              <tr>
-                <th>Title &amp; authors</th>
-                <th>Year</th>
-                <th>Journal</th>
-                <th>Citations</th>
-                <th>DOI</th>
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((row, index) => (
-                <tr key={index}>
-                  <td>
-                    <strong className="paper-title">{row.title ? row.title : 'Title needs review'}</strong>
-                    <span className="paper-authors">{row.authors ? row.authors : 'No authors recognized'}</span>
-                  </td>
-                  <td className="nowrap">{row.year === null || row.year === undefined ? '—' : String(row.year)}</td>
-                  <td className="muted-cell">{row.journal ? row.journal : '—'}</td>
-                  <td className="nowrap">
-                    {row.citations === null || row.citations === undefined ? '—' : String(row.citations)}
-                  </td>
-                  <td>
-                    {row.doi ? (
-                      <span className="status verified-state">DOI present</span>
-                    ) : (
-                      <span className="status review-state">No DOI</span>
-                    )}
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <PaperTable rows={rows} />
         <div className="table-footer">
           <span>{page ? pageFooter(page, offset) : `Showing ${formatCount(rows.length)} records`}</span>
           {page && page.total > PAPER_PAGE_SIZE && (
@@ -221,34 +181,106 @@ function DuplicatesLedger({
   restoreMessage: string;
   onRestore: (duplicate: ImportDuplicate) => void;
 }) {
+  const list = useRef<HTMLDivElement>(null);
+  const shown = usePageRows({ count: duplicates.length, estimate: () => LEDGER_PAIR_HEIGHT, list, gap: LEDGER_GAP });
   return (
     <section className="card duplicates-ledger">
       <h2 className="ledger-heading">
         Duplicates removed during import — each shown with the record kept in its place. Disagree with one? Restore it.
       </h2>
       {restoreMessage !== '' && <p className="ledger-message">{restoreMessage}</p>}
-      {duplicates.map((duplicate, index) => (
-        <div className="ledger-pair" key={`${index}:${duplicate.fileName}:${duplicate.sourceRow}`}>
-          <div className="ledger-half kept">
-            <span className="status verified-state">Kept</span>
-            <strong>{duplicate.keptTitle ?? duplicate.title}</strong>
-            <span className="ledger-line">{duplicate.keptFile ?? '—'}</span>
-          </div>
-          <div className="ledger-half removed">
-            <span className="status review-state">Removed</span>
-            <strong>{duplicate.title}</strong>
-            <span className="ledger-line">{removedLine(duplicate)}</span>
-          </div>
-          <button
-            type="button"
-            className="btn secondary restore-button"
-            title="Not a duplicate? Add this record back into the dataset."
-            onClick={() => onRestore(duplicate)}
-          >
-            Not a duplicate — restore
-          </button>
-        </div>
-      ))}
+      <div className="ledger-pairs" ref={list} style={{ paddingTop: shown.before, paddingBottom: shown.after }}>
+        {shown.indexes.map((index) => {
+          const duplicate = duplicates[index];
+          return (
+            <div
+              className="ledger-pair"
+              key={`${index}:${duplicate.fileName}:${duplicate.sourceRow}`}
+              data-index={index}
+              ref={shown.measure}
+            >
+              <div className="ledger-half kept">
+                <span className="status verified-state">Kept</span>
+                <strong>{duplicate.keptTitle ?? duplicate.title}</strong>
+                <span className="ledger-line">{duplicate.keptFile ?? '—'}</span>
+              </div>
+              <div className="ledger-half removed">
+                <span className="status review-state">Removed</span>
+                <strong>{duplicate.title}</strong>
+                <span className="ledger-line">{removedLine(duplicate)}</span>
+              </div>
+              <button
+                type="button"
+                className="btn secondary restore-button"
+                title="Not a duplicate? Add this record back into the dataset."
+                onClick={() => onRestore(duplicate)}
+              >
+                Not a duplicate — restore
+              </button>
+            </div>
+          );
+        })}
+      </div>
     </section>
+  );
+}
+
+const PAPER_ROW_HEIGHT = 54;
+const LEDGER_PAIR_HEIGHT = 62;
+// The ledger's pairs stand this far apart (its column gap).
+const LEDGER_GAP = 8;
+
+function PaperTable({ rows }: { rows: (PaperRow | PaperSample)[] }) {
+  const box = useRef<HTMLDivElement>(null);
+  const body = useRef<HTMLTableSectionElement>(null);
+  const shown = useBoxRows({ count: rows.length, estimate: () => PAPER_ROW_HEIGHT, list: body, box });
+  return (
+    <div className="table-scroll" ref={box}>
+      <table className="data-table papers-table">
+        <colgroup>
+          <col />
+          <col style={{ width: 64 }} />
+          <col style={{ width: '24%' }} />
+          <col style={{ width: 84 }} />
+          <col style={{ width: 96 }} />
+        </colgroup>
+        <thead>
+          <tr>
+            <th>Title &amp; authors</th>
+            <th>Year</th>
+            <th>Journal</th>
+            <th>Citations</th>
+            <th>DOI</th>
+          </tr>
+        </thead>
+        <tbody ref={body}>
+          <GapRow height={shown.before} columns={5} />
+          {shown.indexes.map((index) => {
+            const row = rows[index];
+            return (
+              <tr key={index} data-index={index} ref={shown.measure}>
+                <td>
+                  <strong className="paper-title">{row.title ? row.title : 'Title needs review'}</strong>
+                  <span className="paper-authors">{row.authors ? row.authors : 'No authors recognized'}</span>
+                </td>
+                <td className="nowrap">{row.year === null || row.year === undefined ? '—' : String(row.year)}</td>
+                <td className="muted-cell">{row.journal ? row.journal : '—'}</td>
+                <td className="nowrap">
+                  {row.citations === null || row.citations === undefined ? '—' : String(row.citations)}
+                </td>
+                <td>
+                  {row.doi ? (
+                    <span className="status verified-state">DOI present</span>
+                  ) : (
+                    <span className="status review-state">No DOI</span>
+                  )}
+                </td>
+              </tr>
+            );
+          })}
+          <GapRow height={shown.after} columns={5} />
+        </tbody>
+      </table>
+    </div>
   );
 }
