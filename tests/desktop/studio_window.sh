@@ -3,8 +3,10 @@
 # and minimum size, title and icon, the frame drawn by the page, command round
 # trips through the native channel (answered and refused), the page's policy
 # blocking a connection, the page staying on its own origin, the native save
-# and open dialogs answered from the keyboard, and a normal exit when the
-# window is closed. Leaves a screenshot at the second argument.
+# and open dialogs answered from the keyboard, the window answering and
+# drawing while a long command runs, and a normal exit when the window is
+# closed, even with a command under way. Leaves a screenshot at the second
+# argument.
 set -euo pipefail
 
 if [ "${1:-}" != "--inside" ]; then
@@ -52,6 +54,23 @@ expect = {
     "stayed": True,
 }
 bad = [f"{k}: expected {v!r}, got {p.get(k)!r}" for k, v in expect.items() if p.get(k) != v]
+# A command holding the command thread for 1.5 s: meanwhile the window answers
+# a request of its own and its main loop never pauses for long; the commands
+# sent after it wait their turn and run in order.
+busy = p.get("busy") or {}
+busy_expect = {
+    "own": {"err": "Command plugin:probe|nothing not allowed"},
+    "ownFirst": True,
+    "set": {"ok": 0},
+    "levelAfter": {"ok": 0},
+    "order": ["sleep", "set", "get"],
+}
+bad += [f"busy.{k}: expected {v!r}, got {busy.get(k)!r}" for k, v in busy_expect.items() if busy.get(k) != v]
+if not (isinstance(busy.get("pauseMs"), int) and busy["pauseMs"] < 500):
+    bad.append(f"busy.pauseMs: the window's main loop paused {busy.get('pauseMs')!r} ms while a command ran")
+if not (isinstance(busy.get("sleepMs"), int) and busy["sleepMs"] >= 1500):
+    bad.append(f"busy.sleepMs: the long command took {busy.get('sleepMs')!r} ms, expected at least 1500")
+
 if "connect-src" not in p.get("violations", []):
     bad.append(f"violations: expected connect-src, got {p.get('violations')!r}")
 if bad:
@@ -113,19 +132,42 @@ if p != want:
     sys.exit(1)
 PY
 
+# A command holds the command thread for six seconds; one second in, the page
+# inverts its colours. The window draws that while the command still runs:
+# the rail's pixel turns light before the command has answered.
+kill -HUP "$pid"
+inverted=""
+for _ in $(seq 1 12); do
+  import -window root "$work/busy.png"
+  case "$(convert "$work/busy.png" -format '%[hex:p{20,500}]' info: 2>/dev/null)" in
+    EBE9E5*) inverted=yes; break ;;
+  esac
+  sleep 0.1
+done
+[ -e "$CORVANE_STUDIO_TEST_PROBE.busy" ] && fail "the long command answered before the window drew the page"
+[ -n "$inverted" ] || fail "the window did not draw the page while a command ran"
+for _ in $(seq 1 100); do [ -s "$CORVANE_STUDIO_TEST_PROBE.busy" ] && break; sleep 0.1; done
+[ "$(cat "$CORVANE_STUDIO_TEST_PROBE.busy" 2>/dev/null)" = '{"ok":6000}' ] ||
+  fail "the long command answered $(cat "$CORVANE_STUDIO_TEST_PROBE.busy" 2>/dev/null)"
+
 # Larger than the start size is allowed.
 xdotool windowsize "$wid" 1500 960
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 1500 ] && [ "$HEIGHT" = 960 ] || fail "window did not grow: ${WIDTH}x${HEIGHT}"
 
-# Closing the window ends the program normally.
+# Closing the window while a command runs ends the program normally, once
+# that command has finished (it leaves the last line of FILE.slept).
 kill -USR1 "$pid"
+for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end within 15 s of closing the window"
 set +e
 wait "$pid"
 status=$?
 set -e
 pid=
 [ "$status" -eq 0 ] || { cat "$work/stderr.log"; fail "exit status $status after closing the window"; }
+[ "$(tail -n 1 "$CORVANE_STUDIO_TEST_PROBE.slept")" = 2000 ] ||
+  fail "the command under way at the close did not finish: $(cat "$CORVANE_STUDIO_TEST_PROBE.slept")"
 echo "screenshot: $shot"
 echo "1 passed, 0 failed"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/assets.h"
+#include "app/desktop/command_worker.h"
 #include "app/shell_ipc.h"
 
 namespace corvane::desktop {
@@ -27,6 +28,9 @@ struct Shell {
   std::string csp;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  // Last, so that it is ended first, while everything its commands use is
+  // still there.
+  std::unique_ptr<CommandWorker> worker;
 };
 
 bool same_origin(const char* uri) {
@@ -132,8 +136,9 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
   return useful ? FALSE : TRUE;
 }
 
-// Page → back-end. Every command runs here, on the main thread, to completion
-// before the next message is taken; only the dialogs answer later.
+// Page → back-end. The window answers malformed requests and serves the
+// dialogs itself; every command goes to the command thread, which answers
+// through the main loop once the command is done.
 gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   auto responder = std::make_unique<Responder>(reply, jsc_value_get_context(value));
@@ -158,7 +163,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
     handler->second(GTK_WINDOW(shell->window), call.name, call.arguments_json, std::move(responder));
     return TRUE;
   }
-  responder->answer(shell->builder.dispatcher(call.name, call.arguments_json));
+  shell->worker->submit(call.name, call.arguments_json, std::move(responder));
   return TRUE;
 }
 
@@ -273,6 +278,9 @@ int run() {
   shell.builder.dispatcher = [&shell](std::string_view name, std::string_view args) {
     return dispatch_text(name, args, shell.app);
   };
+  if (g_getenv("CORVANE_STUDIO_TEST_PROBE")) {
+    shell.builder.dispatcher = with_probe_commands(std::move(shell.builder.dispatcher));
+  }
 
   // 4: the configuration is built on its own thread with a large stack, and
   // the main thread waits for it.
@@ -296,14 +304,24 @@ int run() {
   shell.context = std::move(job.result->value());
   shell.csp = content_security_policy("'none'");
 
+  // The thread that runs the commands, with the same stack.
+  auto worker = CommandWorker::start(shell.builder.dispatcher, kContextStack);
+  if (!worker) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", worker.error().c_str());
+    return kStartFailure;
+  }
+  shell.worker = std::move(*worker);
+
   // 5: the application and its window.
   if (auto failure = build_application(shell)) {
     std::fprintf(stderr, "Corvane Studio failed to start: %s\n", failure->c_str());
     return kStartFailure;
   }
 
-  // 6: the event loop, until the window is closed.
+  // 6: the event loop, until the window is closed. The window goes at once;
+  // a command still under way is let finish before the process ends.
   gtk_main();
+  gdk_display_flush(gdk_display_get_default());
   return 0;
 }
 
