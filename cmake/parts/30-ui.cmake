@@ -5,10 +5,18 @@ if(NOT CORVANE_BUILD_UI)
   return()
 endif()
 
-find_program(CORVANE_NPM npm)
+# Only the Node and npm pinned by scripts/setup build the front-end, never
+# whichever node the machine has: searched afresh on every configure, so a
+# build folder made before the pin cannot keep an older choice.
+set(CORVANE_NODE_BIN "${CMAKE_SOURCE_DIR}/.tools/node/node_modules/.bin")
+unset(CORVANE_NPM CACHE)
+find_program(CORVANE_NPM npm PATHS "${CORVANE_NODE_BIN}" NO_DEFAULT_PATH NO_CACHE)
 if(NOT CORVANE_NPM)
-  message(FATAL_ERROR "CORVANE_BUILD_UI needs npm (run scripts/setup, or configure with -DCORVANE_BUILD_UI=OFF)")
+  message(FATAL_ERROR "CORVANE_BUILD_UI needs the pinned npm in ${CORVANE_NODE_BIN} "
+                      "(run scripts/setup, or configure with -DCORVANE_BUILD_UI=OFF)")
 endif()
+# npm and the tools it starts find node through PATH.
+set(CORVANE_WITH_NODE ${CMAKE_COMMAND} -E env --modify "PATH=path_list_prepend:${CORVANE_NODE_BIN}")
 if(NOT EXISTS "${CMAKE_SOURCE_DIR}/ui/node_modules/.bin/vite")
   message(FATAL_ERROR "ui/node_modules is missing: run scripts/setup first")
 endif()
@@ -28,7 +36,7 @@ set(CORVANE_UI_GENERATED "${CMAKE_BINARY_DIR}/generated/compiled_assets.cpp")
 add_custom_command(
   OUTPUT "${CORVANE_UI_GENERATED}"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/generated"
-  COMMAND ${CMAKE_COMMAND} -E env PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+  COMMAND ${CORVANE_WITH_NODE} PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
           "${CORVANE_NPM}" run --silent build -- --outDir "${CORVANE_UI_DIST}" --emptyOutDir --logLevel warn
   COMMAND corvane-embed-assets "${CORVANE_UI_DIST}" "${CORVANE_UI_GENERATED}"
   WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/ui"

@@ -8,16 +8,16 @@ if(TARGET corvane_ui_assets AND TARGET test_desktop)
 endif()
 
 if(TARGET corvane-bridge)
-  find_program(CORVANE_NPX npx REQUIRED)
-  find_program(CORVANE_NPM npm REQUIRED)
+  unset(CORVANE_NPX CACHE)
+  find_program(CORVANE_NPX npx PATHS "${CORVANE_NODE_BIN}" NO_DEFAULT_PATH NO_CACHE REQUIRED)
   add_test(NAME ui_lint
-           COMMAND "${CORVANE_NPM}" run --silent lint
+           COMMAND ${CORVANE_WITH_NODE} "${CORVANE_NPM}" run --silent lint
            WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/ui")
   add_test(NAME ui_vitest
-           COMMAND "${CORVANE_NPX}" --no-install vitest run
+           COMMAND ${CORVANE_WITH_NODE} "${CORVANE_NPX}" --no-install vitest run
            WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/ui")
   add_test(NAME ui_playwright
-           COMMAND ${CMAKE_COMMAND} -E env
+           COMMAND ${CORVANE_WITH_NODE}
                    CORVANE_BRIDGE=$<TARGET_FILE:corvane-bridge>
                    CORVANE_PLAYWRIGHT_OUT=${CMAKE_BINARY_DIR}/playwright
                    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
