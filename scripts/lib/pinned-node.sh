@@ -8,3 +8,10 @@ case ":$PATH:" in
   *":$CORVANE_NODE_BIN:"*) ;;
   *) export PATH="$CORVANE_NODE_BIN:$PATH" ;;
 esac
+# That Node trusts only the certificate authorities built into it, where
+# Debian's own node, apt and git trust the system's store (which also holds
+# the machine's own authorities, such as a company proxy's): give it that
+# store too, unless the user already named one.
+if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -r /etc/ssl/certs/ca-certificates.crt ]; then
+  export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
+fi
