@@ -48,7 +48,6 @@ add_custom_command(
 list(APPEND _corvane_pkg_files "${_corvane_changelog}")
 add_custom_target(corvane-package-files ALL DEPENDS ${_corvane_pkg_files})
 
-set(VERSION_TEXT "${CORVANE_DEBIAN_VERSION}")
 configure_file("${CMAKE_SOURCE_DIR}/packaging/${CORVANE_APP_ID}.metainfo.xml"
                "${_corvane_pkg_out}/${CORVANE_APP_ID}.metainfo.xml" @ONLY)
 
