@@ -116,6 +116,9 @@ test('screening decisions choose the newest run, and the select lists them all',
   await queueDialogAnswers(request, [second]);
   await page.locator('.export-actions .btn.primary').click();
   await expect.poll(() => existsSync(second)).toBe(true);
+  // The page's request events reach the test asynchronously: the file can be
+  // there before the second request is seen.
+  await expect.poll(() => sent.filter(([name]) => name === 'export_dataset_csv').length).toBe(2);
   expect(sent.filter(([name]) => name === 'export_dataset_csv').at(-1)?.[1]).toMatchObject({ screeningRuleId: null });
 });
 
