@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "import/source_record.h"
 
 namespace corvane::fuzz {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/assets.h"
-#include "app/result.h"
+#include "base/result.h"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace corvane {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/paths.h"
+#include "base/paths.h"
 
 namespace corvane {
 

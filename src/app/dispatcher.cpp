@@ -3,7 +3,7 @@
 #include <array>
 #include <new>
 
-#include "app/decode.h"
+#include "base/decode.h"
 
 namespace corvane {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/command.h"
-#include "app/json.h"
+#include "base/json.h"
 #include "commands/screening/quality_rule.h"
 #include "import/column_mapping.h"
 

@@ -1,6 +1,6 @@
 #include "app/shell_ipc.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 
 namespace corvane {
 

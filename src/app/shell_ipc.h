@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/dispatcher.h"
-#include "app/json.h"
-#include "app/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace corvane {
 

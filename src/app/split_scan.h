@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/sqlite.h"
+#include "base/sqlite.h"
 
 namespace corvane::sql {
 

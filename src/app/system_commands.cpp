@@ -3,10 +3,10 @@
 #include <string>
 
 #include "app/command_bodies.h"
-#include "app/files.h"
-#include "app/json.h"
-#include "app/paths.h"
-#include "app/title_level.h"
+#include "base/files.h"
+#include "base/json.h"
+#include "base/paths.h"
+#include "journals/title_level.h"
 
 namespace corvane::commands {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/files.h"
-#include "app/paths.h"
-#include "app/text.h"
+#include "base/files.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 namespace corvane {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/decode.h"
+#include "base/decode.h"
 
 namespace corvane {
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/paths.h"
-#include "app/text.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 namespace corvane {
 

@@ -6,8 +6,8 @@
 #include <numeric>
 #include <tuple>
 
-#include "app/paths.h"
-#include "app/text.h"
+#include "base/paths.h"
+#include "base/text.h"
 #include "import/csv_reader.h"
 
 namespace corvane {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "import/column_mapping.h"
 #include "import/source_record.h"
 

@@ -1,8 +1,8 @@
 #include "import/reader_dispatch.h"
 
-#include "app/files.h"
-#include "app/paths.h"
-#include "app/text.h"
+#include "base/files.h"
+#include "base/paths.h"
+#include "base/text.h"
 #include "import/bibtex_reader.h"
 #include "import/delimited_reader.h"
 #include "import/workbook_reader.h"

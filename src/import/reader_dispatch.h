@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "import/column_mapping.h"
 #include "import/source_record.h"
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/files.h"
-#include "app/paths.h"
+#include "base/files.h"
+#include "base/paths.h"
 #include "import/workbook/formats.h"
 #include "import/workbook/reader.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace corvane {
 

@@ -5,8 +5,8 @@
 #include <system_error>
 #include <thread>
 
-#include "app/text.h"
-#include "app/title_level.h"
+#include "base/text.h"
+#include "journals/title_level.h"
 #include "journals/title_normalize.h"
 
 namespace corvane {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/title_level.h"
+#include "journals/title_level.h"
 #include "journals/title_normalize.h"
 
 namespace corvane {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/json.h"
+#include "base/json.h"
 #include "journals/journal_index.h"
 
 namespace corvane {

@@ -7,8 +7,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
-#include "app/text.h"
-#include "app/title_level.h"
+#include "base/text.h"
+#include "journals/title_level.h"
 
 namespace corvane {
 

@@ -15,11 +15,11 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "app/files.h"
-#include "app/json.h"
-#include "app/paths.h"
-#include "app/sha256.h"
-#include "app/text.h"
+#include "base/files.h"
+#include "base/json.h"
+#include "base/paths.h"
+#include "base/sha256.h"
+#include "base/text.h"
 #include "journals/title_normalize.h"
 
 namespace corvane::lists {

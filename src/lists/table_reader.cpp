@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "app/files.h"
-#include "app/paths.h"
-#include "app/text.h"
+#include "base/files.h"
+#include "base/paths.h"
+#include "base/text.h"
 #include "import/csv_reader.h"
 #include "import/workbook/cells.h"
 #include "import/workbook/formats.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace corvane::lists {
 

@@ -4,10 +4,10 @@
 #include <regex>
 #include <set>
 
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/time.h"
-#include "app/uuid.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/time.h"
+#include "base/uuid.h"
 
 using namespace corvane;
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/json.h"
+#include "base/json.h"
 
 using namespace corvane;
 

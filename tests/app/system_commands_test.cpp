@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "app/json.h"
+#include "base/json.h"
 #include "support/test_support.h"
 
 using namespace corvane;

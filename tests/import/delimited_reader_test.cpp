@@ -2,7 +2,7 @@
 // built from rows, and the messages.
 #include <gtest/gtest.h>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "import/delimited_reader.h"
 #include "support/test_support.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/sha256.h"
+#include "base/sha256.h"
 #include "journals/embedded_data.h"
 
 namespace corvane {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/title_level.h"
 #include "journal_fixture.h"
+#include "journals/title_level.h"
 #include "journals/title_normalize.h"
 
 namespace corvane {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "app/title_level.h"
 #include "journal_fixture.h"
+#include "journals/title_level.h"
 
 namespace corvane {
 namespace {

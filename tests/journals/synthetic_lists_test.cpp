@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "app/sha256.h"
+#include "base/sha256.h"
 #include "journals/datasets.h"
 #include "journals/journal_index.h"
 #include "journals/match.h"

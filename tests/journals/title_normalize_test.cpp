@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/text.h"
-#include "app/title_level.h"
+#include "base/text.h"
+#include "journals/title_level.h"
 
 namespace corvane {
 namespace {

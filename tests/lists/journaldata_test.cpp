@@ -16,8 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/sha256.h"
-#include "app/text.h"
+#include "base/sha256.h"
+#include "base/text.h"
 #include "import/reader_dispatch.h"
 #include "journals/datasets.h"
 #include "journals/journal_index.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/title_level.h"
 #include "commands/import/duplicate_rule.h"
+#include "journals/title_level.h"
 
 using namespace corvane;
 

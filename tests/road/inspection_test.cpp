@@ -2,7 +2,7 @@
 // samples and journal groups.
 #include <gtest/gtest.h>
 
-#include "app/title_level.h"
+#include "journals/title_level.h"
 #include "road_support.h"
 
 using namespace corvane;

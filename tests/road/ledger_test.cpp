@@ -1,7 +1,7 @@
 // The duplicate ledger: listing with the kept record, and restoring.
 #include <gtest/gtest.h>
 
-#include "app/title_level.h"
+#include "journals/title_level.h"
 #include "road_support.h"
 
 using namespace corvane;

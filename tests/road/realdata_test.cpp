@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/title_level.h"
+#include "journals/title_level.h"
 #include "road_support.h"
 
 using namespace corvane;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/json.h"
+#include "base/json.h"
 #include "support/test_support.h"
 
 namespace road {

@@ -3,9 +3,9 @@
 
 #include <map>
 
-#include "app/title_level.h"
 #include "commands/screening/screening_run.h"
 #include "journals/journal_index.h"
+#include "journals/title_level.h"
 #include "screening/screening_support.h"
 
 namespace corvane {

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/sha256.h"
-#include "app/sqlite.h"
+#include "base/sha256.h"
+#include "base/sqlite.h"
 #include "commands/schema/project_database.h"
 #include "journals/embedded_data.h"
 #include "support/test_support.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "commands/project/project_folder.h"
 #include "commands/project/project_info.h"
 #include "support/test_support.h"

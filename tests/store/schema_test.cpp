@@ -6,7 +6,7 @@
 #include <regex>
 #include <set>
 
-#include "app/sha256.h"
+#include "base/sha256.h"
 #include "commands/schema/project_database.h"
 #include "store_support.h"
 #include "support/test_support.h"

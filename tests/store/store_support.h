@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sqlite.h"
+#include "base/sqlite.h"
 
 namespace corvane::testing {
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-#include "app/sha256.h"
+#include "base/sha256.h"
 #include "commands/schema/project_database.h"
 #include "commands/summary/project_summary.h"
 #include "summary/summary_support.h"

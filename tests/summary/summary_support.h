@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/json.h"
-#include "app/sqlite.h"
+#include "base/json.h"
+#include "base/sqlite.h"
 #include "support/test_support.h"
 
 namespace corvane::testing {

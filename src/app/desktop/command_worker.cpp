@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/json.h"
+#include "base/json.h"
 
 namespace corvane::desktop {
 

@@ -17,7 +17,7 @@
 #include <glib.h>
 
 #include "app/desktop/shell.h"
-#include "app/result.h"
+#include "base/result.h"
 
 namespace corvane::desktop {
 

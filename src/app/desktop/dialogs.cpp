@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/desktop/shell.h"
-#include "app/paths.h"
 #include "app/shell_ipc.h"
+#include "base/paths.h"
 
 namespace corvane::desktop {
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "app/desktop/shell.h"
-#include "app/json.h"
+#include "base/json.h"
 
 namespace corvane::desktop {
 

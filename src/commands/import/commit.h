@@ -1,7 +1,7 @@
 // The import commit: source files become a new project folder.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "commands/project/project_folder.h"
 #include "commands/project/project_info.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/json.h"
+#include "base/json.h"
 #include "journals/match.h"
 
 namespace corvane {

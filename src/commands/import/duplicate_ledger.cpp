@@ -5,12 +5,12 @@
 #include <unordered_map>
 
 #include "app/command_bodies.h"
-#include "app/json.h"
-#include "app/sqlite.h"
-#include "app/time.h"
-#include "app/title_level.h"
-#include "app/uuid.h"
+#include "base/json.h"
+#include "base/sqlite.h"
+#include "base/time.h"
+#include "base/uuid.h"
 #include "commands/schema/project_database.h"
+#include "journals/title_level.h"
 #include "journals/title_normalize.h"
 
 namespace corvane::commands {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/text.h"
-#include "app/title_level.h"
+#include "base/text.h"
+#include "journals/title_level.h"
 #include "journals/title_normalize.h"
 
 namespace corvane {

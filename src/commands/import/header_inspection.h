@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "import/delimited_reader.h"
 
 namespace corvane {

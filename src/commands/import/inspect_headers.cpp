@@ -1,10 +1,10 @@
 #include <optional>
 
 #include "app/command_bodies.h"
-#include "app/files.h"
-#include "app/json.h"
-#include "app/paths.h"
-#include "app/text.h"
+#include "base/files.h"
+#include "base/json.h"
+#include "base/paths.h"
+#include "base/text.h"
 #include "commands/import/header_inspection.h"
 #include "import/csv_reader.h"
 #include "import/workbook_reader.h"

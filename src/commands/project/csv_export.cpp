@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "app/json.h"
+#include "base/json.h"
 
 namespace corvane::csv_export {
 

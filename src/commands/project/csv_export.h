@@ -40,8 +40,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/files.h"
-#include "app/result.h"
+#include "base/files.h"
+#include "base/result.h"
 
 namespace corvane::csv_export {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/command_bodies.h"
-#include "app/files.h"
-#include "app/json.h"
-#include "app/sqlite.h"
+#include "base/files.h"
+#include "base/json.h"
+#include "base/sqlite.h"
 #include "commands/project/csv_export.h"
 #include "commands/schema/project_database.h"
 #include "journals/match.h"

@@ -1,11 +1,11 @@
 // Opening a saved project: its identity from metadata.json and a summary of
 // the saved records, with every journal matched anew at the current level.
 #include "app/command_bodies.h"
-#include "app/files.h"
-#include "app/json.h"
-#include "app/paths.h"
-#include "app/sqlite.h"
-#include "app/text.h"
+#include "base/files.h"
+#include "base/json.h"
+#include "base/paths.h"
+#include "base/sqlite.h"
+#include "base/text.h"
 #include "commands/import/dataset_summary.h"
 #include "commands/project/project_folder.h"
 #include "commands/project/project_info.h"

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "app/command_bodies.h"
-#include "app/json.h"
 #include "app/split_scan.h"
-#include "app/sqlite.h"
-#include "app/text.h"
+#include "base/json.h"
+#include "base/sqlite.h"
+#include "base/text.h"
 #include "commands/schema/project_database.h"
 
 namespace corvane::commands {

@@ -1,10 +1,10 @@
 #include "commands/project/project_folder.h"
 
-#include "app/files.h"
-#include "app/json.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/uuid.h"
+#include "base/files.h"
+#include "base/json.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/uuid.h"
 
 namespace corvane::project {
 

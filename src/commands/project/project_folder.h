@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "commands/project/project_info.h"
 #include "import/column_mapping.h"
 

@@ -1,7 +1,7 @@
 #include "commands/project/project_info.h"
 
-#include "app/paths.h"
-#include "app/text.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 namespace corvane {
 

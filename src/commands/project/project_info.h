@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/json.h"
+#include "base/json.h"
 
 namespace corvane {
 

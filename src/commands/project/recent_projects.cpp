@@ -4,11 +4,11 @@
 #include <array>
 
 #include "app/command_bodies.h"
-#include "app/files.h"
-#include "app/json.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/time.h"
+#include "base/files.h"
+#include "base/json.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/time.h"
 #include "commands/project/project_folder.h"
 #include "commands/project/project_info.h"
 #include "commands/schema/project_database.h"

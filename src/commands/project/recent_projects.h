@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/command.h"
-#include "app/result.h"
+#include "base/result.h"
 
 namespace corvane::project {
 

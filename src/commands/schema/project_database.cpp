@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "app/files.h"
-#include "app/paths.h"
-#include "app/time.h"
+#include "base/files.h"
+#include "base/paths.h"
+#include "base/time.h"
 
 namespace corvane::schema {
 

@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
-#include "app/result.h"
-#include "app/sqlite.h"
+#include "base/result.h"
+#include "base/sqlite.h"
 
 namespace corvane::schema {
 

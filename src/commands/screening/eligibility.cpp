@@ -4,7 +4,7 @@
 
 #include <unicode/ucasemap.h>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace corvane {
 

@@ -1,9 +1,9 @@
 // The project's PRISMA figures: one JSON text typed on the PRISMA sheet,
 // stored and returned whole. The back-end never reads inside it.
 #include "app/command_bodies.h"
-#include "app/json.h"
-#include "app/sqlite.h"
-#include "app/time.h"
+#include "base/json.h"
+#include "base/sqlite.h"
+#include "base/time.h"
 #include "commands/schema/project_database.h"
 
 namespace corvane::commands {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/decode.h"
+#include "base/decode.h"
 
 namespace corvane {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/json.h"
-#include "app/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace corvane {
 

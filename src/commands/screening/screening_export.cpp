@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/command_bodies.h"
-#include "app/sqlite.h"
+#include "base/sqlite.h"
 #include "commands/project/csv_export.h"
 #include "commands/schema/project_database.h"
 #include "commands/screening/screening_lists.h"

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "app/command_bodies.h"
-#include "app/json.h"
 #include "app/split_scan.h"
-#include "app/sqlite.h"
-#include "app/text.h"
+#include "base/json.h"
+#include "base/sqlite.h"
+#include "base/text.h"
 #include "commands/import/dataset_summary.h"
 #include "commands/schema/project_database.h"
 

@@ -10,13 +10,13 @@
 #include <unordered_map>
 
 #include "app/command_bodies.h"
-#include "app/text.h"
-#include "app/time.h"
-#include "app/title_level.h"
-#include "app/uuid.h"
+#include "base/text.h"
+#include "base/time.h"
+#include "base/uuid.h"
 #include "commands/schema/project_database.h"
 #include "commands/screening/eligibility.h"
 #include "journals/embedded_data.h"
+#include "journals/title_level.h"
 #include "journals/title_normalize.h"
 
 namespace corvane {

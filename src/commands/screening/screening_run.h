@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/json.h"
-#include "app/result.h"
-#include "app/sqlite.h"
+#include "base/json.h"
+#include "base/result.h"
+#include "base/sqlite.h"
 #include "commands/screening/quality_rule.h"
 #include "journals/journal_index.h"
 

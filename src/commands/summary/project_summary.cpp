@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "app/command_bodies.h"
-#include "app/sqlite.h"
-#include "app/text.h"
+#include "base/sqlite.h"
+#include "base/text.h"
 #include "commands/schema/project_database.h"
 #include "journals/journal_index.h"
 #include "journals/key_table.h"

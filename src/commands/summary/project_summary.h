@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/json.h"
-#include "app/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace corvane::summary {
 

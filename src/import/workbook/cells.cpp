@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/json.h"
-#include "app/text.h"
+#include "base/json.h"
+#include "base/text.h"
 
 namespace corvane::workbook {
 

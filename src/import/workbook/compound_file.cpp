@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "import/workbook/formats.h"
 
 namespace corvane::workbook {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "import/workbook/formats.h"
 #include "import/workbook/xml.h"
 

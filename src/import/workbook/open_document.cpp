@@ -3,7 +3,7 @@
 // laid out: an empty repeated row or cell only moves the position on.
 #include <charconv>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "import/workbook/formats.h"
 #include "import/workbook/xml.h"
 

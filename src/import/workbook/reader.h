@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "import/workbook_reader.h"
 
 namespace corvane::workbook {

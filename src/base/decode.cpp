@@ -1,4 +1,4 @@
-#include "app/decode.h"
+#include "base/decode.h"
 
 #include <limits>
 

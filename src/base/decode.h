@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/json.h"
-#include "app/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace corvane::decode {
 

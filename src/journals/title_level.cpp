@@ -1,4 +1,4 @@
-#include "app/title_level.h"
+#include "journals/title_level.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "app/uuid.h"
+#include "base/uuid.h"
 
 #include <sys/random.h>
 

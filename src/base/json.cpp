@@ -1,11 +1,11 @@
-#include "app/json.h"
+#include "base/json.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace corvane {
 

@@ -1,10 +1,10 @@
-#include "app/sqlite.h"
+#include "base/sqlite.h"
 
 #include <limits>
 
-#include "app/files.h"
-#include "app/paths.h"
-#include "app/text.h"
+#include "base/files.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 namespace corvane::sql {
 

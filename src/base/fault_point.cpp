@@ -1,4 +1,4 @@
-#include "app/fault_point.h"
+#include "base/fault_point.h"
 
 #include <csignal>
 #include <cstdlib>

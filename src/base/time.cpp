@@ -1,4 +1,4 @@
-#include "app/time.h"
+#include "base/time.h"
 
 #include <ctime>
 
