@@ -11,7 +11,7 @@ namespace corvane::sql {
 namespace {
 
 // The engine's memory statistics take one process-wide lock around every
-// allocation. Nothing reads them, and the split scans (app/split_scan.h)
+// allocation. Nothing reads them, and the split scans (store/split_scan.h)
 // run several connections at once, which would queue on that lock. The
 // setting is only accepted before the engine's first use, so it is made
 // while the program starts, before any thread could use the engine.

@@ -1,5 +1,5 @@
 // The CSV dialect and the write protocol shared by every export.
-#include "commands/project/csv_export.h"
+#include "store/csv_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <map>
 
-#include "app/split_scan.h"
 #include "exports_support.h"
+#include "store/split_scan.h"
 
 namespace {
 

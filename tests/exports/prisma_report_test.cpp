@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "commands/schema/project_database.h"
 #include "exports_support.h"
+#include "store/project_database.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
-#include "app/split_scan.h"
 #include "screening/screening_support.h"
+#include "store/split_scan.h"
 
 namespace corvane {
 namespace {

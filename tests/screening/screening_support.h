@@ -14,8 +14,8 @@
 
 #include "base/sha256.h"
 #include "base/sqlite.h"
-#include "commands/schema/project_database.h"
 #include "journals/embedded_data.h"
+#include "store/project_database.h"
 #include "support/test_support.h"
 
 namespace corvane::testing {

@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "base/files.h"
-#include "commands/project/project_folder.h"
-#include "commands/project/project_info.h"
+#include "store/project_folder.h"
+#include "store/project_info.h"
 #include "support/test_support.h"
 
 namespace corvane {

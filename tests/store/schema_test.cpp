@@ -7,7 +7,7 @@
 #include <set>
 
 #include "base/sha256.h"
-#include "commands/schema/project_database.h"
+#include "store/project_database.h"
 #include "store_support.h"
 #include "support/test_support.h"
 

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "base/sha256.h"
-#include "commands/schema/project_database.h"
 #include "commands/summary/project_summary.h"
+#include "store/project_database.h"
 #include "summary/summary_support.h"
 
 using namespace corvane;

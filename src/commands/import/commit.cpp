@@ -8,9 +8,9 @@
 #include "base/time.h"
 #include "base/uuid.h"
 #include "commands/import/duplicate_rule.h"
-#include "commands/schema/project_database.h"
 #include "import/reader_dispatch.h"
 #include "journals/title_normalize.h"
+#include "store/project_database.h"
 
 namespace corvane {
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/result.h"
-#include "commands/project/project_folder.h"
-#include "commands/project/project_info.h"
+#include "store/project_folder.h"
+#include "store/project_info.h"
 
 namespace corvane {
 

@@ -9,9 +9,9 @@
 #include "base/sqlite.h"
 #include "base/time.h"
 #include "base/uuid.h"
-#include "commands/schema/project_database.h"
 #include "journals/title_level.h"
 #include "journals/title_normalize.h"
+#include "store/project_database.h"
 
 namespace corvane::commands {
 

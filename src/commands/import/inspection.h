@@ -9,8 +9,8 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "commands/import/dataset_summary.h"
 #include "import/column_mapping.h"
+#include "store/dataset_summary.h"
 
 namespace corvane {
 

@@ -14,9 +14,9 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/sqlite.h"
-#include "commands/project/csv_export.h"
-#include "commands/schema/project_database.h"
 #include "journals/match.h"
+#include "store/csv_file.h"
+#include "store/project_database.h"
 
 namespace corvane::commands {
 

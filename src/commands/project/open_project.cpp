@@ -6,11 +6,11 @@
 #include "base/paths.h"
 #include "base/sqlite.h"
 #include "base/text.h"
-#include "commands/import/dataset_summary.h"
-#include "commands/project/project_folder.h"
-#include "commands/project/project_info.h"
-#include "commands/schema/project_database.h"
 #include "journals/match.h"
+#include "store/dataset_summary.h"
+#include "store/project_database.h"
+#include "store/project_folder.h"
+#include "store/project_info.h"
 
 namespace corvane::commands {
 

@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "app/command_bodies.h"
-#include "app/split_scan.h"
 #include "base/json.h"
 #include "base/sqlite.h"
 #include "base/text.h"
-#include "commands/schema/project_database.h"
+#include "store/project_database.h"
+#include "store/split_scan.h"
 
 namespace corvane::commands {
 
@@ -119,7 +119,7 @@ bool write_row(JsonWriter& json, const sql::Statement& row) {
 
 // A search, or an order that no index serves, reads every paper. On a large
 // project that pass is split by row id range across a few connections
-// (app/split_scan.h), which answer the count and the page's row ids; the
+// (store/split_scan.h), which answer the count and the page's row ids; the
 // page's values are then read by row id on the command's own connection.
 // Nothing when the split did not happen or gave up: the single-connection
 // statements below then answer.

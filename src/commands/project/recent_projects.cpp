@@ -9,9 +9,9 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/time.h"
-#include "commands/project/project_folder.h"
-#include "commands/project/project_info.h"
-#include "commands/schema/project_database.h"
+#include "store/project_database.h"
+#include "store/project_folder.h"
+#include "store/project_info.h"
 
 namespace corvane::project {
 

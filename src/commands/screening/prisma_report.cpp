@@ -4,7 +4,7 @@
 #include "base/json.h"
 #include "base/sqlite.h"
 #include "base/time.h"
-#include "commands/schema/project_database.h"
+#include "store/project_database.h"
 
 namespace corvane::commands {
 

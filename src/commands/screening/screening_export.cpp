@@ -5,9 +5,9 @@
 
 #include "app/command_bodies.h"
 #include "base/sqlite.h"
-#include "commands/project/csv_export.h"
-#include "commands/schema/project_database.h"
 #include "commands/screening/screening_lists.h"
+#include "store/csv_file.h"
+#include "store/project_database.h"
 
 namespace corvane::commands {
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "app/command_bodies.h"
-#include "app/split_scan.h"
 #include "base/json.h"
 #include "base/sqlite.h"
 #include "base/text.h"
-#include "commands/import/dataset_summary.h"
-#include "commands/schema/project_database.h"
+#include "store/dataset_summary.h"
+#include "store/project_database.h"
+#include "store/split_scan.h"
 
 namespace corvane {
 
@@ -142,7 +142,7 @@ bool decisions_are_many(sql::Database& db, const std::string& rule_id, const std
 }
 
 // The page of a large project through a scan of the papers split by row id
-// range (app/split_scan.h), which answers the count and the ids of the
+// range (store/split_scan.h), which answers the count and the ids of the
 // page's papers and decisions; their values are then read by id on the
 // command's own connection. Nothing when the split did not happen or gave
 // up: the single statements then answer.

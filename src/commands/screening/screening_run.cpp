@@ -13,11 +13,11 @@
 #include "base/text.h"
 #include "base/time.h"
 #include "base/uuid.h"
-#include "commands/schema/project_database.h"
 #include "commands/screening/eligibility.h"
 #include "journals/embedded_data.h"
 #include "journals/title_level.h"
 #include "journals/title_normalize.h"
+#include "store/project_database.h"
 
 namespace corvane {
 

@@ -11,10 +11,10 @@
 #include "app/command_bodies.h"
 #include "base/sqlite.h"
 #include "base/text.h"
-#include "commands/schema/project_database.h"
 #include "journals/journal_index.h"
 #include "journals/key_table.h"
 #include "journals/match.h"
+#include "store/project_database.h"
 
 namespace corvane::summary {
 

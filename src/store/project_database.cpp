@@ -1,4 +1,4 @@
-#include "commands/schema/project_database.h"
+#include "store/project_database.h"
 
 #include <array>
 #include <string>

@@ -1,4 +1,4 @@
-#include "commands/import/dataset_summary.h"
+#include "store/dataset_summary.h"
 
 #include <string>
 

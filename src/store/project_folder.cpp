@@ -1,4 +1,4 @@
-#include "commands/project/project_folder.h"
+#include "store/project_folder.h"
 
 #include "base/files.h"
 #include "base/json.h"

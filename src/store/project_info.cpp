@@ -1,4 +1,4 @@
-#include "commands/project/project_info.h"
+#include "store/project_info.h"
 
 #include "base/paths.h"
 #include "base/text.h"

@@ -1,4 +1,4 @@
-#include "commands/project/csv_export.h"
+#include "store/csv_file.h"
 
 #include <array>
 #include <charconv>

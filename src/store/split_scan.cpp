@@ -1,4 +1,4 @@
-#include "app/split_scan.h"
+#include "store/split_scan.h"
 
 #include <algorithm>
 #include <atomic>

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "commands/project/project_info.h"
 #include "import/column_mapping.h"
+#include "store/project_info.h"
 
 namespace corvane::project {
 
