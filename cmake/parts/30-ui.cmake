@@ -21,7 +21,7 @@ if(NOT EXISTS "${CMAKE_SOURCE_DIR}/ui/node_modules/.bin/vite")
   message(FATAL_ERROR "ui/node_modules is missing: run scripts/setup first")
 endif()
 
-add_executable(corvane-embed-assets tools/embed_assets.cpp src/app/assets.cpp)
+add_executable(corvane-embed-assets tools/embed_assets.cpp src/shells/assets.cpp)
 target_include_directories(corvane-embed-assets PRIVATE "${CMAKE_SOURCE_DIR}/src")
 target_link_libraries(corvane-embed-assets PRIVATE PkgConfig::BROTLI)
 
@@ -51,12 +51,12 @@ add_library(corvane_ui_assets STATIC "${CORVANE_UI_GENERATED}")
 target_link_libraries(corvane_ui_assets PUBLIC corvane_core)
 
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-add_executable(corvane-bridge src/app/bridge/bridge_main.cpp)
+add_executable(corvane-bridge src/shells/bridge/bridge_main.cpp)
 target_link_libraries(corvane-bridge PRIVATE corvane_ui_assets corvane_core PkgConfig::HTTPLIB Threads::Threads)
 
 if(CORVANE_BUILD_DESKTOP)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
-  file(GLOB CORVANE_DESKTOP_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/app/desktop/*.cpp")
+  file(GLOB CORVANE_DESKTOP_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/shells/desktop/*.cpp")
   add_executable(corvane-studio ${CORVANE_DESKTOP_SOURCES})
   target_link_libraries(corvane-studio PRIVATE corvane_ui_assets corvane_core PkgConfig::WEBKIT Threads::Threads)
 endif()

@@ -21,6 +21,9 @@ namespace corvane {
 
 using Json = nlohmann::json;
 
+// An encoded JSON value, such as a command's answer.
+using JsonText = std::string;
+
 struct JsonParseOptions {
   // A key that occurs twice in one object fails the parse.
   bool reject_duplicate_keys = false;

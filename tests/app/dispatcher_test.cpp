@@ -5,7 +5,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/dispatcher.h"
+#include "commands/dispatcher.h"
 #include "support/test_support.h"
 
 using namespace corvane;
@@ -172,8 +172,8 @@ TEST(Dispatch, MappingAndRuleDecoders) {
 TEST(Dispatch, AnUnexpectedFailureInABodyIsAnsweredNotFatal) {
   static constexpr ArgumentSpec kNoArgs[] = {{"", ArgumentKind::ApplicationHandle}};
   const CommandSpec table[] = {
-      {"throws_logic", kNoArgs, [](const Arguments&) -> CommandResult { throw std::runtime_error("boom"); }},
-      {"throws_memory", kNoArgs, [](const Arguments&) -> CommandResult { throw std::bad_alloc(); }},
+      {"throws_logic", kNoArgs, [](const Arguments&) -> Result<JsonText> { throw std::runtime_error("boom"); }},
+      {"throws_memory", kNoArgs, [](const Arguments&) -> Result<JsonText> { throw std::bad_alloc(); }},
   };
   AppHandle app = default_app_handle();
   for (const auto& [name, sentence] :

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "app/app_config.h"
-#include "app/assets.h"
-#include "app/shell_ipc.h"
+#include "shells/app_config.h"
+#include "shells/assets.h"
+#include "shells/shell_ipc.h"
 #include "support/test_support.h"
 
 namespace corvane {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/import/duplicate_rule.h"
+#include "families/import/duplicate_rule.h"
 #include "journals/title_level.h"
 
 using namespace corvane;

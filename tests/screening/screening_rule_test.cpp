@@ -1,9 +1,9 @@
 // The rule's decoders and stored text, its validation, and the paper tests.
 #include <gtest/gtest.h>
 
-#include "commands/screening/eligibility.h"
-#include "commands/screening/quality_rule.h"
-#include "commands/screening/screening_run.h"
+#include "families/screening/eligibility.h"
+#include "families/screening/quality_rule.h"
+#include "families/screening/screening_run.h"
 
 namespace corvane {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "commands/screening/screening_run.h"
+#include "families/screening/screening_run.h"
 #include "journals/journal_index.h"
 #include "journals/title_level.h"
 #include "screening/screening_support.h"

@@ -25,7 +25,7 @@ if(TARGET corvane-lists AND TARGET test_screening AND IS_DIRECTORY "${CORVANE_JO
     DEPENDS corvane-lists ${_jd_sources}
     COMMENT "Making the journal lists of ${CORVANE_JOURNALDATA_DIR}"
     VERBATIM)
-  add_executable(corvane-invoke-journaldata "${CMAKE_SOURCE_DIR}/src/app/invoke_main.cpp")
+  add_executable(corvane-invoke-journaldata "${CMAKE_SOURCE_DIR}/src/shells/invoke/invoke_main.cpp")
   # The lists here come first on the link line, so the default lists that
   # corvane_core's archive also holds are never linked in.
   corvane_embed_journal_data(corvane-invoke-journaldata "${_jd_lists}" journaldata MADE_BY "${_jd_lists}/made.stamp")

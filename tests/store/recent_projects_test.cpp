@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "app/command_bodies.h"
-#include "commands/project/recent_projects.h"
+#include "commands/app_handle.h"
+#include "families/project/recent_projects.h"
 #include "support/test_support.h"
 
 namespace corvane {
@@ -352,22 +352,21 @@ TEST_F(RecentProjects, FileSystemFailuresHaveTheirSentences) {
 }
 
 TEST_F(RecentProjects, WithoutADataFolderEveryCommandSaysSo) {
-  AppHandle nowhere{[]() -> std::optional<std::string> { return std::nullopt; }};
+  const std::optional<std::string> nowhere;
   const char* sentence = "Corvane could not locate its local settings folder.";
-  EXPECT_EQ(commands::list_recent_projects(nowhere).text(), sentence);
-  EXPECT_EQ(commands::register_recent_project(nowhere, "/not/a/project").text(), sentence);
-  EXPECT_EQ(commands::forget_recent_project(nowhere, "/x").text(), sentence);
+  EXPECT_EQ(project::list_recent_projects(nowhere).error(), sentence);
+  EXPECT_EQ(project::register_recent_project(nowhere, "/not/a/project").error(), sentence);
+  EXPECT_EQ(project::forget_recent_project(nowhere, "/x").error(), sentence);
 
   // Without HOME or an absolute XDG_DATA_HOME the platform names no folder.
   const char* home = std::getenv("HOME");
   const std::string saved_home = home ? home : "";
   ::setenv("XDG_DATA_HOME", "relative/data", 1);
   ::unsetenv("HOME");
-  AppHandle handle = default_app_handle();
-  auto answer = commands::list_recent_projects(handle);
+  auto answer = project::list_recent_projects(default_app_handle().app_data_folder());
   if (home) ::setenv("HOME", saved_home.c_str(), 1);
   EXPECT_FALSE(answer.ok());
-  EXPECT_EQ(answer.text(), sentence);
+  EXPECT_EQ(answer.error(), sentence);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "base/sha256.h"
-#include "commands/summary/project_summary.h"
+#include "families/summary/project_summary.h"
 #include "store/project_database.h"
 #include "summary/summary_support.h"
 

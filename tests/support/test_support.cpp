@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dispatcher.h"
+#include "commands/dispatcher.h"
 
 namespace corvane::testing {
 

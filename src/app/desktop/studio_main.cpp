@@ -1,4 +1,0 @@
-// corvane-studio: the desktop program.
-#include "app/desktop/shell.h"
-
-int main() { return corvane::desktop::run(); }

@@ -1,0 +1,229 @@
+#include "families/import/inspection.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "families/import/duplicate_rule.h"
+#include "import/reader_dispatch.h"
+
+namespace corvane {
+
+namespace {
+
+enum IssueKind {
+  kDuplicates,
+  kMissingTitle,
+  kIncomplete,
+  kExtra,
+  kQuotedSpans,
+  kUnrecognizedYear,
+  kMissingSource,
+  kIssueKinds
+};
+
+struct IssueText {
+  const char* kind;
+  const char* guidance;
+};
+
+constexpr std::array<IssueText, kIssueKinds> kIssueTexts = {{
+    {"Duplicate records",
+     "Rows sharing a DOI \xE2\x80\x94 or, without a DOI, the same title and year \xE2\x80\x94 with an earlier "
+     "row. The first occurrence is kept; every duplicate is listed for review and recorded in the project."},
+    {"Missing title", "These rows have no title and will not be saved into the project."},
+    {"Incomplete rows",
+     "These rows have fewer columns than the header. The missing fields will be saved as empty; re-export to "
+     "recover them."},
+    {"Extra columns",
+     "These rows have more columns than the header. The additional values are kept in the original row but "
+     "not mapped."},
+    {"Quoted cells across rows",
+     "In these rows a cell opens with a quotation mark and runs past a line end or a tab, so it may hold the "
+     "text of the rows after it. Check "},
+    {"Unrecognized year", "The original value will be preserved for review."},
+    {"Missing source title", "The paper can be imported, but journal matching will wait."},
+}};
+
+// Journal groups: one per distinct (source title, ISSN) pair of the ready records.
+class JournalGroups {
+ public:
+  void add(const std::string& title, const std::string& issn) {
+    scratch_.clear();
+    scratch_.append(std::to_string(title.size())).push_back(':');
+    scratch_.append(title).append(issn);
+    auto [it, inserted] = index_.try_emplace(scratch_, groups_.size());
+    if (inserted) groups_.push_back(Group{title, issn, 0});
+    ++groups_[it->second].count;
+  }
+
+  // In (title, ISSN) byte order.
+  template <class Fn>
+  void for_each_sorted(Fn&& fn) {
+    std::sort(groups_.begin(), groups_.end(), [](const Group& a, const Group& b) {
+      return a.title != b.title ? a.title < b.title : a.issn < b.issn;
+    });
+    for (const Group& g : groups_) fn(g.title, g.issn, g.count);
+  }
+
+ private:
+  struct Group {
+    std::string title, issn;
+    std::uint64_t count;
+  };
+  std::unordered_map<std::string, std::size_t> index_;
+  std::vector<Group> groups_;
+  std::string scratch_;
+};
+
+// The rows the user should look at, named in the guidance of their issue.
+class RowList {
+ public:
+  void add(const std::string& file, std::uint64_t row) {
+    if (named_.size() < kNamed) {
+      named_.push_back(file + " row " + std::to_string(row));
+    } else {
+      ++more_;
+    }
+  }
+  std::string text() const {
+    std::string out;
+    for (std::size_t i = 0; i < named_.size(); ++i) {
+      if (i > 0) out += i + 1 == named_.size() && more_ == 0 ? " and " : ", ";
+      out += named_[i];
+    }
+    if (more_ > 0) out += " and " + std::to_string(more_) + (more_ == 1 ? " more row" : " more rows");
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kNamed = 10;
+  std::vector<std::string> named_;
+  std::uint64_t more_ = 0;
+};
+
+}  // namespace
+
+Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, const ColumnMapping& mapping) {
+  if (paths.empty()) return fail("Choose at least one source file to import.");
+
+  ImportInspection result;
+  DatasetSummary& summary = result.combined;
+  DuplicateKeySet keys;
+  JournalGroups groups;
+  std::unordered_set<std::string> distinct_titles;
+  std::array<std::uint64_t, kIssueKinds> issue_counts{};
+  RowList quoted_span_rows;
+  unsigned largest_mapped = 0;
+  std::string single_name, single_format;
+
+  for (const std::string& path : paths) {
+    auto parsed = parse_source_file(path, mapping);
+    if (!parsed) return parsed.failure();
+    largest_mapped = std::max(largest_mapped, parsed->mapped_field_count);
+    SourceFileSummary file{parsed->display_name, parsed->format_name, 0, 0, 0};
+
+    for (const SourceRecord& record : parsed->records) {
+      if (record.column_count_status == ColumnCountStatus::More) ++issue_counts[kExtra];
+      if (record.column_count_status == ColumnCountStatus::Fewer) ++issue_counts[kIncomplete];
+      if (record.quoted_cell_spans) {
+        ++issue_counts[kQuotedSpans];
+        quoted_span_rows.add(parsed->display_name, record.source_row);
+      }
+      ++summary.total_records;
+      ++file.total_records;
+      if (record.title.empty()) {
+        ++issue_counts[kMissingTitle];
+        continue;
+      }
+      if (auto reason = check_duplicate(keys, record.title, record.doi, record.year)) {
+        ++result.duplicate_records;
+        ++file.duplicate_records;
+        if (result.duplicate_samples.size() < kDuplicateSampleLimit) {
+          result.duplicate_samples.push_back(DuplicateSample{parsed->display_name, record.title, record.year,
+                                                             record.source_title, record.doi,
+                                                             std::string(*reason)});
+        }
+        continue;
+      }
+      if (!record.source_title.empty()) {
+        if (!distinct_titles.contains(record.source_title)) distinct_titles.insert(record.source_title);
+        groups.add(record.source_title, record.issn);
+      } else {
+        ++issue_counts[kMissingSource];
+      }
+      if (record.year) ++summary.years[*record.year];
+      ++summary.ready_records;
+      ++file.kept_records;
+      if (!record.year_text.empty() && !record.year) ++issue_counts[kUnrecognizedYear];
+      if (summary.papers.size() < kPaperSampleLimit) {
+        summary.papers.push_back(PaperSample{record.title, record.authors, record.year, record.source_title,
+                                             record.citation_count, record.doi, record.issn});
+      }
+    }
+    single_name = parsed->display_name;
+    single_format = parsed->format_name;
+    result.files.push_back(std::move(file));
+  }
+
+  if (summary.total_records == 0) return fail("The selected files contain no research records.");
+  issue_counts[kDuplicates] = result.duplicate_records;
+  for (int kind = 0; kind < kIssueKinds; ++kind) {
+    if (issue_counts[kind] > 0) {
+      std::string guidance = kIssueTexts[kind].guidance;
+      if (kind == kQuotedSpans) guidance += quoted_span_rows.text() + " in the source file before saving.";
+      summary.issues.push_back(ImportIssue{kIssueTexts[kind].kind, issue_counts[kind], std::move(guidance)});
+    }
+  }
+
+  groups.for_each_sorted([&](const std::string& title, const std::string& issn, std::uint64_t count) {
+    summary.journals.push_back(match_journal(title, issn, count));
+  });
+  summary.matched_journals = count_matched_journals(summary.journals);
+
+  summary.source_path = paths.front();
+  if (paths.size() == 1) {
+    summary.file_name = single_name;
+    summary.source_format = single_format;
+  } else {
+    summary.file_name = std::to_string(paths.size()) + " source files";
+    summary.source_format = "Merged import";
+  }
+  summary.mapped_fields = largest_mapped;
+  summary.confidence = largest_mapped >= 5 ? "High" : "Medium";
+  summary.unique_journals = distinct_titles.size();
+  return result;
+}
+
+void write_import_inspection(JsonWriter& out, const ImportInspection& inspection) {
+  out.begin_object().key("combined");
+  write_dataset_summary(out, inspection.combined);
+  out.key("files").begin_array();
+  for (const SourceFileSummary& f : inspection.files) {
+    out.begin_object()
+        .field("fileName", f.file_name)
+        .field("sourceFormat", f.source_format)
+        .field("totalRecords", f.total_records)
+        .field("keptRecords", f.kept_records)
+        .field("duplicateRecords", f.duplicate_records)
+        .end_object();
+  }
+  out.end_array();
+  out.field("duplicateRecords", inspection.duplicate_records);
+  out.key("duplicateSamples").begin_array();
+  for (const DuplicateSample& d : inspection.duplicate_samples) {
+    out.begin_object()
+        .field("fileName", d.file_name)
+        .field("title", d.title)
+        .field("year", d.year)
+        .field("journal", d.journal)
+        .field("doi", d.doi)
+        .field("matchedOn", d.matched_on)
+        .end_object();
+  }
+  out.end_array();
+  out.end_object();
+}
+
+}  // namespace corvane

@@ -1,0 +1,179 @@
+// Opening a saved project: its identity from metadata.json and a summary of
+// the saved records, with every journal matched anew at the current level.
+#include "families/project/open_project.h"
+
+#include "base/files.h"
+#include "base/json.h"
+#include "base/paths.h"
+#include "base/sqlite.h"
+#include "base/text.h"
+#include "journals/match.h"
+#include "store/dataset_summary.h"
+#include "store/project_database.h"
+#include "store/project_folder.h"
+#include "store/project_info.h"
+
+namespace corvane::project {
+
+namespace {
+
+constexpr const char* kImportTotals =
+    "SELECT COUNT(*), COALESCE(MAX(source_sha256), ''), COALESCE(SUM(record_count), 0), "
+    "COALESCE(SUM(duplicates_skipped), 0), COALESCE(SUM(records_skipped), 0) FROM imports";
+constexpr const char* kSingleImportName = "SELECT source_file_name FROM imports";
+constexpr const char* kYearHistogram =
+    "SELECT publication_year, COUNT(*) FROM papers WHERE publication_year IS NOT NULL GROUP BY "
+    "publication_year ORDER BY publication_year";
+constexpr const char* kPaperSamples =
+    "SELECT title, COALESCE(authors_raw, ''), publication_year, COALESCE(source_title, ''), citation_count, "
+    "COALESCE(doi, ''), COALESCE(issn, '') FROM papers ORDER BY rowid LIMIT 100";
+constexpr const char* kJournalGroups =
+    "SELECT source_title, COALESCE(issn, ''), COUNT(*) FROM papers WHERE source_title IS NOT NULL AND "
+    "TRIM(source_title) != '' GROUP BY source_title, issn ORDER BY source_title";
+constexpr const char* kRecordCount = "SELECT COUNT(*) FROM papers";
+constexpr const char* kJournalCount =
+    "SELECT COUNT(DISTINCT source_title) FROM papers WHERE source_title IS NOT NULL AND TRIM(source_title) != ''";
+
+using Step = sql::Statement::Step;
+
+struct Identity {
+  std::string project_id;
+  std::string name;
+};
+
+Result<Identity> read_identity(const std::string& folder) {
+  auto bytes = files::read_file(paths::join(folder, kMetadataFileName));
+  if (!bytes) return fail("The project metadata could not be read.");
+  auto parsed = parse_json(*bytes);
+  if (!parsed) return fail("The project metadata is damaged.");
+  const Json& meta = *parsed;
+  if (!meta.is_object() || !meta.contains("projectId") || !meta["projectId"].is_string()) {
+    return fail("The project identifier is missing.");
+  }
+  Identity identity{meta["projectId"].get<std::string>(), kDefaultProjectName};
+  if (auto it = meta.find("name"); it != meta.end() && it->is_string()) identity.name = it->get<std::string>();
+  return identity;
+}
+
+// Runs a one-row query and reads its single unsigned count.
+bool read_count(sql::Database& db, const char* query, std::uint64_t& out) {
+  auto s = db.prepare(query);
+  return s && s->step() == Step::Row && s->read_u64(0, out);
+}
+
+}  // namespace
+
+Result<JsonText> open_project(const std::string& project_path) {
+  const auto extension = paths::extension(project_path);
+  if (!files::is_directory(project_path) || !extension || *extension != kProjectExtension) {
+    return fail("Choose a Corvane project folder ending in .corvane.");
+  }
+  if (!files::is_regular_file(paths::join(project_path, kMetadataFileName)) ||
+      !files::is_regular_file(schema::database_path(project_path))) {
+    return fail("This project is incomplete or some required files are missing.");
+  }
+  auto identity = read_identity(project_path);
+  if (!identity) return identity.failure();
+
+  auto opened = schema::open_project_database(
+      project_path, schema::DatabaseMode::ReadWrite,
+      {.missing = "The project could not be opened.", .open_failed = "The project could not be opened."});
+  if (!opened) return opened.failure();
+  sql::Database& db = opened->connection;
+
+  ProjectInfo info;
+  info.project_id = identity->project_id;
+  info.project_path = project_path;
+  info.project_name = identity->name;
+  info.schema_version = opened->schema_version.value_or(schema::kCurrentSchemaVersion);
+
+  constexpr const char* kHistoryMissing = "The project import history is missing.";
+  std::uint64_t imports = 0;
+  {
+    auto totals = db.prepare(kImportTotals);
+    if (!totals || totals->step() != Step::Row || !totals->read_u64(0, imports) ||
+        !totals->read_text(1, info.source_sha256) || !totals->read_u64(2, info.record_count) ||
+        !totals->read_u64(3, info.duplicates_skipped) || !totals->read_u64(4, info.records_skipped)) {
+      return fail(kHistoryMissing);
+    }
+  }
+  DatasetSummary summary;
+  summary.source_path = project_path;
+  summary.source_format = "Saved Corvane project";
+  summary.confidence = "High";
+  summary.mapped_fields = 7;
+  if (imports == 0) return fail(kHistoryMissing);
+  if (imports == 1) {
+    auto name = db.prepare(kSingleImportName);
+    if (!name || name->step() != Step::Row || !name->read_text(0, summary.file_name)) {
+      return fail(kHistoryMissing);
+    }
+  } else {
+    summary.file_name = std::to_string(imports) + " merged source files";
+  }
+
+  {
+    auto years = db.prepare(kYearHistogram);
+    if (!years) return fail("Publication-year data could not be prepared.");
+    while (true) {
+      const Step step = years->step();
+      if (step == Step::Done) break;
+      std::int32_t year = 0;
+      std::uint64_t count = 0;
+      if (step == Step::Error || !years->read_i32(0, year) || !years->read_u64(1, count)) {
+        return fail("A publication-year value is damaged.");
+      }
+      summary.years[year] = count;
+    }
+  }
+  {
+    auto papers = db.prepare(kPaperSamples);
+    if (!papers) return fail("Project records could not be prepared.");
+    while (true) {
+      const Step step = papers->step();
+      if (step == Step::Done) break;
+      PaperSample p;
+      if (step == Step::Error || !papers->read_text(0, p.title) || !papers->read_text(1, p.authors) ||
+          !papers->read_optional_i32(2, p.year) || !papers->read_text(3, p.journal) ||
+          !papers->read_optional_u32(4, p.citations) || !papers->read_text(5, p.doi) ||
+          !papers->read_text(6, p.issn)) {
+        return fail("A project record is damaged.");
+      }
+      summary.papers.push_back(std::move(p));
+    }
+  }
+  {
+    auto groups = db.prepare(kJournalGroups);
+    if (!groups) return fail("Journal data could not be prepared.");
+    while (true) {
+      const Step step = groups->step();
+      if (step == Step::Done) break;
+      std::string title, issn;
+      std::uint64_t count = 0;
+      if (step == Step::Error || !groups->read_text(0, title) || !groups->read_text(1, issn) ||
+          !groups->read_u64(2, count)) {
+        return fail("A journal record is damaged.");
+      }
+      summary.journals.push_back(match_journal(title, issn, count));
+    }
+  }
+  if (!read_count(db, kRecordCount, summary.total_records)) {
+    return fail("The project record count could not be read.");
+  }
+  summary.ready_records = summary.total_records;
+  if (!read_count(db, kJournalCount, summary.unique_journals)) {
+    return fail("The project journal count could not be read.");
+  }
+  summary.matched_journals = count_matched_journals(summary.journals);
+
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object().key("dataset");
+  write_dataset_summary(w, summary);
+  w.key("project");
+  write_project_info(w, info);
+  w.end_object();
+  return out;
+}
+
+}  // namespace corvane::project

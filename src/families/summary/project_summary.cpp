@@ -1,0 +1,321 @@
+// The project summary: one read-only pass over every saved paper, tallies of
+// years, authors and journals, and the rankings drawn from them.
+#include "families/summary/project_summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "base/sqlite.h"
+#include "base/text.h"
+#include "journals/journal_index.h"
+#include "journals/key_table.h"
+#include "journals/match.h"
+#include "store/project_database.h"
+
+namespace corvane::summary {
+
+namespace {
+
+using Step = sql::Statement::Step;
+
+constexpr const char* kReadPapers =
+    "SELECT title, COALESCE(authors_raw, ''), publication_year, COALESCE(source_title, ''), "
+    "COALESCE(issn, ''), citation_count FROM papers";
+
+constexpr std::string_view kNoAuthorName = "[No author name available]";
+constexpr std::string_view kNotListed = "Not listed";
+constexpr std::size_t kTopCount = 10;
+
+// Texts of many small records, copied into large blocks that never move, so
+// that a project of a hundred thousand papers costs a few allocations
+// instead of several per paper, and a view of a stored text stays valid.
+class TextArena {
+ public:
+  std::string_view add(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > room_) {
+      const std::size_t size = std::max(kBlockSize, text.size());
+      blocks_.push_back(std::make_unique<char[]>(size));
+      next_ = blocks_.back().get();
+      room_ = size;
+    }
+    char* stored = next_;
+    std::memcpy(stored, text.data(), text.size());
+    next_ += text.size();
+    room_ -= text.size();
+    return {stored, text.size()};
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t room_ = 0;
+};
+
+struct SummaryRow {
+  std::string_view title;  // in the arena of the rows
+  std::string_view authors;
+  std::string_view journal;
+  std::optional<std::int32_t> year;
+  std::uint32_t citations = 0;
+};
+
+// Papers and citations under a key of one or two texts (an author name; a
+// journal title and its ISSN), compared byte for byte. Entries are listed in
+// the order their keys were first seen, so that entries tied in a ranking
+// come out the same on every call.
+class Tally {
+ public:
+  struct Entry {
+    std::string_view first;  // in the tally's own arena
+    std::string_view second;
+    std::uint64_t papers = 0;
+    std::uint64_t citations = 0;
+  };
+
+  void add(std::string_view first, std::string_view second, std::uint32_t citations) {
+    if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
+    const std::uint64_t h = hash_key(first) ^ (hash_key(second) * 0x9E3779B97F4A7C15ull);
+    std::size_t i = h & mask_;
+    while (true) {
+      Slot& slot = slots_[i];
+      if (slot.entry == kEmpty) {
+        slot = Slot{h, entries_.size()};
+        entries_.push_back(Entry{keys_.add(first), keys_.add(second), 0, 0});
+        break;
+      }
+      if (slot.hash == h) {
+        const Entry& e = entries_[slot.entry];
+        if (e.first == first && e.second == second) break;
+      }
+      i = (i + 1) & mask_;
+    }
+    Entry& entry = entries_[slots_[i].entry];
+    entry.papers += 1;
+    entry.citations += citations;
+  }
+
+  std::size_t size() const { return entries_.size(); }
+
+  // Papers descending, then citations descending; ties keep the order in
+  // which their keys were first seen.
+  std::vector<const Entry*> ranked() const {
+    std::vector<const Entry*> list;
+    list.reserve(entries_.size());
+    for (const Entry& e : entries_) list.push_back(&e);
+    std::stable_sort(list.begin(), list.end(), [](const Entry* a, const Entry* b) {
+      if (a->papers != b->papers) return a->papers > b->papers;
+      return a->citations > b->citations;
+    });
+    return list;
+  }
+
+ private:
+  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t entry = kEmpty;
+  };
+
+  void grow() {
+    const std::size_t capacity = slots_.empty() ? 64 : slots_.size() * 2;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+    for (const Slot& slot : old) {
+      if (slot.entry == kEmpty) continue;
+      std::size_t i = slot.hash & mask_;
+      while (slots_[i].entry != kEmpty) i = (i + 1) & mask_;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::vector<Entry> entries_;
+  TextArena keys_;
+};
+
+// Every piece between ";" that is a name once trimmed, in order.
+void tally_authors(std::string_view authors, std::uint32_t citations, Tally& tally) {
+  while (true) {
+    const std::size_t end = authors.find(';');
+    const std::string_view name = text::trim(authors.substr(0, end));
+    if (!name.empty() && name != kNoAuthorName) tally.add(name, {}, citations);
+    if (end == std::string_view::npos) break;
+    authors.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<double> annual_growth(const std::map<std::int32_t, std::uint64_t>& per_year) {
+  if (per_year.size() < 2) return std::nullopt;
+  const auto& [first_year, first_count] = *per_year.begin();
+  const auto& [last_year, last_count] = *per_year.rbegin();
+  const double ratio = static_cast<double>(last_count) / static_cast<double>(first_count);
+  // The span of two 32-bit years needs 33 bits.
+  const std::int64_t span = static_cast<std::int64_t>(last_year) - static_cast<std::int64_t>(first_year);
+  const double exponent = 1.0 / static_cast<double>(span);
+  return (std::pow(ratio, exponent) - 1.0) * 100.0;
+}
+
+Result<ProjectSummary> summarize_project(const std::string& project_folder) {
+  auto opened = schema::open_project_database(project_folder, schema::DatabaseMode::ReadOnly,
+                                              {.missing = "Open a valid Corvane project first.",
+                                               .open_failed = "The project could not be opened."});
+  if (!opened) return opened.failure();
+  sql::Database& db = opened->connection;
+
+  auto query = db.prepare(kReadPapers);
+  if (!query) return fail("The project records could not be prepared.");
+
+  ProjectSummary summary;
+  std::uint64_t cited = 0;
+  std::vector<SummaryRow> rows;
+  TextArena row_texts;
+  Tally authors;
+  Tally journals;
+  std::string title, author_text, journal, issn;
+  bool started = false;
+  while (true) {
+    const Step step = query->step();
+    if (step == Step::Done) break;
+    // The first step is where the engine starts running the query; a failure
+    // there says nothing about any one record.
+    if (step == Step::Error) {
+      return fail(started ? "A project record is damaged." : "The project records could not be read.");
+    }
+    started = true;
+    std::optional<std::int32_t> year;
+    std::optional<std::uint32_t> count;
+    if (!query->read_text(0, title) || !query->read_text(1, author_text) || !query->read_optional_i32(2, year) ||
+        !query->read_text(3, journal) || !query->read_text(4, issn) || !query->read_optional_u32(5, count)) {
+      return fail("A project record is damaged.");
+    }
+    const std::uint32_t citations = count.value_or(0);
+
+    summary.documents += 1;
+    summary.total_citations += citations;
+    if (citations >= 1) cited += 1;
+    if (year) summary.documents_per_year[*year] += 1;
+    tally_authors(author_text, citations, authors);
+    if (!text::is_blank(journal)) journals.add(journal, issn, citations);
+    rows.push_back(SummaryRow{row_texts.add(title), row_texts.add(author_text), row_texts.add(journal), year,
+                              citations});
+  }
+  if (summary.documents == 0) return fail("This project contains no records to summarize.");
+
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return rows[a].citations > rows[b].citations; });
+  for (std::size_t i = 0; i < order.size() && i < kTopCount; ++i) {
+    const SummaryRow& row = rows[order[i]];
+    summary.top_papers.push_back(TopPaper{std::string(row.title), std::string(row.authors), row.year,
+                                          std::string(row.journal), row.citations});
+  }
+
+  summary.authors = authors.size();
+  for (const Tally::Entry* entry : authors.ranked()) {
+    if (summary.top_authors.size() == kTopCount) break;
+    summary.top_authors.push_back(TopAuthor{std::string(entry->first), entry->papers, entry->citations});
+  }
+
+  // One index for the whole call, so that every journal is matched at the
+  // same level.
+  const auto index = get_journal_index();
+  std::map<std::string, std::uint64_t> grades;
+  summary.sources = journals.size();
+  for (const Tally::Entry* entry : journals.ranked()) {
+    const JournalMatch match = match_journal_in(*index, entry->first, entry->second, entry->papers);
+    grades[match.abdc2025 ? *match.abdc2025 : std::string(kNotListed)] += entry->papers;
+    if (summary.top_journals.size() < kTopCount) {
+      summary.top_journals.push_back(TopJournal{std::string(entry->first), entry->papers, entry->citations,
+                                                match.abdc2025, match.abs, match.cite_score_quartile,
+                                                match.matched_by == MatchedBy::issn});
+    }
+  }
+  for (std::string_view label : {"A*", "A", "B", "C", "Not listed"}) {
+    auto it = grades.find(std::string(label));
+    if (it != grades.end()) summary.abdc_distribution.emplace_back(it->first, it->second);
+  }
+
+  if (!summary.documents_per_year.empty()) {
+    summary.year_min = summary.documents_per_year.begin()->first;
+    summary.year_max = summary.documents_per_year.rbegin()->first;
+  }
+  summary.annual_growth = annual_growth(summary.documents_per_year);
+  summary.average_citations =
+      static_cast<double>(summary.total_citations) / static_cast<double>(summary.documents);
+  summary.cited_share = static_cast<double>(cited) / static_cast<double>(summary.documents) * 100.0;
+  return summary;
+}
+
+void write_project_summary(JsonWriter& out, const ProjectSummary& s) {
+  out.begin_object();
+  out.field("documents", s.documents);
+  out.field("yearMin", s.year_min);
+  out.field("yearMax", s.year_max);
+  out.field("sources", s.sources);
+  out.field("authors", s.authors);
+  out.field("totalCitations", s.total_citations);
+  out.field("averageCitations", s.average_citations);
+  out.field("citedShare", s.cited_share);
+  out.field("annualGrowth", s.annual_growth);
+  out.key("documentsPerYear").begin_object();
+  for (const auto& [year, count] : s.documents_per_year) out.field(std::to_string(year), count);
+  out.end_object();
+
+  out.key("topJournals").begin_array();
+  for (const TopJournal& j : s.top_journals) {
+    out.begin_object();
+    out.field("journal", j.journal);
+    out.field("papers", j.papers);
+    out.field("citations", j.citations);
+    out.field("abdc", j.abdc);
+    out.field("abs", j.abs);
+    out.field("quartile", j.quartile);
+    out.field("verified", j.verified);
+    out.end_object();
+  }
+  out.end_array();
+
+  out.key("topPapers").begin_array();
+  for (const TopPaper& p : s.top_papers) {
+    out.begin_object();
+    out.field("title", p.title);
+    out.field("authors", p.authors);
+    out.field("year", p.year);
+    out.field("journal", p.journal);
+    out.field("citations", p.citations);
+    out.end_object();
+  }
+  out.end_array();
+
+  out.key("topAuthors").begin_array();
+  for (const TopAuthor& a : s.top_authors) {
+    out.begin_object();
+    out.field("author", a.author);
+    out.field("papers", a.papers);
+    out.field("citations", a.citations);
+    out.end_object();
+  }
+  out.end_array();
+
+  out.key("abdcDistribution").begin_array();
+  for (const auto& [grade, papers] : s.abdc_distribution) {
+    out.begin_array();
+    out.string(grade);
+    out.number(papers);
+    out.end_array();
+  }
+  out.end_array();
+  out.end_object();
+}
+
+}  // namespace corvane::summary

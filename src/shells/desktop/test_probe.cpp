@@ -1,0 +1,236 @@
+// Test-only hook of the desktop program (see install_test_probe and
+// with_probe_commands). It adds no file to the page: the probe runs as a
+// script call from the native side.
+#include <glib-unix.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cinttypes>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "base/json.h"
+#include "shells/desktop/shell.h"
+
+namespace corvane::desktop {
+
+namespace {
+
+// Waits for the frame, sends two commands through the same channel the page
+// uses (one answered, one refused), and tries a connection that the page's
+// policy must block.
+constexpr const char* kProbe = R"JS(
+const violations = [];
+document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+const send = (name, args) =>
+  window.webkit.messageHandlers.invoke.postMessage(JSON.stringify([name, JSON.stringify(args)])).then((t) => JSON.parse(t));
+for (let i = 0; i < 400 && !document.querySelector('.sidebar'); i++) await new Promise((r) => setTimeout(r, 25));
+const resolved = await send('get_title_matching', {});
+const refused = await send('set_title_matching', { level: 9 });
+const unknown = await send('no_such_command', {});
+// While a command holds the command thread, the window answers a request of
+// its own and its main loop keeps turning; the commands sent meanwhile wait
+// their turn and run in the order they were sent.
+const order = [];
+const sent = performance.now();
+const sleep = send('probe_sleep', { ms: 1500 }).then((a) => (order.push('sleep'), a));
+const setLevel = send('set_title_matching', { level: 0 }).then((a) => (order.push('set'), a));
+const getLevel = send('get_title_matching', {}).then((a) => (order.push('get'), a));
+const own = await send('plugin:probe|nothing', {});
+const ownMs = performance.now() - sent;
+await sleep;
+const sleepMs = performance.now() - sent;
+const busy = { own, ownFirst: ownMs < sleepMs, set: await setLevel, levelAfter: await getLevel, order,
+  pauseMs: (await send('probe_window', {})).ok, sleepMs: Math.round(sleepMs) };
+await send('set_title_matching', { level: 1 });
+let fetchFailed = false;
+try { await fetch('http://127.0.0.1:9/probe'); } catch (e) { fetchFailed = true; }
+// The page must stay where it is: no second window, no leaving its origin,
+// no reload. Had any of these gone through, this script would be gone too.
+window.__corvaneProbe = 1;
+const popup = window.open('corvane://app/index.html');
+location.href = 'file:///';
+await new Promise((r) => setTimeout(r, 300));
+location.reload();
+await new Promise((r) => setTimeout(r, 300));
+const stayed = window.__corvaneProbe === 1 && location.href === 'corvane://app/index.html';
+return JSON.stringify({
+  popupOpened: popup !== null, stayed,
+  title: document.title,
+  frame: !!document.querySelector('.sidebar'),
+  tabs: Array.from(document.querySelectorAll('[role=tab]'), (t) => t.textContent),
+  resolved, refused, unknown, fetchFailed, violations, busy,
+  innerWidth: window.innerWidth, innerHeight: window.innerHeight,
+});
+)JS";
+
+// Second step: the two native dialogs, answered by the test through the
+// keyboard. The save proposes a name without extension in the test's folder;
+// the open starts in that folder.
+constexpr const char* kDialogProbe = R"JS(
+const send = (name, args) =>
+  window.webkit.messageHandlers.invoke.postMessage(JSON.stringify([name, JSON.stringify(args)])).then((t) => JSON.parse(t));
+const save = await send('plugin:dialog|save', { options: {
+  title: 'Probe save', defaultPath: folder + '/figure', filters: [{ name: 'PNG image', extensions: ['png'] }] } });
+const open = await send('plugin:dialog|open', { options: {
+  multiple: true, title: 'Probe open', defaultPath: folder, filters: [{ name: 'Tables', extensions: ['csv'] }] } });
+return JSON.stringify({ save, open });
+)JS";
+
+struct Probe {
+  std::string output;
+  GtkWindow* window;
+  WebKitWebView* view;
+  bool started = false;
+};
+
+// The span of the latest probe_sleep on the monotonic clock (its end is the
+// largest value while it runs), and the main loop's longest pause meanwhile,
+// seen by a ticker on it.
+std::atomic<std::int64_t> g_sleep_start{std::numeric_limits<std::int64_t>::max()};
+std::atomic<std::int64_t> g_sleep_end{std::numeric_limits<std::int64_t>::max()};
+std::atomic<std::int64_t> g_longest_pause{0};
+std::int64_t g_last_tick = 0;
+
+gboolean on_tick(gpointer) {
+  const std::int64_t now = g_get_monotonic_time();
+  if (g_last_tick != 0 && now > g_sleep_start.load() && g_last_tick < g_sleep_end.load()) {
+    const std::int64_t pause = now - g_last_tick;
+    if (pause > g_longest_pause.load()) g_longest_pause.store(pause);
+  }
+  g_last_tick = now;
+  return G_SOURCE_CONTINUE;
+}
+
+CommandAnswer probe_sleep(std::string_view arguments_json) {
+  std::int64_t ms = 1000;
+  if (auto args = parse_json(arguments_json); args && args->is_object()) {
+    auto it = args->find("ms");
+    if (it != args->end() && it->is_number_integer()) ms = std::clamp<std::int64_t>(it->get<std::int64_t>(), 0, 10000);
+  }
+  g_longest_pause.store(0);
+  g_sleep_end.store(std::numeric_limits<std::int64_t>::max());
+  g_sleep_start.store(g_get_monotonic_time());
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  g_sleep_end.store(g_get_monotonic_time());
+  // Each finished sleep leaves a line, so a test can tell that one ran to its
+  // end before the process did.
+  const std::string marker = std::string(g_getenv("CORVANE_STUDIO_TEST_PROBE")) + ".slept";
+  if (FILE* f = std::fopen(marker.c_str(), "a")) {
+    std::fprintf(f, "%" PRId64 "\n", ms);
+    std::fclose(f);
+  }
+  return CommandAnswer{true, std::to_string(ms)};
+}
+
+void write_result(const std::string& path, GObject* source, GAsyncResult* result) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  std::string text;
+  if (value) {
+    char* s = jsc_value_to_string(value);
+    text = s ? s : "";
+    g_free(s);
+    g_object_unref(value);
+  } else {
+    text = std::string("{\"probeError\":") + json_string(error ? error->message : "unknown") + "}";
+    g_clear_error(&error);
+  }
+  g_file_set_contents(path.c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr);
+}
+
+void on_dialogs_done(GObject* source, GAsyncResult* result, gpointer data) {
+  write_result(static_cast<Probe*>(data)->output + ".dialogs", source, result);
+}
+
+void on_probe_done(GObject* source, GAsyncResult* result, gpointer data) {
+  write_result(static_cast<Probe*>(data)->output, source, result);
+}
+
+gboolean on_dialogs_signal(gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  char* folder = g_path_get_dirname(probe->output.c_str());
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "folder", "s", folder);
+  g_free(folder);
+  webkit_web_view_call_async_javascript_function(probe->view, kDialogProbe, -1, g_variant_dict_end(&args), nullptr,
+                                                 nullptr, nullptr, on_dialogs_done, probe);
+  return G_SOURCE_REMOVE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || probe->started) return;
+  probe->started = true;
+  webkit_web_view_call_async_javascript_function(view, kProbe, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 on_probe_done, probe);
+}
+
+// Third step: a command holds the command thread for six seconds; one second
+// in, the page turns its colours around, for the test to see the window draw
+// that while the command still runs. The answer goes to FILE.busy.
+constexpr const char* kBusyProbe = R"JS(
+const invert = setTimeout(() => { document.body.style.filter = 'invert(1)'; }, 1000);
+const answer = await window.webkit.messageHandlers.invoke.postMessage(
+  JSON.stringify(['probe_sleep', JSON.stringify({ ms: 6000 })]));
+clearTimeout(invert);
+document.body.style.filter = '';
+return answer;
+)JS";
+
+void on_busy_done(GObject* source, GAsyncResult* result, gpointer data) {
+  write_result(static_cast<Probe*>(data)->output + ".busy", source, result);
+}
+
+gboolean on_busy_signal(gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  webkit_web_view_call_async_javascript_function(probe->view, kBusyProbe, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 on_busy_done, probe);
+  return G_SOURCE_REMOVE;
+}
+
+// Closes the window as a user would, while a command is still under way.
+gboolean close_window(gpointer data) {
+  gtk_window_close(static_cast<Probe*>(data)->window);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_close_signal(gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  webkit_web_view_call_async_javascript_function(
+      probe->view,
+      "window.webkit.messageHandlers.invoke.postMessage(JSON.stringify(['probe_sleep', JSON.stringify({ ms: 2000 })]));"
+      "return 1;",
+      -1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_timeout_add(300, close_window, probe);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void install_test_probe(WebKitWebView* view, GtkWindow* window) {
+  auto* probe = new Probe{g_getenv("CORVANE_STUDIO_TEST_PROBE"), window, view};  // lives as long as the process
+  // The page's console goes to standard output, so a failing test shows why.
+  webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view), TRUE);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), probe);
+  g_unix_signal_add(SIGUSR2, on_dialogs_signal, probe);
+  g_unix_signal_add(SIGUSR1, on_close_signal, probe);
+  g_unix_signal_add(SIGHUP, on_busy_signal, probe);
+  g_timeout_add(10, on_tick, nullptr);
+}
+
+CommandHandler with_probe_commands(CommandHandler inner) {
+  return [inner = std::move(inner)](std::string_view name, std::string_view arguments_json) {
+    if (name == "probe_sleep") return probe_sleep(arguments_json);
+    if (name == "probe_window") return CommandAnswer{true, std::to_string(g_longest_pause.load() / 1000)};
+    return inner(name, arguments_json);
+  };
+}
+
+}  // namespace corvane::desktop
