@@ -17,8 +17,30 @@ namespace corvane::files {
 
 namespace {
 
-Failure os_failure(const char* what) { return fail(std::string(what) + ": " + std::strerror(errno)); }
-Failure nul_failure() { return fail("path holds a NUL character"); }
+enum class Access { Read, Write };
+
+// The kind of the error in errno. Lacking permission to write is the place
+// being read-only; lacking permission to read is the file being out of reach.
+corvane::Kind kind_of_errno(int error, Access access) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return corvane::Kind::NotFound;
+    case EEXIST:
+    case ENOTEMPTY: return corvane::Kind::Exists;
+    case ENOSPC:
+    case EDQUOT: return corvane::Kind::NoSpace;
+    case EROFS: return corvane::Kind::ReadOnly;
+    case EACCES:
+    case EPERM: return access == Access::Write ? corvane::Kind::ReadOnly : corvane::Kind::Unavailable;
+    default: return corvane::Kind::IoError;
+  }
+}
+
+Failure os_failure(const char* what, Access access) {
+  const int error = errno;
+  return fail(kind_of_errno(error, access), std::string(what) + ": " + std::strerror(error));
+}
+Failure nul_failure() { return fail(corvane::Kind::Invalid, "path holds a NUL character"); }
 
 }  // namespace
 
@@ -34,7 +56,7 @@ Kind kind_of(const std::string& path) {
 Result<std::string> read_file(const std::string& path) {
   if (!paths::usable(path)) return nul_failure();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return os_failure("open");
+  if (fd < 0) return os_failure("open", Access::Read);
   std::string data;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -42,7 +64,7 @@ Result<std::string> read_file(const std::string& path) {
   } else if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     errno = EISDIR;
-    return os_failure("read");
+    return os_failure("read", Access::Read);
   }
   char buf[65536];
   while (true) {
@@ -52,7 +74,7 @@ Result<std::string> read_file(const std::string& path) {
       const int saved = errno;
       ::close(fd);
       errno = saved;
-      return os_failure("read");
+      return os_failure("read", Access::Read);
     }
     if (n == 0) break;
     data.append(buf, static_cast<std::size_t>(n));
@@ -92,17 +114,17 @@ Status write_file(const std::string& path, std::string_view bytes) {
   if (!paths::usable(path)) return nul_failure();
   if (path.empty()) {
     errno = ENOENT;
-    return os_failure("open");
+    return os_failure("open", Access::Write);
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return os_failure("open");
+  if (fd < 0) return os_failure("open", Access::Write);
   if (!write_all(fd, bytes.data(), bytes.size())) {
     const int saved = errno;
     ::close(fd);
     errno = saved;
-    return os_failure("write");
+    return os_failure("write", Access::Write);
   }
-  if (::close(fd) != 0) return os_failure("close");
+  if (::close(fd) != 0) return os_failure("close", Access::Write);
   return {};
 }
 
@@ -110,22 +132,22 @@ Status create_directories(const std::string& path) {
   if (!paths::usable(path)) return nul_failure();
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
-  if (ec) return fail(ec.message());
-  if (!is_directory(path)) return fail("not a folder");
+  if (ec) return fail(kind_of_errno(ec.value(), Access::Write), ec.message());
+  if (!is_directory(path)) return fail(corvane::Kind::Exists, "not a folder");
   return {};
 }
 
 Status create_directory(const std::string& path) {
   if (!paths::usable(path)) return nul_failure();
   if (::mkdir(path.c_str(), 0777) != 0 && !(errno == EEXIST && is_directory(path))) {
-    return os_failure("mkdir");
+    return os_failure("mkdir", Access::Write);
   }
   return {};
 }
 
 Status create_new_directory(const std::string& path) {
   if (!paths::usable(path)) return nul_failure();
-  if (::mkdir(path.c_str(), 0777) != 0) return os_failure("mkdir");
+  if (::mkdir(path.c_str(), 0777) != 0) return os_failure("mkdir", Access::Write);
   return {};
 }
 
@@ -141,23 +163,17 @@ void remove_unless_folder(const std::string& path) {
   if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
 }
 
-Status remove_file(const std::string& path) {
-  if (!paths::usable(path)) return nul_failure();
-  if (::unlink(path.c_str()) != 0) return os_failure("unlink");
-  return {};
-}
-
 Status rename_no_replace(const std::string& from, const std::string& to) {
   if (!paths::usable(from) || !paths::usable(to)) return nul_failure();
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    return os_failure("rename");
+    return os_failure("rename", Access::Write);
   }
   return {};
 }
 
 Status rename_replace(const std::string& from, const std::string& to) {
   if (!paths::usable(from) || !paths::usable(to)) return nul_failure();
-  if (::rename(from.c_str(), to.c_str()) != 0) return os_failure("rename");
+  if (::rename(from.c_str(), to.c_str()) != 0) return os_failure("rename", Access::Write);
   return {};
 }
 
@@ -204,19 +220,21 @@ Result<StagedFile> StagedFile::begin(std::string temp_path, std::string final_pa
   if (!paths::usable(temp_path) || !paths::usable(final_path)) return nul_failure();
   if (temp_path.empty()) {
     errno = ENOENT;
-    return os_failure("open");
+    return os_failure("open", Access::Write);
   }
   const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return os_failure("open");
+  if (fd < 0) return os_failure("open", Access::Write);
   return StagedFile(fd, std::move(temp_path), std::move(final_path), buffer_size);
+}
+
+bool StagedFile::fail_from_errno() {
+  if (!failed_) failed_ = kind_of_errno(errno, Access::Write);
+  return false;
 }
 
 bool StagedFile::flush_buffer() {
   if (failed_ || fd_ < 0) return false;
-  if (!buffer_.empty() && !write_all(fd_, buffer_.data(), buffer_.size())) {
-    failed_ = true;
-    return false;
-  }
+  if (!buffer_.empty() && !write_all(fd_, buffer_.data(), buffer_.size())) return fail_from_errno();
   buffer_.clear();
   return true;
 }
@@ -226,10 +244,7 @@ bool StagedFile::write(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > buffer_size_) {
     if (!flush_buffer()) return false;
     if (bytes.size() >= buffer_size_) {
-      if (!write_all(fd_, bytes.data(), bytes.size())) {
-        failed_ = true;
-        return false;
-      }
+      if (!write_all(fd_, bytes.data(), bytes.size())) return fail_from_errno();
       return true;
     }
   }
@@ -239,12 +254,14 @@ bool StagedFile::write(std::string_view bytes) {
 
 StagedFile::FinishError StagedFile::finish(Activation activation, bool durable) {
   if (!flush_buffer() || (durable && ::fsync(fd_) != 0)) {
+    if (!failed_) fail_from_errno();
     abandon();
     return FinishError::Flush;
   }
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
+    fail_from_errno();
     abandon();
     return FinishError::Flush;
   }
@@ -252,6 +269,7 @@ StagedFile::FinishError StagedFile::finish(Activation activation, bool durable) 
                            ? rename_no_replace(temp_path_, final_path_)
                            : rename_replace(temp_path_, final_path_);
   if (!moved) {
+    failed_ = moved.kind();
     abandon();
     return FinishError::Activate;
   }

@@ -33,7 +33,6 @@ void remove_all(const std::string& path);           // best effort
 // Removes the entry at `path` (a link itself, not its target) unless it is a
 // folder; best effort.
 void remove_unless_folder(const std::string& path);
-Status remove_file(const std::string& path);
 // Renames without replacing anything at `to` (fails when `to` exists).
 Status rename_no_replace(const std::string& from, const std::string& to);
 Status rename_replace(const std::string& from, const std::string& to);
@@ -68,14 +67,17 @@ class StagedFile {
   FinishError finish(Activation activation, bool durable);
   void abandon();
 
-  const std::string& temp_path() const { return temp_path_; }
+  // The kind of the first failure of write() or finish(); Failed when there
+  // was none.
+  corvane::Kind failure_kind() const { return failed_.value_or(corvane::Kind::Failed); }
 
  private:
   StagedFile(int fd, std::string temp_path, std::string final_path, std::size_t buffer_size);
   bool flush_buffer();
+  bool fail_from_errno();  // records the kind of errno; false
 
   int fd_ = -1;
-  bool failed_ = false;
+  std::optional<corvane::Kind> failed_;
   std::string temp_path_;
   std::string final_path_;
   std::string buffer_;

@@ -19,7 +19,7 @@ Result<Json> parse_json(std::string_view text, JsonParseOptions options) {
   // nlohmann skips a leading byte-order mark; our files must not carry one.
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
-    return fail("unexpected byte-order mark");
+    return fail(Kind::Invalid, "unexpected byte-order mark");
   }
   try {
     if (!options.reject_duplicate_keys) {
@@ -41,9 +41,9 @@ Result<Json> parse_json(std::string_view text, JsonParseOptions options) {
     Json value = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true);
     return value;
   } catch (const DuplicateKey&) {
-    return fail("duplicate key");
+    return fail(Kind::Invalid, "duplicate key");
   } catch (const Json::exception& e) {
-    return fail(e.what());
+    return fail(Kind::Invalid, e.what());
   }
 }
 
@@ -252,12 +252,6 @@ JsonWriter& JsonWriter::number(std::int64_t value) {
 JsonWriter& JsonWriter::number(double value) {
   before_value();
   out_.append(format_json_double(value));
-  return *this;
-}
-
-JsonWriter& JsonWriter::raw(std::string_view encoded) {
-  before_value();
-  out_.append(encoded);
   return *this;
 }
 

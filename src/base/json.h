@@ -64,7 +64,6 @@ class JsonWriter {
   JsonWriter& number(std::uint32_t value) { return number(static_cast<std::uint64_t>(value)); }
   JsonWriter& number(std::int32_t value) { return number(static_cast<std::int64_t>(value)); }
   JsonWriter& number(double value);
-  JsonWriter& raw(std::string_view encoded);  // an already encoded JSON value
 
   JsonWriter& optional_string(const std::optional<std::string>& value);
   template <class T>

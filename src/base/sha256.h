@@ -20,7 +20,8 @@ class Sha256 {
   std::string hex_digest();  // finishes the hash
 
   static std::string of(std::string_view bytes);
-  // Streams the file in blocks of 65,536 bytes.
+  // Streams the file in blocks of 65,536 bytes. Fails as Unavailable when
+  // the file cannot be opened, as IoError when reading it fails.
   static Result<std::string> of_file(const std::string& path);
 
  private:

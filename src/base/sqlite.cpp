@@ -181,9 +181,9 @@ void Database::close() {
 }
 
 Result<Database> Database::open(const std::string& path, OpenMode mode) {
-  if (!paths::usable(path)) return fail("path holds a NUL character");
+  if (!paths::usable(path)) return fail(Kind::Unavailable, "path holds a NUL character");
   auto absolute = files::absolute(path);
-  if (!absolute) return fail("path cannot be made absolute");
+  if (!absolute) return fail(Kind::Unavailable, "path cannot be made absolute");
   int flags = SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
   if (mode == OpenMode::ReadWrite) {
     flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
@@ -195,11 +195,11 @@ Result<Database> Database::open(const std::string& path, OpenMode mode) {
   Database db(raw);
   if (rc != SQLITE_OK || !raw) {
     std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-    return fail(reason);
+    return fail(Kind::Unavailable, reason);
   }
   sqlite3_busy_timeout(raw, 5000);
   // Debian's engine leaves enforcement off; every connection turns it on.
-  if (!db.exec("PRAGMA foreign_keys = ON;")) return fail(db.last_error());
+  if (!db.exec("PRAGMA foreign_keys = ON;")) return fail(Kind::Unavailable, db.last_error());
   return db;
 }
 
@@ -209,12 +209,12 @@ bool Database::exec(const char* sql) {
 }
 
 Result<Statement> Database::prepare(std::string_view sql) {
-  if (!db_) return fail("no connection");
+  if (!db_) return fail(Kind::Unavailable, "no connection");
   sqlite3_stmt* stmt = nullptr;
   const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK || !stmt) {
     if (stmt) sqlite3_finalize(stmt);
-    return fail(last_error());
+    return failure(last_error());
   }
   return Statement(stmt);
 }
@@ -233,6 +233,23 @@ Statement* Database::prepare_cached(std::string_view sql) {
 }
 
 std::string Database::last_error() const { return db_ ? sqlite3_errmsg(db_) : "no connection"; }
+
+std::string Database::file_name() const {
+  const char* name = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
+  return name ? name : "";
+}
+
+Kind Database::last_error_kind() const {
+  switch (db_ ? sqlite3_extended_errcode(db_) & 0xFF : SQLITE_MISUSE) {
+    case SQLITE_FULL: return Kind::NoSpace;
+    case SQLITE_READONLY: return Kind::ReadOnly;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return Kind::Damaged;
+    default: return Kind::IoError;
+  }
+}
+
+Failure Database::failure(std::string detail) const { return fail(last_error_kind(), std::move(detail)); }
 
 // ---- Transaction ----
 

@@ -75,7 +75,7 @@ class Database {
 
   // Opens `path` (made absolute first, so that a name beginning with "file:"
   // can never be read as a URI) with extended result codes, a 5000 ms busy
-  // timeout and foreign keys enforced.
+  // timeout and foreign keys enforced. Every failure is Unavailable.
   static Result<Database> open(const std::string& path, OpenMode mode);
 
   sqlite3* handle() const { return db_; }
@@ -89,6 +89,13 @@ class Database {
 
   bool in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
   std::string last_error() const;
+  // The kind of the engine's last error: NoSpace, ReadOnly, Damaged, or
+  // IoError for any other.
+  Kind last_error_kind() const;
+  // A failure of the last error's kind with the caller's detail.
+  Failure failure(std::string detail) const;
+  // The file of the main database; empty for one in memory.
+  std::string file_name() const;
   void close();
 
  private:

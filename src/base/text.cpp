@@ -69,10 +69,6 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-void make_valid_utf8(std::string& bytes) {
-  if (!is_valid_utf8(bytes)) bytes = decode_utf8_lossy(bytes);
-}
-
 char32_t next_code_point(std::string_view s, std::size_t& pos) {
   std::size_t expected = 0;
   const std::size_t len = valid_prefix(s, pos, expected);

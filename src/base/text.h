@@ -15,8 +15,6 @@ bool is_valid_utf8(std::string_view bytes);
 // Decodes bytes as UTF-8, putting one U+FFFD in place of every maximal
 // subpart of an ill-formed sequence (the Unicode "best practice").
 std::string decode_utf8_lossy(std::string_view bytes);
-// Same, in place: leaves the string untouched when it is already valid.
-void make_valid_utf8(std::string& bytes);
 
 // Unicode White_Space property.
 constexpr bool is_white_space(char32_t c) {

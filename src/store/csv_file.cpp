@@ -40,7 +40,7 @@ std::string temporary_path(std::string_view destination) {
 }
 
 Status check_destination(const std::string& destination) {
-  if (files::exists(destination)) return fail(kChooseNewFilename);
+  if (files::exists(destination)) return fail(Kind::Exists, kChooseNewFilename);
   return {};
 }
 
@@ -118,7 +118,7 @@ Result<CsvExportFile> CsvExportFile::begin(const std::string& destination) {
     // A leftover that could not be reused (a link, a file without write
     // access) goes too; a folder at that name is left alone.
     files::remove_unless_folder(temp);
-    return fail(kCreateFailed);
+    return say(file.failure(), {}, kCreateFailed);
   }
   return CsvExportFile(std::move(file).value(), std::move(temp));
 }
@@ -133,8 +133,9 @@ bool CsvExportFile::write(const CsvRecord& record) {
 
 Status CsvExportFile::write_header(const CsvRecord& record) {
   if (!write(record)) {
+    const Failure failed = failure(kHeaderFailed);
     abandon();
-    return fail(kHeaderFailed);
+    return failed;
   }
   return {};
 }
@@ -142,8 +143,8 @@ Status CsvExportFile::write_header(const CsvRecord& record) {
 Status CsvExportFile::finish() {
   switch (file_.finish(files::Activation::NoReplace, /*durable=*/true)) {
     case files::StagedFile::FinishError::None: return {};
-    case files::StagedFile::FinishError::Flush: return fail(kFinalizeFailed);
-    case files::StagedFile::FinishError::Activate: return fail(kActivateFailed);
+    case files::StagedFile::FinishError::Flush: return failure(kFinalizeFailed);
+    case files::StagedFile::FinishError::Activate: return failure(kActivateFailed);
   }
   return fail(kFinalizeFailed);
 }

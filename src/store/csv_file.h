@@ -58,8 +58,8 @@ inline constexpr const char* kActivateFailed = "The export file could not be act
 // my.data.csv.creating; .hidden gives .hidden.csv.creating.
 std::string temporary_path(std::string_view destination);
 
-// Fails with kChooseNewFilename when a file or folder exists at the
-// destination (an entry that cannot be examined, such as a dangling link,
+// Fails as Exists, with kChooseNewFilename, when a file or folder exists at
+// the destination (an entry that cannot be examined, such as a dangling link,
 // counts as absent). Creates nothing.
 Status check_destination(const std::string& destination);
 
@@ -127,9 +127,12 @@ class CsvExportFile {
   // and the file is abandoned.
   Status write_header(const CsvRecord& record);
   // A data record. False when it could not be written (the caller words the
-  // failure and returns; the file is then abandoned). The first record
-  // written fixes the width: a record of another width is refused.
+  // failure with failure() and returns; the file is then abandoned). The
+  // first record written fixes the width: a record of another width is
+  // refused.
   bool write(const CsvRecord& record);
+  // The caller's sentence for a failed write, with the kind of what failed.
+  Failure failure(std::string sentence) const { return fail(file_.failure_kind(), std::move(sentence)); }
   // Flushes the buffer and the file (kFinalizeFailed), closes it and moves it
   // to the destination without replacing anything (kActivateFailed). On
   // failure the temporary file is removed.

@@ -7,7 +7,7 @@
 #include "base/paths.h"
 #include "base/time.h"
 
-namespace corvane::schema {
+namespace corvane::store {
 
 namespace {
 
@@ -109,6 +109,8 @@ constexpr const char* kCreateHistory =
     "  applied_at TEXT NOT NULL\n"
     ");";
 
+constexpr const char* kVersionUnreadable = "The project version could not be read.";
+
 std::string numbered(const char* before, std::uint32_t version, const char* after) {
   return std::string(before) + std::to_string(version) + after;
 }
@@ -118,13 +120,12 @@ std::string numbered(const char* before, std::uint32_t version, const char* afte
 std::span<const Migration> migrations() { return kMigrations; }
 
 Result<std::uint32_t> read_schema_version(sql::Database& db) {
-  if (!db.exec(kCreateHistory)) return fail("The project version history could not be prepared.");
-  const Failure unreadable = fail("The project version could not be read.");
+  if (!db.exec(kCreateHistory)) return db.failure("The project version history could not be prepared.");
   auto query = db.prepare("SELECT MAX(version) FROM schema_migrations");
-  if (!query || query->step() != sql::Statement::Step::Row) return unreadable;
+  if (!query || query->step() != sql::Statement::Step::Row) return db.failure(kVersionUnreadable);
   if (query->is_null(0)) return std::uint32_t{0};
   std::uint32_t version = 0;
-  if (!query->read_u32(0, version)) return unreadable;
+  if (!query->read_u32(0, version)) return fail(Kind::Damaged, kVersionUnreadable);
   return version;
 }
 
@@ -132,26 +133,28 @@ Result<std::uint32_t> migrate_project_database(sql::Database& db) {
   auto found = read_schema_version(db);
   if (!found) return found.failure();
   const std::uint32_t start = *found;
-  if (start > kCurrentSchemaVersion) return fail(kNewerSchemaSentence);
+  if (start > kCurrentSchemaVersion) return fail(Kind::Invalid, kNewerSchemaSentence);
 
   // Every version of one run carries the same time.
   const std::string applied_at = rfc3339_now();
   for (const Migration& step : kMigrations) {
     if (step.version <= start) continue;
     sql::Transaction transaction;
-    if (!transaction.begin(db)) return fail("Corvane could not begin upgrading the project safely.");
+    if (!transaction.begin(db)) return db.failure("Corvane could not begin upgrading the project safely.");
     if (!db.exec(step.statements)) {
+      Failure failed = db.failure(numbered("The project could not be upgraded to version ", step.version, "."));
       transaction.rollback();
-      return fail(numbered("The project could not be upgraded to version ", step.version, "."));
+      return failed;
     }
     auto record = db.prepare("INSERT INTO schema_migrations(version, applied_at) VALUES (?1, ?2)");
     if (!record || !record->bind_int(1, step.version) || !record->bind_text(2, applied_at) ||
         !record->run()) {
+      Failure failed = db.failure(numbered("Project version ", step.version, " could not be recorded."));
       transaction.rollback();
-      return fail(numbered("Project version ", step.version, " could not be recorded."));
+      return failed;
     }
     if (!transaction.commit()) {
-      return fail(numbered("The upgrade to version ", step.version, " could not be saved."));
+      return db.failure(numbered("The upgrade to version ", step.version, " could not be saved."));
     }
   }
   return read_schema_version(db);
@@ -161,34 +164,31 @@ std::string database_path(const std::string& project_folder) {
   return paths::join(project_folder, kDatabaseFileName);
 }
 
-Result<ProjectDatabase> open_project_database(const std::string& project_folder, DatabaseMode mode,
-                                              const OpenSentences& sentences) {
+Result<ProjectDatabase> open_project_database(const std::string& project_folder, Access access) {
   const std::string path = database_path(project_folder);
   // The read-write flags would create a missing file: this test is what keeps
   // a folder that is not a project from receiving an empty database.
-  if (mode != DatabaseMode::Creating && !files::is_regular_file(path)) return fail(sentences.missing);
+  if (!files::is_regular_file(path)) return fail(Kind::NotFound, path + " is not a file");
 
   auto opened = sql::Database::open(
-      path, mode == DatabaseMode::ReadOnly ? sql::OpenMode::ReadOnly : sql::OpenMode::ReadWrite);
-  if (!opened) return fail(sentences.open_failed);
+      path, access == Access::ReadOnly ? sql::OpenMode::ReadOnly : sql::OpenMode::ReadWrite);
+  if (!opened) return opened.failure();
   ProjectDatabase project{std::move(opened).value(), std::nullopt};
-  if (mode == DatabaseMode::ReadOnly) return project;
+  if (access == Access::ReadOnly) return project;
 
-  if (mode == DatabaseMode::Creating &&
-      !project.connection.exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;")) {
-    return fail(sentences.prepare_failed);
-  }
   auto version = migrate_project_database(project.connection);
   if (!version) return version.failure();
   project.schema_version = *version;
   return project;
 }
 
-Result<ProjectDatabase> open_screening_database(const std::string& project_folder) {
-  return open_project_database(project_folder, DatabaseMode::ReadWrite,
-                               {.missing = "Open a valid Corvane project before screening.",
-                                .open_failed = "The project could not be opened for screening.",
-                                .prepare_failed = ""});
+Result<sql::Database> create_project_database(const std::string& project_folder) {
+  auto opened = sql::Database::open(database_path(project_folder), sql::OpenMode::ReadWrite);
+  if (!opened) return opened.failure();
+  if (!opened->exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;")) {
+    return opened->failure(opened->last_error());
+  }
+  return opened;
 }
 
-}  // namespace corvane::schema
+}  // namespace corvane::store

@@ -1,6 +1,9 @@
 // The project database "dataset.db": its schema, built up by numbered
 // migrations recorded in `schema_migrations`, and the ways a command opens it.
 //
+// A failure to open says what failed by its kind; the caller words it. A
+// migration's failures carry their own sentence, which callers pass on.
+//
 // A connection belongs to the one command that opened it and is closed when
 // that command returns; nothing here caches or shares a connection.
 #pragma once
@@ -13,7 +16,7 @@
 #include "base/result.h"
 #include "base/sqlite.h"
 
-namespace corvane::schema {
+namespace corvane::store {
 
 inline constexpr std::uint32_t kCurrentSchemaVersion = 7;
 inline constexpr const char* kDatabaseFileName = "dataset.db";
@@ -37,13 +40,14 @@ Result<std::uint32_t> read_schema_version(sql::Database& db);
 
 // Applies every migration newer than the database, each in its own
 // transaction together with its row; refuses a database newer than the
-// current version without changing it. Answers the version reached.
+// current version without changing it (Invalid, with kNewerSchemaSentence).
+// Answers the version reached. Every failure carries the user's sentence
+// and is never NotFound or Unavailable.
 Result<std::uint32_t> migrate_project_database(sql::Database& db);
 
-enum class DatabaseMode {
-  ReadWrite,  // existing file, brought to the current schema
-  Creating,   // new file: write-ahead log switched on, then migrated
-  ReadOnly,   // existing file read as it is: no migration, no statement
+enum class Access {
+  ReadWrite,  // brought to the current schema
+  ReadOnly,   // read as it is: no migration, no statement
 };
 
 struct ProjectDatabase {
@@ -53,21 +57,16 @@ struct ProjectDatabase {
   std::optional<std::uint32_t> schema_version;
 };
 
-// The caller's own sentences for the steps it words itself. Migration
-// failures always pass on the migration's sentence unchanged.
-struct OpenSentences {
-  const char* missing = "";         // read-write, read-only: dataset.db is not a regular file
-  const char* open_failed = "";     // the engine could not open the file
-  const char* prepare_failed = "";  // creating: the journal-mode statements failed
-};
-
 std::string database_path(const std::string& project_folder);
 
-// Opens "dataset.db" inside `project_folder` in the given mode.
-Result<ProjectDatabase> open_project_database(const std::string& project_folder, DatabaseMode mode,
-                                              const OpenSentences& sentences);
+// Opens the "dataset.db" of an existing project. Fails as NotFound when it
+// is not a regular file, as Unavailable when the engine cannot open it, and
+// with a migration's failure otherwise.
+Result<ProjectDatabase> open_project_database(const std::string& project_folder, Access access);
 
-// The read-write opening shared by the screening and PRISMA-report commands.
-Result<ProjectDatabase> open_screening_database(const std::string& project_folder);
+// Creates "dataset.db" inside a new project folder, with the write-ahead log
+// switched on; the caller migrates it. Fails as Unavailable when the engine
+// cannot make the file, with the engine's kind when the log cannot be set.
+Result<sql::Database> create_project_database(const std::string& project_folder);
 
-}  // namespace corvane::schema
+}  // namespace corvane::store

@@ -106,7 +106,7 @@ TEST_F(Prisma, LoadingUpgradesAnOlderProject) {
   db.exec("INSERT INTO schema_migrations VALUES (9, 't')");
   auto newer = load(project_);
   ASSERT_FALSE(newer.resolved);
-  EXPECT_EQ(newer.sentence(), corvane::schema::kNewerSchemaSentence);
+  EXPECT_EQ(newer.sentence(), corvane::store::kNewerSchemaSentence);
 }
 
 }  // namespace

@@ -38,11 +38,11 @@ inline std::string make_project(const TempDir& dir, const std::vector<PaperSpec>
                                 const std::string& name = "review.corvane") {
   const std::string folder = dir / name;
   std::filesystem::create_directories(folder);
-  auto opened = schema::open_project_database(folder, schema::DatabaseMode::Creating,
-                                              {.missing = "missing", .open_failed = "open", .prepare_failed = "prep"});
-  EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error());
-  if (!opened) return folder;
-  sql::Database& db = opened->connection;
+  auto created = store::create_project_database(folder);
+  EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error());
+  if (!created) return folder;
+  sql::Database& db = *created;
+  EXPECT_TRUE(store::migrate_project_database(db).ok());
   EXPECT_TRUE(db.exec("INSERT INTO imports (id, source_file_name, source_sha256, source_format, imported_at, "
                       "record_count) VALUES ('i1', 'x.csv', 'abc', 'CSV', '2025-01-01T00:00:00+00:00', 0)"));
   auto insert = db.prepare(
@@ -71,7 +71,7 @@ inline std::string make_project(const TempDir& dir, const std::vector<PaperSpec>
 }
 
 inline sql::Database open_db(const std::string& folder) {
-  auto db = sql::Database::open(schema::database_path(folder), sql::OpenMode::ReadWrite);
+  auto db = sql::Database::open(store::database_path(folder), sql::OpenMode::ReadWrite);
   EXPECT_TRUE(db.ok());
   return db ? std::move(db).value() : sql::Database();
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/sha256.h"
+#include "families/screening/screening_project.h"
 #include "store/project_database.h"
 #include "store_support.h"
 #include "support/test_support.h"
@@ -14,13 +15,20 @@
 namespace corvane {
 namespace {
 
-using schema::DatabaseMode;
-using schema::OpenSentences;
+using store::Access;
 using testing::query_rows;
 using testing::query_value;
 using testing::TempDir;
 
-const OpenSentences kSentences{.missing = "missing", .open_failed = "open failed", .prepare_failed = "prepare failed"};
+// A new project's database, as the import commit makes it: created, then
+// migrated.
+Result<store::ProjectDatabase> create(const std::string& folder) {
+  auto created = store::create_project_database(folder);
+  if (!created) return created.failure();
+  auto version = store::migrate_project_database(*created);
+  if (!version) return version.failure();
+  return store::ProjectDatabase{std::move(created).value(), *version};
+}
 
 std::string join_row(const std::vector<std::string>& row, const char* sep) {
   std::string out;
@@ -62,7 +70,7 @@ std::string schema_listing(sql::Database& db) {
 void build_database(const std::string& path, std::uint32_t version, const std::vector<std::int64_t>& recorded) {
   auto db = testing::open_raw(path);
   ASSERT_TRUE(db.exec("CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL);"));
-  for (const auto& m : schema::migrations()) {
+  for (const auto& m : store::migrations()) {
     if (m.version <= version) {
       ASSERT_TRUE(db.exec(m.statements)) << m.version;
     }
@@ -82,7 +90,7 @@ std::set<std::string> recorded_versions(sql::Database& db) {
 
 TEST(ProjectDatabase, CreatedDatabaseHasAllSevenVersionsAndTheFullSchema) {
   TempDir dir;
-  auto opened = schema::open_project_database(dir.path(), DatabaseMode::Creating, kSentences);
+  auto opened = create(dir.path());
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_EQ(opened->schema_version, 7u);
   auto& db = opened->connection;
@@ -102,12 +110,12 @@ TEST(ProjectDatabase, CreatedDatabaseHasAllSevenVersionsAndTheFullSchema) {
 TEST(ProjectDatabase, VersionOneDatabaseWithRowsIsMigratedKeepingItsRows) {
   TempDir dir;
   {
-    build_database(schema::database_path(dir.path()), 1, {1});
-    auto db = testing::open_raw(schema::database_path(dir.path()));
+    build_database(store::database_path(dir.path()), 1, {1});
+    auto db = testing::open_raw(store::database_path(dir.path()));
     ASSERT_TRUE(db.exec("INSERT INTO imports VALUES ('i1', 'a.bib', 'abc', 'BibTeX', 't', 1);"
                         "INSERT INTO papers VALUES ('p1', 'i1', 2, 'Title', 'Ann', 2020, 'J', 'd', 'x', 5, '{}');"));
   }
-  auto opened = schema::open_project_database(dir.path(), DatabaseMode::ReadWrite, kSentences);
+  auto opened = store::open_project_database(dir.path(), Access::ReadWrite);
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_EQ(opened->schema_version, 7u);
   auto& db = opened->connection;
@@ -125,17 +133,18 @@ TEST(ProjectDatabase, VersionOneDatabaseWithRowsIsMigratedKeepingItsRows) {
 
 TEST(ProjectDatabase, NewerDatabaseIsRefusedAndLeftByteForByteUnchanged) {
   TempDir dir;
-  const std::string path = schema::database_path(dir.path());
+  const std::string path = store::database_path(dir.path());
   build_database(path, 7, {1, 2, 3, 4, 5, 6, 7, 8});
   const auto before = Sha256::of_file(path);
   ASSERT_TRUE(before);
 
   const std::string newer =
       "This project was created by a newer version of Corvane Studio. Update the app to open it.";
-  auto rw = schema::open_project_database(dir.path(), DatabaseMode::ReadWrite, kSentences);
+  auto rw = store::open_project_database(dir.path(), Access::ReadWrite);
   ASSERT_FALSE(rw);
   EXPECT_EQ(rw.error(), newer);
-  auto screening = schema::open_screening_database(dir.path());
+  EXPECT_EQ(rw.kind(), Kind::Invalid);
+  auto screening = screening::open_for_screening(dir.path());
   ASSERT_FALSE(screening);
   EXPECT_EQ(screening.error(), newer);
 
@@ -146,17 +155,17 @@ TEST(ProjectDatabase, NewerDatabaseIsRefusedAndLeftByteForByteUnchanged) {
 
 TEST(ProjectDatabase, OnlyVersionsAfterTheLargestRecordedOneAreApplied) {
   TempDir dir;
-  const std::string path = schema::database_path(dir.path());
+  const std::string path = store::database_path(dir.path());
   build_database(path, 5, {1, 2, 5});
   auto db = testing::open_raw(path);
-  auto version = schema::migrate_project_database(db);
+  auto version = store::migrate_project_database(db);
   ASSERT_TRUE(version) << version.error();
   EXPECT_EQ(*version, 7u);
   EXPECT_EQ(recorded_versions(db), (std::set<std::string>{"1", "2", "5", "6", "7"}));
 
   // A current database: nothing runs, the rows stay as they were.
   const auto rows = query_rows(db, "SELECT * FROM schema_migrations ORDER BY version");
-  version = schema::migrate_project_database(db);
+  version = store::migrate_project_database(db);
   ASSERT_TRUE(version);
   EXPECT_EQ(*version, 7u);
   EXPECT_EQ(query_rows(db, "SELECT * FROM schema_migrations ORDER BY version"), rows);
@@ -164,17 +173,17 @@ TEST(ProjectDatabase, OnlyVersionsAfterTheLargestRecordedOneAreApplied) {
 
 TEST(ProjectDatabase, LostHistoryStopsAtTheFirstColumnThatExists) {
   TempDir dir;
-  const std::string path = schema::database_path(dir.path());
+  const std::string path = store::database_path(dir.path());
   {
     auto db = testing::open_raw(path);
-    for (const auto& m : schema::migrations()) {
+    for (const auto& m : store::migrations()) {
       if (m.version <= 3) {
         ASSERT_TRUE(db.exec(m.statements));
       }
     }
   }
   auto db = testing::open_raw(path);
-  auto version = schema::migrate_project_database(db);
+  auto version = store::migrate_project_database(db);
   ASSERT_FALSE(version);
   EXPECT_EQ(version.error(), "The project could not be upgraded to version 3.");
   EXPECT_EQ(recorded_versions(db), (std::set<std::string>{"1", "2"}));
@@ -197,19 +206,19 @@ TEST(ProjectDatabase, UnreadableVersionsAreRefused) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    auto db = testing::open_raw(schema::database_path(dir.path()));
+    auto db = testing::open_raw(store::database_path(dir.path()));
     ASSERT_TRUE(db.exec(c.setup)) << c.setup;
-    auto version = schema::migrate_project_database(db);
+    auto version = store::migrate_project_database(db);
     ASSERT_FALSE(version) << c.setup;
     EXPECT_EQ(version.error(), "The project version could not be read.") << c.setup;
   }
 
   // The largest version that fits is still a version (and newer than ours).
   TempDir dir;
-  auto db = testing::open_raw(schema::database_path(dir.path()));
+  auto db = testing::open_raw(store::database_path(dir.path()));
   ASSERT_TRUE(db.exec("CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL);"
                       "INSERT INTO schema_migrations VALUES (4294967295, 't');"));
-  auto version = schema::read_schema_version(db);
+  auto version = store::read_schema_version(db);
   ASSERT_TRUE(version);
   EXPECT_EQ(*version, 4294967295u);
 }
@@ -218,10 +227,10 @@ TEST(ProjectDatabase, EachFailingStepKeepsTheVersionsCommittedBeforeIt) {
   {
     // The row of version 4 cannot be written.
     TempDir dir;
-    auto db = testing::open_raw(schema::database_path(dir.path()));
+    auto db = testing::open_raw(store::database_path(dir.path()));
     ASSERT_TRUE(db.exec("CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY,"
                         " applied_at TEXT NOT NULL CHECK (version <> 4));"));
-    auto version = schema::migrate_project_database(db);
+    auto version = store::migrate_project_database(db);
     ASSERT_FALSE(version);
     EXPECT_EQ(version.error(), "Project version 4 could not be recorded.");
     EXPECT_EQ(query_value(db, "SELECT MAX(version) FROM schema_migrations"), "3");
@@ -231,14 +240,14 @@ TEST(ProjectDatabase, EachFailingStepKeepsTheVersionsCommittedBeforeIt) {
   {
     // The commit of version 5 is refused by a deferred foreign key.
     TempDir dir;
-    auto db = testing::open_raw(schema::database_path(dir.path()));
+    auto db = testing::open_raw(store::database_path(dir.path()));
     ASSERT_TRUE(db.exec(
         "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL);"
         "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
         "CREATE TABLE child (x INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
         "CREATE TRIGGER break_five AFTER INSERT ON schema_migrations WHEN NEW.version = 5"
         " BEGIN INSERT INTO child VALUES (99); END;"));
-    auto version = schema::migrate_project_database(db);
+    auto version = store::migrate_project_database(db);
     ASSERT_FALSE(version);
     EXPECT_EQ(version.error(), "The upgrade to version 5 could not be saved.");
     EXPECT_FALSE(db.in_transaction());
@@ -249,9 +258,9 @@ TEST(ProjectDatabase, EachFailingStepKeepsTheVersionsCommittedBeforeIt) {
   {
     // A transaction is already open on the connection.
     TempDir dir;
-    auto db = testing::open_raw(schema::database_path(dir.path()));
+    auto db = testing::open_raw(store::database_path(dir.path()));
     ASSERT_TRUE(db.exec("BEGIN"));
-    auto version = schema::migrate_project_database(db);
+    auto version = store::migrate_project_database(db);
     ASSERT_FALSE(version);
     EXPECT_EQ(version.error(), "Corvane could not begin upgrading the project safely.");
   }
@@ -259,8 +268,8 @@ TEST(ProjectDatabase, EachFailingStepKeepsTheVersionsCommittedBeforeIt) {
 
 TEST(ProjectDatabase, ReadOnlyOpeningReadsTheDatabaseAsItIs) {
   TempDir dir;
-  build_database(schema::database_path(dir.path()), 6, {1, 2, 3, 4, 5, 6});
-  auto opened = schema::open_project_database(dir.path(), DatabaseMode::ReadOnly, kSentences);
+  build_database(store::database_path(dir.path()), 6, {1, 2, 3, 4, 5, 6});
+  auto opened = store::open_project_database(dir.path(), Access::ReadOnly);
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_FALSE(opened->schema_version.has_value());
   auto& db = opened->connection;
@@ -271,14 +280,14 @@ TEST(ProjectDatabase, ReadOnlyOpeningReadsTheDatabaseAsItIs) {
 
 TEST(ProjectDatabase, EveryConnectionEnforcesForeignKeysAndWaitsForLocks) {
   TempDir dir;
-  ASSERT_TRUE(schema::open_project_database(dir.path(), DatabaseMode::Creating, kSentences));
-  for (auto mode : {DatabaseMode::ReadWrite, DatabaseMode::ReadOnly}) {
-    auto opened = schema::open_project_database(dir.path(), mode, kSentences);
+  ASSERT_TRUE(create(dir.path()));
+  for (auto access : {Access::ReadWrite, Access::ReadOnly}) {
+    auto opened = store::open_project_database(dir.path(), access);
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_EQ(query_value(opened->connection, "PRAGMA foreign_keys"), "1");
     EXPECT_EQ(query_value(opened->connection, "PRAGMA busy_timeout"), "5000");
   }
-  auto opened = schema::open_project_database(dir.path(), DatabaseMode::ReadWrite, kSentences);
+  auto opened = store::open_project_database(dir.path(), Access::ReadWrite);
   ASSERT_TRUE(opened);
   auto& db = opened->connection;
   EXPECT_FALSE(db.exec("INSERT INTO papers (id, import_id, source_row, title, original_record_json)"
@@ -289,40 +298,40 @@ TEST(ProjectDatabase, EveryConnectionEnforcesForeignKeysAndWaitsForLocks) {
 
 TEST(ProjectDatabase, MissingDatabaseIsNeverCreatedByAnOpening) {
   TempDir dir;
-  for (auto mode : {DatabaseMode::ReadWrite, DatabaseMode::ReadOnly}) {
-    auto opened = schema::open_project_database(dir.path(), mode, kSentences);
+  for (auto access : {Access::ReadWrite, Access::ReadOnly}) {
+    auto opened = store::open_project_database(dir.path(), access);
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error(), "missing");
+    EXPECT_EQ(opened.kind(), Kind::NotFound);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   std::filesystem::create_directory(dir / "dataset.db");
-  auto opened = schema::open_project_database(dir.path(), DatabaseMode::ReadWrite, kSentences);
+  auto opened = store::open_project_database(dir.path(), Access::ReadWrite);
   ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error(), "missing");
+  EXPECT_EQ(opened.kind(), Kind::NotFound);
 }
 
 TEST(ProjectDatabase, ScreeningOpeningSentences) {
   TempDir dir;
-  auto opened = schema::open_screening_database(dir.path());
+  auto opened = screening::open_for_screening(dir.path());
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "Open a valid Corvane project before screening.");
   EXPECT_FALSE(std::filesystem::exists(dir / "dataset.db"));
 
   std::filesystem::create_directory(dir / "dataset.db");
-  opened = schema::open_screening_database(dir.path());
+  opened = screening::open_for_screening(dir.path());
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "Open a valid Corvane project before screening.");
 
   // Not an SQLite file: the engine opens it lazily and the first statement fails.
   TempDir other;
   testing::write_file(other / "dataset.db", std::string(2048, 'x'));
-  opened = schema::open_screening_database(other.path());
+  opened = screening::open_for_screening(other.path());
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "The project version history could not be prepared.");
 
   TempDir good;
-  ASSERT_TRUE(schema::open_project_database(good.path(), DatabaseMode::Creating, kSentences));
-  opened = schema::open_screening_database(good.path());
+  ASSERT_TRUE(create(good.path()));
+  opened = screening::open_for_screening(good.path());
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_EQ(opened->schema_version, 7u);
 }
@@ -338,7 +347,7 @@ TEST(ProjectDatabase, RelativePathThatLooksLikeAUriNamesItsOwnFile) {
 
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  auto opened = schema::open_project_database("file:proj", DatabaseMode::ReadWrite, kSentences);
+  auto opened = store::open_project_database("file:proj", Access::ReadWrite);
   std::filesystem::current_path(previous);
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_EQ(opened->schema_version, 7u);

@@ -435,7 +435,7 @@ TEST(ProjectSummary, OlderSchemaIsReadAsItIs) {
   {
     auto db = sql::Database::open(folder + "/dataset.db", sql::OpenMode::ReadWrite);
     ASSERT_TRUE(db.ok());
-    ASSERT_TRUE(db->exec(schema::migrations()[0].statements));
+    ASSERT_TRUE(db->exec(store::migrations()[0].statements));
     ASSERT_TRUE(db->exec("INSERT INTO imports VALUES ('i', 'f.csv', 'x', 'CSV', 't', 2);"
                          "INSERT INTO papers VALUES ('a', 'i', 1, 'Old A', 'Roe, B.', 2001, 'J', NULL, NULL, 3, '{}');"
                          "INSERT INTO papers VALUES ('b', 'i', 2, 'Old B', 'Roe, B.', 2003, 'J', NULL, NULL, 0, '{}');"));

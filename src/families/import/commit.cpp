@@ -51,9 +51,9 @@ struct FileCounts {
 Result<FileCounts> write_records(sql::Database& db, const ParsedSource& parsed, const std::string& import_id,
                                  DuplicateKeySet& keys) {
   sql::Statement* paper = db.prepare_cached(kInsertPaper);
-  if (!paper) return fail("The project records could not be prepared for saving.");
+  if (!paper) return db.failure("The project records could not be prepared for saving.");
   sql::Statement* duplicate = db.prepare_cached(kInsertDuplicate);
-  if (!duplicate) return fail("The duplicate ledger could not be prepared.");
+  if (!duplicate) return db.failure("The duplicate ledger could not be prepared.");
 
   FileCounts counts;
   std::string json;
@@ -71,7 +71,7 @@ Result<FileCounts> write_records(sql::Database& db, const ParsedSource& parsed, 
                       duplicate->bind_text(6, record.source_title) &&
                       duplicate->bind_text(7, normalize_doi(record.doi)) && duplicate->bind_text(8, *reason) &&
                       duplicate->run();
-      if (!ok) return fail("A duplicate record could not be logged.");
+      if (!ok) return db.failure("A duplicate record could not be logged.");
       ++counts.duplicates;
       continue;
     }
@@ -85,7 +85,7 @@ Result<FileCounts> write_records(sql::Database& db, const ParsedSource& parsed, 
                     paper->bind_optional_int(10, widen(record.citation_count)) && paper->bind_text(11, json) &&
                     paper->bind_text(12, record.document_type) && paper->bind_text(13, record.language) &&
                     paper->run();
-    if (!ok) return fail(parsed.display_name + " row " + std::to_string(record.source_row) + " could not be saved.");
+    if (!ok) return db.failure(parsed.display_name + " row " + std::to_string(record.source_row) + " could not be saved.");
     ++counts.kept;
   }
   return counts;
@@ -94,17 +94,19 @@ Result<FileCounts> write_records(sql::Database& db, const ParsedSource& parsed, 
 }  // namespace
 
 Result<ProjectInfo> save_import_project(const project::SaveProjectRequest& request) {
-  auto opened = schema::open_project_database(
-      request.staging_folder, schema::DatabaseMode::Creating,
-      {.open_failed = "The project could not be prepared at that location.",
-       .prepare_failed = "The project database could not be prepared."});
-  if (!opened) return opened.failure();
-  sql::Database& db = opened->connection;
-  const std::uint32_t schema_version = opened->schema_version.value_or(schema::kCurrentSchemaVersion);
+  auto created = store::create_project_database(request.staging_folder);
+  if (!created) {
+    return say(created.failure(), {{Kind::Unavailable, "The project could not be prepared at that location."}},
+               "The project database could not be prepared.");
+  }
+  sql::Database& db = *created;
+  auto migrated = store::migrate_project_database(db);
+  if (!migrated) return migrated.failure();
+  const std::uint32_t schema_version = *migrated;
   const std::string commit_time = rfc3339_now();
 
   sql::Transaction transaction;
-  if (!transaction.begin(db)) return fail("Corvane could not begin saving the project safely.");
+  if (!transaction.begin(db)) return db.failure("Corvane could not begin saving the project safely.");
 
   DuplicateKeySet keys;
   Sha256 combined;
@@ -117,8 +119,8 @@ Result<ProjectInfo> save_import_project(const project::SaveProjectRequest& reque
     const std::string import_id = new_uuid_v4();
     auto digest = Sha256::of_file(path);
     if (!digest) {
-      return fail(digest.error() == "open" ? "The source file could not be reopened for saving."
-                                           : "The source file could not be verified.");
+      return say(digest.failure(), {{Kind::Unavailable, "The source file could not be reopened for saving."}},
+                 "The source file could not be verified.");
     }
     combined.update(*digest);
 
@@ -127,7 +129,7 @@ Result<ProjectInfo> save_import_project(const project::SaveProjectRequest& reque
         !insert_import->bind_text(2, parsed->display_name) || !insert_import->bind_text(3, *digest) ||
         !insert_import->bind_text(4, parsed->format_name) || !insert_import->bind_text(5, commit_time) ||
         !insert_import->run()) {
-      return fail("The import history could not be prepared.");
+      return db.failure("The import history could not be prepared.");
     }
 
     auto counts = write_records(db, *parsed, import_id, keys);
@@ -138,7 +140,7 @@ Result<ProjectInfo> save_import_project(const project::SaveProjectRequest& reque
         !update->bind_int(2, static_cast<std::int64_t>(counts->duplicates)) ||
         !update->bind_int(3, static_cast<std::int64_t>(counts->skipped)) || !update->bind_text(4, import_id) ||
         !update->run()) {
-      return fail("The import history could not be saved.");
+      return db.failure("The import history could not be saved.");
     }
     totals.kept += counts->kept;
     totals.duplicates += counts->duplicates;
@@ -149,9 +151,9 @@ Result<ProjectInfo> save_import_project(const project::SaveProjectRequest& reque
   }
   fault_point("commit.in-transaction");
 
-  if (!transaction.commit()) return fail("The project could not be saved safely.");
+  if (!transaction.commit()) return db.failure("The project could not be saved safely.");
   fault_point("commit.after-commit");
-  if (!db.exec("PRAGMA wal_checkpoint(TRUNCATE);")) return fail("The project could not be finalized.");
+  if (!db.exec("PRAGMA wal_checkpoint(TRUNCATE);")) return db.failure("The project could not be finalized.");
   db.close();
 
   metadata.project_id = request.project_id;
@@ -159,10 +161,13 @@ Result<ProjectInfo> save_import_project(const project::SaveProjectRequest& reque
   metadata.schema_version = schema_version;
   metadata.created_at = commit_time;
   metadata.updated_at = commit_time;
-  if (!project::write_project_metadata(request.staging_folder, metadata)) {
-    return fail("Project metadata could not be saved.");
+  constexpr const char* kMetadataFailed = "Project metadata could not be saved.";
+  if (auto written = project::write_project_metadata(request.staging_folder, metadata); !written) {
+    return say(written.failure(), {}, kMetadataFailed);
   }
-  if (!project::write_project_settings(request.staging_folder)) return fail("Project metadata could not be saved.");
+  if (auto written = project::write_project_settings(request.staging_folder); !written) {
+    return say(written.failure(), {}, kMetadataFailed);
+  }
   fault_point("commit.before-rename");
   if (auto activated = project::activate_staging_folder(request.staging_folder, request.destination); !activated) {
     return activated.failure();

@@ -44,10 +44,13 @@ constexpr const char* kCorrectCounts =
     "WHERE id = ?1";
 constexpr const char* kOpenCount = "SELECT COUNT(*) FROM import_duplicates WHERE restored = 0";
 
-Result<schema::ProjectDatabase> open_ledger(const std::string& project_path) {
-  return schema::open_project_database(project_path, schema::DatabaseMode::ReadWrite,
-                                       {.missing = "Open a valid Corvane project first.",
-                                        .open_failed = "The project could not be opened."});
+Result<store::ProjectDatabase> open_ledger(const std::string& project_path) {
+  auto opened = store::open_project_database(project_path, store::Access::ReadWrite);
+  if (!opened) {
+    return say(opened.failure(), {{Kind::NotFound, "Open a valid Corvane project first."},
+                                  {Kind::Unavailable, "The project could not be opened."}});
+  }
+  return opened;
 }
 
 struct LedgerRow {
@@ -182,23 +185,23 @@ Result<JsonText> restore_duplicate(const std::string& project_path, const std::s
 
   const std::string restored_at = rfc3339_now();
   sql::Transaction transaction;
-  if (!transaction.begin(db)) return fail("Corvane could not begin restoring the record safely.");
+  if (!transaction.begin(db)) return db.failure("Corvane could not begin restoring the record safely.");
   auto insert = db.prepare(kRestoreInsert);
   if (!insert || !insert->bind_text(1, new_uuid_v4()) || !insert->bind_text(2, import_id) ||
       !insert->bind_int(3, static_cast<std::int64_t>(source_row)) || !insert->bind_text(4, title) ||
       !insert->bind_optional_int(5, year) || !insert->bind_optional_text(6, source_title) ||
       !insert->bind_optional_text(7, doi) || !insert->run()) {
-    return fail("The record could not be restored into the dataset.");
+    return db.failure("The record could not be restored into the dataset.");
   }
   auto mark = db.prepare(kMarkRestored);
   if (!mark || !mark->bind_text(1, restored_at) || !mark->bind_text(2, id) || !mark->run()) {
-    return fail("The restore could not be recorded.");
+    return db.failure("The restore could not be recorded.");
   }
   auto counts = db.prepare(kCorrectCounts);
   if (!counts || !counts->bind_text(1, import_id) || !counts->run()) {
-    return fail("The import history could not be updated.");
+    return db.failure("The import history could not be updated.");
   }
-  if (!transaction.commit()) return fail("The restore could not be saved.");
+  if (!transaction.commit()) return db.failure("The restore could not be saved.");
 
   auto open_count = db.prepare(kOpenCount);
   std::uint64_t remaining = 0;

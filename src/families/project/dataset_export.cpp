@@ -303,7 +303,7 @@ Result<std::uint64_t> write_dataset(sql::Database& db, const std::string& destin
       }
       for (const auto cell : source_cells) record.text(cell);
     }
-    if (!file->write(record)) return fail(kRowNotWritten);
+    if (!file->write(record)) return file->failure(kRowNotWritten);
     ++count;
   }
   if (auto finished = file->finish(); !finished) return finished.failure();
@@ -328,7 +328,7 @@ Result<std::uint64_t> write_project(sql::Database& db, const std::string& destin
     if (const char* damaged = read_core(*rows, kProjectReadOrder, core)) return fail(damaged);
     record.clear();
     add_core_cells(record, core);
-    if (!file->write(record)) return fail(kRowNotWritten);
+    if (!file->write(record)) return file->failure(kRowNotWritten);
     ++count;
   }
   if (auto finished = file->finish(); !finished) return finished.failure();
@@ -346,12 +346,13 @@ Result<JsonText> export_result(const std::string& destination, std::uint64_t cou
 Result<JsonText> export_dataset_csv(const std::string& project_path, const std::string& destination_path,
                                  bool include_rankings, bool include_original,
                                  const std::optional<std::string>& screening_rule_id) {
-  if (!files::is_regular_file(schema::database_path(project_path))) return fail(kNoProject);
+  if (!files::is_regular_file(store::database_path(project_path))) return fail(kNoProject);
   if (auto free = csv_export::check_destination(destination_path); !free) return free.failure();
 
-  auto opened = schema::open_project_database(project_path, schema::DatabaseMode::ReadWrite,
-                                              {.missing = kNoProject, .open_failed = "The project could not be opened."});
-  if (!opened) return opened.failure();
+  auto opened = store::open_project_database(project_path, store::Access::ReadWrite);
+  if (!opened) {
+    return say(opened.failure(), {{Kind::NotFound, kNoProject}, {Kind::Unavailable, "The project could not be opened."}});
+  }
 
   DatasetOptions options;
   options.ratings = include_rankings;
@@ -363,14 +364,15 @@ Result<JsonText> export_dataset_csv(const std::string& project_path, const std::
 }
 
 Result<JsonText> export_project_csv(const std::string& project_path, const std::string& destination_path) {
-  if (!files::is_regular_file(schema::database_path(project_path))) return fail(kNoProject);
+  if (!files::is_regular_file(store::database_path(project_path))) return fail(kNoProject);
   if (auto free = csv_export::check_destination(destination_path); !free) return free.failure();
 
   // Read as it is: an older project is exported without being upgraded.
-  auto opened = schema::open_project_database(
-      project_path, schema::DatabaseMode::ReadOnly,
-      {.missing = kNoProject, .open_failed = "The project could not be opened for export."});
-  if (!opened) return opened.failure();
+  auto opened = store::open_project_database(project_path, store::Access::ReadOnly);
+  if (!opened) {
+    return say(opened.failure(),
+               {{Kind::NotFound, kNoProject}, {Kind::Unavailable, "The project could not be opened for export."}});
+  }
 
   auto written = write_project(opened->connection, destination_path);
   if (!written) return written.failure();

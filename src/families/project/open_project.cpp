@@ -69,23 +69,24 @@ Result<JsonText> open_project(const std::string& project_path) {
     return fail("Choose a Corvane project folder ending in .corvane.");
   }
   if (!files::is_regular_file(paths::join(project_path, kMetadataFileName)) ||
-      !files::is_regular_file(schema::database_path(project_path))) {
+      !files::is_regular_file(store::database_path(project_path))) {
     return fail("This project is incomplete or some required files are missing.");
   }
   auto identity = read_identity(project_path);
   if (!identity) return identity.failure();
 
-  auto opened = schema::open_project_database(
-      project_path, schema::DatabaseMode::ReadWrite,
-      {.missing = "The project could not be opened.", .open_failed = "The project could not be opened."});
-  if (!opened) return opened.failure();
+  auto opened = store::open_project_database(project_path, store::Access::ReadWrite);
+  if (!opened) {
+    return say(opened.failure(), {{Kind::NotFound, "The project could not be opened."},
+                                  {Kind::Unavailable, "The project could not be opened."}});
+  }
   sql::Database& db = opened->connection;
 
   ProjectInfo info;
   info.project_id = identity->project_id;
   info.project_path = project_path;
   info.project_name = identity->name;
-  info.schema_version = opened->schema_version.value_or(schema::kCurrentSchemaVersion);
+  info.schema_version = opened->schema_version.value_or(store::kCurrentSchemaVersion);
 
   constexpr const char* kHistoryMissing = "The project import history is missing.";
   std::uint64_t imports = 0;

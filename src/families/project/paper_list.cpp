@@ -133,7 +133,7 @@ std::optional<Result<JsonText>> split_page(sql::Database& db, const std::string&
       !sql::worth_splitting(request.first_rowid, request.last_rowid)) {
     return std::nullopt;
   }
-  request.database_path = schema::database_path(project_path);
+  request.database_path = store::database_path(project_path);
   request.sql = std::string("SELECT rowid, NULL, ") + order.keys + " FROM papers WHERE rowid BETWEEN ?2 AND ?3" +
                 (search.empty() ? ""
                                 : " AND (title LIKE '%' || ?1 || '%' OR authors_raw LIKE '%' || ?1 || '%' OR "
@@ -183,10 +183,11 @@ Result<JsonText> list_papers(const std::string& project_path, const std::string&
                           const std::optional<std::string>& sort, std::uint32_t limit, std::uint32_t offset) {
   const Order& order = order_for(sort);
 
-  auto opened = schema::open_project_database(project_path, schema::DatabaseMode::ReadOnly,
-                                              {.missing = "Open a valid Corvane project first.",
-                                               .open_failed = "The project could not be opened."});
-  if (!opened) return opened.failure();
+  auto opened = store::open_project_database(project_path, store::Access::ReadOnly);
+  if (!opened) {
+    return say(opened.failure(), {{Kind::NotFound, "Open a valid Corvane project first."},
+                                  {Kind::Unavailable, "The project could not be opened."}});
+  }
   sql::Database& db = opened->connection;
 
   const std::string_view search = text::trim(query);

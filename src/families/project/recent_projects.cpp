@@ -127,7 +127,7 @@ namespace {
 bool holds_complete_project(const std::string& folder) {
   return files::is_directory(folder) &&
          files::is_regular_file(paths::join(folder, kMetadataFileName)) &&
-         files::is_regular_file(schema::database_path(folder));
+         files::is_regular_file(store::database_path(folder));
 }
 
 Result<JsonText> answer(const RecentProjects& list) {
@@ -149,7 +149,7 @@ Result<JsonText> list_recent_projects(const std::optional<std::string>& app_data
 Result<JsonText> register_recent_project(const std::optional<std::string>& app_data_folder, const std::string& project_path) {
   auto path = locate_recent_projects_file(app_data_folder);
   if (!path) return path.failure();
-  if (!files::is_directory(project_path) || !files::is_regular_file(schema::database_path(project_path))) {
+  if (!files::is_directory(project_path) || !files::is_regular_file(store::database_path(project_path))) {
     return fail("Only a complete .corvane project can be added to Recent Projects.");
   }
   auto bytes = files::read_file(paths::join(project_path, kMetadataFileName));

@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "base/sqlite.h"
 #include "base/time.h"
+#include "families/screening/screening_project.h"
 #include "store/project_database.h"
 
 namespace corvane::screening {
@@ -19,7 +20,7 @@ constexpr const char* kSave =
 }  // namespace
 
 Result<JsonText> load_prisma_report(const std::string& project_path) {
-  auto opened = schema::open_screening_database(project_path);
+  auto opened = screening::open_for_screening(project_path);
   if (!opened) return opened.failure();
 
   // The sheet falls back to its defaults, so a report that cannot be read
@@ -31,13 +32,13 @@ Result<JsonText> load_prisma_report(const std::string& project_path) {
 }
 
 Result<JsonText> save_prisma_report(const std::string& project_path, const std::string& report_json) {
-  auto opened = schema::open_screening_database(project_path);
+  auto opened = screening::open_for_screening(project_path);
   if (!opened) return opened.failure();
 
   const std::string saved_at = rfc3339_now();
   auto save = opened->connection.prepare(kSave);
   if (!save || !save->bind_text(1, report_json) || !save->bind_text(2, saved_at) || !save->run()) {
-    return fail("The PRISMA figures could not be saved.");
+    return opened->connection.failure("The PRISMA figures could not be saved.");
   }
   return JsonText("null");
 }

@@ -7,6 +7,7 @@
 
 #include "base/sqlite.h"
 #include "families/screening/screening_lists.h"
+#include "families/screening/screening_project.h"
 #include "store/csv_file.h"
 #include "store/project_database.h"
 
@@ -95,7 +96,7 @@ Status read_row(const sql::Statement& st, csv_export::CsvRecord& record) {
 Result<JsonText> export_screening_csv(const std::string& project_path, const std::string& rule_id,
                                    const std::string& decision, const std::string& destination_path) {
   if (!is_decision_filter(decision)) return fail(kDecisionFilterSentence);
-  auto opened = schema::open_screening_database(project_path);
+  auto opened = screening::open_for_screening(project_path);
   if (!opened) return opened.failure();
   sql::Database& db = opened->connection;
   if (auto free = csv_export::check_destination(destination_path); !free) return free.failure();
@@ -119,7 +120,7 @@ Result<JsonText> export_screening_csv(const std::string& project_path, const std
     if (step == Step::Done) break;
     if (step == Step::Error) return fail("A screening decision could not be read for export.");
     if (auto read = read_row(*rows, record); !read) return read.failure();
-    if (!file->write(record)) return fail("A screening decision could not be exported.");
+    if (!file->write(record)) return file->failure("A screening decision could not be exported.");
     ++count;
   }
   if (auto finished = file->finish(); !finished) return finished.failure();

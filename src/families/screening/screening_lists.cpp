@@ -7,6 +7,7 @@
 #include "base/json.h"
 #include "base/sqlite.h"
 #include "base/text.h"
+#include "families/screening/screening_project.h"
 #include "store/dataset_summary.h"
 #include "store/project_database.h"
 #include "store/split_scan.h"
@@ -175,7 +176,7 @@ std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const st
       return std::nullopt;
     }
   }
-  chosen.database_path = schema::database_path(project_path);
+  chosen.database_path = store::database_path(project_path);
   chosen.sql =
       "SELECT paper_id, rowid FROM paper_screening NOT INDEXED WHERE rowid BETWEEN ?3 AND ?4 AND "
       "rule_id = ?1 AND (?2 = 'all' OR decision = ?2)";
@@ -183,7 +184,7 @@ std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const st
   auto decisions = sql::split_read_ids(db, chosen);
   if (!decisions) return std::nullopt;
   const ScanKeys keys = scan_keys(sort);
-  request.database_path = schema::database_path(project_path);
+  request.database_path = store::database_path(project_path);
   request.sql = std::string("SELECT p.rowid, NULL, ") + keys.columns +
                 ", p.id FROM papers p WHERE p.rowid BETWEEN ?2 AND ?3" +
                 (search.empty() ? ""
@@ -228,7 +229,7 @@ std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const st
 namespace screening {
 
 Result<JsonText> list_screening_rules(const std::string& project_path) {
-  auto opened = schema::open_screening_database(project_path);
+  auto opened = screening::open_for_screening(project_path);
   if (!opened) return opened.failure();
   auto runs = opened->connection.prepare(kRuns);
   if (!runs) return fail("The screening history could not be read.");
@@ -266,7 +267,7 @@ Result<JsonText> list_screening_decisions(const std::string& project_path, const
                                        const std::optional<std::string>& sort, std::uint32_t limit,
                                        std::uint32_t offset) {
   if (!screening::is_decision_filter(decision)) return fail(screening::kDecisionFilterSentence);
-  auto opened = schema::open_screening_database(project_path);
+  auto opened = screening::open_for_screening(project_path);
   if (!opened) return opened.failure();
   sql::Database& db = opened->connection;
   const std::string_view search = text::trim(query);

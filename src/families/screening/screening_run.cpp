@@ -13,6 +13,7 @@
 #include "base/time.h"
 #include "base/uuid.h"
 #include "families/screening/eligibility.h"
+#include "families/screening/screening_project.h"
 #include "journals/embedded_data.h"
 #include "journals/title_level.h"
 #include "journals/title_normalize.h"
@@ -202,8 +203,6 @@ class TextColumn {
   ByRow<std::uint32_t> by_row_;
 };
 
-enum class ReadFault { Prepare, Row };
-
 // Binds a text that outlives the statement's next step, without a copy.
 bool bind_unchanged(sqlite3_stmt* st, int index, std::string_view value) {
   const char* data = value.empty() ? "" : value.data();  // never NULL for a text
@@ -214,13 +213,11 @@ bool bind_unchanged_or_null(sqlite3_stmt* st, int index, const std::optional<std
   return value ? bind_unchanged(st, index, std::string_view(*value)) : sqlite3_bind_null(st, index) == SQLITE_OK;
 }
 
-// Runs a query of (rowid, text) rows.
-Result<TextColumn> read_text_column(sql::Database& db, const char* query, ReadFault& fault) {
+// Runs a query of (rowid, text) rows. Fails as IoError when the query
+// cannot be prepared, as Damaged when a row cannot be read.
+Result<TextColumn> read_text_column(sql::Database& db, const char* query) {
   auto st = db.prepare(query);
-  if (!st) {
-    fault = ReadFault::Prepare;
-    return fail("");
-  }
+  if (!st) return fail(Kind::IoError, st.error());
   TextColumn column;
   std::string text;
   for (;;) {
@@ -228,8 +225,7 @@ Result<TextColumn> read_text_column(sql::Database& db, const char* query, ReadFa
     if (step == Step::Done) break;
     std::int64_t rowid = 0;
     if (step == Step::Error || !st->read_i64(0, rowid) || !st->read_text(1, text)) {
-      fault = ReadFault::Row;
-      return fail("");
+      return fail(Kind::Damaged, "a row of the text column");
     }
     column.add(rowid, text);
   }
@@ -237,14 +233,10 @@ Result<TextColumn> read_text_column(sql::Database& db, const char* query, ReadFa
   return column;
 }
 
-// Runs a query of (rowid, publication year) rows.
-Result<ByRow<std::optional<std::int32_t>>> read_year_column(sql::Database& db, const char* query,
-                                                            ReadFault& fault) {
+// Runs a query of (rowid, publication year) rows; fails as read_text_column.
+Result<ByRow<std::optional<std::int32_t>>> read_year_column(sql::Database& db, const char* query) {
   auto st = db.prepare(query);
-  if (!st) {
-    fault = ReadFault::Prepare;
-    return fail("");
-  }
+  if (!st) return fail(Kind::IoError, st.error());
   ByRow<std::optional<std::int32_t>> column;
   for (;;) {
     const Step step = st->step();
@@ -252,8 +244,7 @@ Result<ByRow<std::optional<std::int32_t>>> read_year_column(sql::Database& db, c
     std::int64_t rowid = 0;
     std::optional<std::int32_t> year;
     if (step == Step::Error || !st->read_i64(0, rowid) || !st->read_optional_i32(1, year)) {
-      fault = ReadFault::Row;
-      return fail("");
+      return fail(Kind::Damaged, "a row of the year column");
     }
     column.add(rowid, year);
   }
@@ -393,9 +384,8 @@ void start_read_ahead(sql::Database& db, ReadAhead& ahead, std::vector<std::thre
     return [path, query, &out] {
       try {
         auto own = sql::Database::open(path, sql::OpenMode::ReadOnly);
-        ReadFault fault = ReadFault::Row;
         if (!own) return;
-        if (auto column = read_text_column(*own, query, fault)) out = std::move(*column);
+        if (auto column = read_text_column(*own, query)) out = std::move(*column);
       } catch (...) {
         out.reset();  // out of memory: read again later
       }
@@ -408,9 +398,8 @@ void start_read_ahead(sql::Database& db, ReadAhead& ahead, std::vector<std::thre
     helpers.emplace_back([path, &ahead] {
       try {
         auto own = sql::Database::open(path, sql::OpenMode::ReadOnly);
-        ReadFault fault = ReadFault::Row;
         if (!own) return;
-        if (auto years = read_year_column(*own, kYearsByRow, fault)) ahead.years = std::move(*years);
+        if (auto years = read_year_column(*own, kYearsByRow)) ahead.years = std::move(*years);
       } catch (...) {
         ahead.years.reset();
       }
@@ -429,18 +418,17 @@ Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
   // nothing is read ahead.
   std::vector<std::thread> helpers;
   if (pass.data_version) start_read_ahead(db, ahead, helpers);
-  ReadFault fault = ReadFault::Row;
-  auto titles = read_text_column(db, kTitlesByRow, fault);
+  auto titles = read_text_column(db, kTitlesByRow);
   // Every helper is joined here, before anything else: no read outlives the
   // journal pass, and the command still answers on its own thread.
   for (auto& helper : helpers) helper.join();
   auto issns = !titles                      ? titles.failure()
                : ahead.issns ? Result<TextColumn>(std::move(*ahead.issns))
-                                         : read_text_column(db, kIssnsByRow, fault);
+                                         : read_text_column(db, kIssnsByRow);
   ahead.issns.reset();
-  if (!titles || !issns) {
-    return fail(fault == ReadFault::Prepare ? "The project journals could not be read."
-                                            : "A journal record is damaged.");
+  if (!issns) {
+    return say(issns.failure(), {{Kind::Damaged, "A journal record is damaged."}},
+               "The project journals could not be read.");
   }
   pass.titles = std::move(*titles);
   pass.issns = std::move(*issns);
@@ -466,18 +454,17 @@ struct PaperColumns {
 };
 
 Result<PaperColumns> read_paper_columns(sql::Database& db, bool journal_columns_current, ReadAhead& ahead) {
-  ReadFault fault = ReadFault::Row;
   PaperColumns columns;
-  bool ok = true;
+  Status read;  // the first failure; every read after it is skipped
   const auto text = [&](const char* query, std::optional<TextColumn>& early, TextColumn& out) {
-    if (!ok) return;
+    if (!read) return;
     if (journal_columns_current && early) {
       out = std::move(*early);
       return;
     }
-    auto column = read_text_column(db, query, fault);
+    auto column = read_text_column(db, query);
     if (!column) {
-      ok = false;
+      read = column.failure();
       return;
     }
     out = std::move(*column);
@@ -489,19 +476,19 @@ Result<PaperColumns> read_paper_columns(sql::Database& db, bool journal_columns_
   }
   text(kDocumentTypesByRow, ahead.document_types, columns.document_types);
   text(kLanguagesByRow, ahead.languages, columns.languages);
-  if (ok && journal_columns_current && ahead.years) {
+  if (read && journal_columns_current && ahead.years) {
     columns.years = std::move(*ahead.years);
-  } else if (ok) {
-    auto years = read_year_column(db, kYearsByRow, fault);
+  } else if (read) {
+    auto years = read_year_column(db, kYearsByRow);
     if (years) {
       columns.years = std::move(*years);
     } else {
-      ok = false;
+      read = years.failure();
     }
   }
-  if (!ok) {
-    return fail(fault == ReadFault::Prepare ? "The project papers could not be read for screening."
-                                            : "A paper record is damaged.");
+  if (!read) {
+    return say(read.failure(), {{Kind::Damaged, "A paper record is damaged."}},
+               "The project papers could not be read for screening.");
   }
   return columns;
 }
@@ -582,22 +569,22 @@ class EligibilityCache {
 Status validate_quality_rule(const QualityRule& rule) {
   if (!has_list_criterion(rule) && !rule.year_from && !rule.year_to && rule.document_types.empty() &&
       rule.languages.empty()) {
-    return fail("Set at least one criterion \u2014 a publication window, document type, language, or ranking list.");
+    return fail(Kind::Invalid, "Set at least one criterion \u2014 a publication window, document type, language, or ranking list.");
   }
   if (rule.abdc) {
     static constexpr std::string_view kEditions[] = {"2010", "2013", "2016", "2019", "2022", "2025"};
     if (std::find(std::begin(kEditions), std::end(kEditions), rule.abdc->edition) == std::end(kEditions)) {
-      return fail("ABDC edition " + rule.abdc->edition + " is not available.");
+      return fail(Kind::Invalid, "ABDC edition " + rule.abdc->edition + " is not available.");
     }
     if (abdc_rank(rule.abdc->min_grade) == 0) {
-      return fail("ABDC grade " + rule.abdc->min_grade + " is not recognized.");
+      return fail(Kind::Invalid, "ABDC grade " + rule.abdc->min_grade + " is not recognized.");
     }
   }
   if (rule.abs && abs_rank(rule.abs->min_grade) == 0) {
-    return fail("ABS grade " + rule.abs->min_grade + " is not recognized.");
+    return fail(Kind::Invalid, "ABS grade " + rule.abs->min_grade + " is not recognized.");
   }
   if (rule.scopus && quartile_rank(rule.scopus->min_quartile) == 0) {
-    return fail("Scopus quartile " + rule.scopus->min_quartile + " is not recognized.");
+    return fail(Kind::Invalid, "Scopus quartile " + rule.scopus->min_quartile + " is not recognized.");
   }
   return {};
 }
@@ -707,14 +694,14 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
   const std::string rule_json = quality_rule_json(rule);
 
   sql::Transaction transaction;
-  if (!transaction.begin(db)) return fail("Corvane could not begin saving the screening run safely.");
+  if (!transaction.begin(db)) return db.failure("Corvane could not begin saving the screening run safely.");
   {
     auto insert = db.prepare(kInsertRule);
     if (!insert || !insert->bind_text(1, result.rule_id) || !insert->bind_text(2, label) ||
         !insert->bind_text(3, rule_json) ||
         !insert->bind_text(4, screening_data_manifest(title_matching_level())) ||
         !insert->bind_text(5, result.created_at) || !insert->run()) {
-      return fail("The screening rule could not be saved.");
+      return db.failure("The screening rule could not be saved.");
     }
   }
 
@@ -731,9 +718,9 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
   auto papers = db.prepare(kPaperIds);
   if (!papers) return fail("The project papers could not be read for screening.");
   auto insert = db.prepare(kInsertDecision);
-  if (!insert) return fail("The screening decisions could not be prepared.");
+  if (!insert) return db.failure("The screening decisions could not be prepared.");
   if (!insert->bind_text(2, result.rule_id) || !insert->bind_text(8, result.created_at)) {
-    return fail("A screening decision could not be saved.");
+    return db.failure("A screening decision could not be saved.");
   }
 
   ReasonTally reasons;
@@ -749,7 +736,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
     if (step == Step::Done) break;
     std::int64_t rowid = 0;
     if (step == Step::Error || !papers->read_i64(0, rowid) || !papers->read_text(1, id)) {
-      return fail("A paper record is damaged.");
+      return fail(Kind::Damaged, "A paper record is damaged.");
     }
     const std::uint32_t* title_at = titles.position_at(rowid);
     const std::uint32_t* issn_at = issns.position_at(rowid);
@@ -758,7 +745,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
     const std::optional<std::int32_t>* year = columns->years.find(rowid);
     // All columns come from one snapshot, so every paper is in each of them.
     if (!title_at || !issn_at || !document_type || !language || !year) {
-      return fail("A paper record is damaged.");
+      return fail(Kind::Damaged, "A paper record is damaged.");
     }
     const std::string_view title = titles.value(*title_at);
 
@@ -776,7 +763,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
         issn_key = journals->issns.find(issns.value(*issn_at));
       }
       if (title_key && issn_key) journal = journals->decision(pair_key(*title_key, *issn_key));
-      if (journal == nullptr) return fail("A paper's journal decision is missing.");
+      if (journal == nullptr) return fail(Kind::Damaged, "A paper's journal decision is missing.");
     }
     const bool included = journal != nullptr && journal->included;
     const std::uint32_t reason =
@@ -801,7 +788,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
         bind_unchanged_or_null(row, 5, journal ? journal->qualifying_list : kAbsent) &&
         bind_unchanged_or_null(row, 6, journal ? journal->qualifying_grade : kAbsent) &&
         bind_unchanged(row, 7, journal ? std::string_view(journal->match_method) : std::string_view("None"));
-    if (!bound || !insert->run()) return fail("A screening decision could not be saved.");
+    if (!bound || !insert->run()) return db.failure("A screening decision could not be saved.");
   }
 
   {
@@ -809,10 +796,10 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
     if (!update || !update->bind_int(1, static_cast<std::int64_t>(result.included)) ||
         !update->bind_int(2, static_cast<std::int64_t>(result.excluded)) || !update->bind_text(3, result.rule_id) ||
         !update->run()) {
-      return fail("The screening totals could not be saved.");
+      return db.failure("The screening totals could not be saved.");
     }
   }
-  if (!transaction.commit()) return fail("The screening run could not be saved safely.");
+  if (!transaction.commit()) return db.failure("The screening run could not be saved safely.");
 
   // Most frequent first; equal counts keep the ascending order of their texts.
   result.exclusion_reasons = reasons.counted();
@@ -825,7 +812,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
 Result<ScreeningRunResult> apply_quality_screening(const std::string& project_path, const std::string& label,
                                                    const QualityRule& rule) {
   if (auto valid = validate_quality_rule(rule); !valid) return valid.failure();
-  auto opened = schema::open_screening_database(project_path);
+  auto opened = screening::open_for_screening(project_path);
   if (!opened) return opened.failure();
   return run_quality_screening(opened->connection, label, rule, [] { return get_journal_index(); });
 }

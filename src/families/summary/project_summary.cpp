@@ -165,10 +165,11 @@ std::optional<double> annual_growth(const std::map<std::int32_t, std::uint64_t>&
 }
 
 Result<ProjectSummary> summarize_project(const std::string& project_folder) {
-  auto opened = schema::open_project_database(project_folder, schema::DatabaseMode::ReadOnly,
-                                              {.missing = "Open a valid Corvane project first.",
-                                               .open_failed = "The project could not be opened."});
-  if (!opened) return opened.failure();
+  auto opened = store::open_project_database(project_folder, store::Access::ReadOnly);
+  if (!opened) {
+    return say(opened.failure(), {{Kind::NotFound, "Open a valid Corvane project first."},
+                                  {Kind::Unavailable, "The project could not be opened."}});
+  }
   sql::Database& db = opened->connection;
 
   auto query = db.prepare(kReadPapers);

@@ -1,0 +1,14 @@
+#include "families/screening/screening_project.h"
+
+namespace corvane::screening {
+
+Result<store::ProjectDatabase> open_for_screening(const std::string& project_path) {
+  auto opened = store::open_project_database(project_path, store::Access::ReadWrite);
+  if (!opened) {
+    return say(opened.failure(), {{Kind::NotFound, "Open a valid Corvane project before screening."},
+                                  {Kind::Unavailable, "The project could not be opened for screening."}});
+  }
+  return opened;
+}
+
+}  // namespace corvane::screening

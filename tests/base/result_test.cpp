@@ -1,0 +1,51 @@
+// Failures carry a kind beside their detail; callers word them by kind.
+#include <gtest/gtest.h>
+
+#include "base/files.h"
+#include "base/result.h"
+#include "base/sha256.h"
+#include "support/test_support.h"
+
+namespace corvane {
+namespace {
+
+using testing::TempDir;
+
+TEST(Failure, SayReplacesTheDetailOfAListedKindAndKeepsTheKind) {
+  const std::initializer_list<std::pair<Kind, const char*>> sentences = {{Kind::NotFound, "missing"},
+                                                                         {Kind::Unavailable, "unopened"}};
+  struct Case {
+    Failure failure;
+    const char* otherwise;
+    const char* detail;
+  } cases[] = {
+      {fail(Kind::NotFound, "no such file"), nullptr, "missing"},
+      {fail(Kind::Unavailable, "EACCES"), "other", "unopened"},
+      {fail(Kind::NoSpace, "The upgrade could not be saved."), nullptr, "The upgrade could not be saved."},
+      {fail(Kind::NoSpace, "write: ENOSPC"), "other", "other"},
+  };
+  for (const auto& c : cases) {
+    const Failure said = say(c.failure, sentences, c.otherwise);
+    EXPECT_EQ(said.detail, c.detail);
+    EXPECT_EQ(said.kind, c.failure.kind);
+  }
+}
+
+TEST(Failure, FileFailuresAreKindedByTheSystemsReason) {
+  TempDir dir;
+  testing::write_file(dir / "file", "x");
+  EXPECT_EQ(files::read_file(dir / "absent").kind(), Kind::NotFound);
+  EXPECT_EQ(files::read_file(dir.path()).kind(), Kind::IoError);
+  EXPECT_EQ(files::write_file(dir / "absent/file", "x").kind(), Kind::NotFound);
+  EXPECT_EQ(files::write_file("/dev/full", "x").kind(), Kind::NoSpace);
+  EXPECT_EQ(files::create_new_directory(dir / "file").kind(), Kind::Exists);
+  EXPECT_EQ(files::rename_no_replace(dir / "absent", dir / "other").kind(), Kind::NotFound);
+  EXPECT_EQ(files::write_file(std::string("a\0b", 3), "x").kind(), Kind::Invalid);
+
+  // A digest tells a file that cannot be opened from one that cannot be read.
+  EXPECT_EQ(Sha256::of_file(dir / "absent").kind(), Kind::Unavailable);
+  EXPECT_EQ(Sha256::of_file(dir.path()).kind(), Kind::IoError);
+}
+
+}  // namespace
+}  // namespace corvane
