@@ -5,8 +5,9 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/uuid.h"
+#include "store/project_info.h"
 
-namespace corvane::project {
+namespace corvane::store {
 
 std::string metadata_json(const ProjectMetadata& metadata) {
   std::string out;
@@ -41,67 +42,85 @@ Status write_project_settings(const std::string& folder) {
   return files::write_file(paths::join(folder, kSettingsFileName), kSettingsContent);
 }
 
-Status create_exports_folder(const std::string& folder) {
-  return files::create_directories(paths::join(folder, "exports"));
-}
-
-Status create_logs_folder(const std::string& folder) {
-  return files::create_directories(paths::join(folder, "logs"));
-}
-
-std::string staging_folder_for(const std::string& destination, const std::string& project_id) {
-  return paths::with_extension(destination, std::string(kProjectExtension) + ".creating-" + project_id);
-}
-
-Status activate_staging_folder(const std::string& staging_folder, const std::string& destination) {
-  if (!files::rename_no_replace(staging_folder, destination)) return fail(kActivationSentence);
-  return {};
+Result<ProjectIdentity> read_project_identity(const std::string& folder) {
+  auto bytes = files::read_file(paths::join(folder, kMetadataFileName));
+  if (!bytes) return fail(Kind::Unavailable, "The project metadata could not be read.");
+  auto parsed = parse_json(*bytes);
+  if (!parsed) return fail(Kind::Damaged, "The project metadata is damaged.");
+  const Json& meta = *parsed;
+  if (!meta.is_object() || !meta.contains("projectId") || !meta["projectId"].is_string()) {
+    return fail(Kind::NotFound, "The project identifier is missing.");
+  }
+  ProjectIdentity identity{meta["projectId"].get<std::string>(), kDefaultProjectName};
+  if (auto it = meta.find("name"); it != meta.end() && it->is_string()) identity.name = it->get<std::string>();
+  return identity;
 }
 
 namespace {
 
-constexpr const char* kFolderSentence = "The project folder could not be created at that location.";
+// The empty folders every project holds, part of the format.
+constexpr const char* kSubFolders[] = {"cache", "exports", "logs"};
 
-// The staging folder itself is made on its own and must be new, so that
-// what a failure removes is only ever this creation's own folder.
-Status build_staging_folder(const std::string& staging) {
-  if (auto parent = paths::parent(staging); parent && !parent->empty()) {
-    if (!files::create_directories(std::string(*parent))) return fail(kFolderSentence);
-  }
-  if (!files::create_new_directory(staging)) return fail(kFolderSentence);
-  if (!files::create_directories(paths::join(staging, "cache")) || !create_exports_folder(staging) ||
-      !create_logs_folder(staging)) {
-    files::remove_all(staging);
-    return fail(kFolderSentence);
-  }
-  return {};
+// "<destination>.creating-<project id>": the destination's extension
+// replaced, so the staging name never ends in .corvane.
+std::string staging_folder_for(const std::string& destination, const std::string& project_id) {
+  return paths::with_extension(destination, std::string(kProjectExtension) + ".creating-" + project_id);
+}
+
+// A folder that cannot be made: the disk being full or read-only is told
+// apart, anything else is an I/O error, so that it is never taken for the
+// destination's own refusals (Exists, Invalid).
+Failure folder_failure(const Failure& failure) {
+  const bool told = failure.kind == Kind::NoSpace || failure.kind == Kind::ReadOnly;
+  return fail(told ? failure.kind : Kind::IoError, failure.detail);
 }
 
 }  // namespace
 
-Result<ProjectInfo> create_project(const std::vector<std::string>& sources, const std::string& destination,
-                                   const ColumnMapping& mapping, const SaveProject& save) {
-  if (sources.empty()) return fail("Choose at least one source file to import.");
-  if (files::exists(destination)) {
-    return fail("A project already exists at that location. Choose a new project name.");
-  }
+Result<StagedProject> StagedProject::begin(const std::string& destination) {
+  if (files::exists(destination)) return fail(Kind::Exists, "something is at the destination");
   const auto extension = paths::extension(destination);
   if (!extension || !text::is_valid_utf8(*extension) || *extension != kProjectExtension) {
-    return fail("Corvane projects must use the .corvane extension.");
+    return fail(Kind::Invalid, "the destination does not end in .corvane");
   }
-
-  SaveProjectRequest request{new_uuid_v4(), "", sources, mapping, destination};
-  request.staging_folder = staging_folder_for(destination, request.project_id);
-  if (auto built = build_staging_folder(request.staging_folder); !built) return built.failure();
-
-  auto saved = save(request);
-  if (!saved) {
-    // Once activated the folder is the destination; a failing filler has
-    // not activated it, so this removes only the staging name.
-    files::remove_all(request.staging_folder);
-    return saved.failure();
+  std::string project_id = new_uuid_v4();
+  std::string folder = staging_folder_for(destination, project_id);
+  if (auto parent = paths::parent(folder); parent && !parent->empty()) {
+    if (auto made = files::create_directories(std::string(*parent)); !made) return folder_failure(made.failure());
   }
-  return saved;
+  // The staging folder itself must be new, so that what abandoning removes
+  // is only ever this project's own folder.
+  if (auto made = files::create_new_directory(folder); !made) return folder_failure(made.failure());
+  StagedProject staged(std::move(project_id), std::move(folder), destination);
+  for (const char* sub : kSubFolders) {
+    if (auto made = files::create_directories(paths::join(staged.folder_, sub)); !made) {
+      return folder_failure(made.failure());
+    }
+  }
+  return staged;
 }
 
-}  // namespace corvane::project
+StagedProject::StagedProject(StagedProject&& other) noexcept
+    : project_id_(std::move(other.project_id_)), folder_(std::move(other.folder_)),
+      destination_(std::move(other.destination_)) {
+  other.folder_.clear();
+}
+
+StagedProject::~StagedProject() { abandon(); }
+
+Status StagedProject::activate() {
+  if (auto moved = files::rename_no_replace(folder_, destination_); !moved) {
+    abandon();
+    return fail(moved.kind(), kActivationSentence);
+  }
+  folder_.clear();
+  return {};
+}
+
+void StagedProject::abandon() {
+  if (folder_.empty()) return;
+  files::remove_all(folder_);
+  folder_.clear();
+}
+
+}  // namespace corvane::store

@@ -8,15 +8,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
-#include "import/column_mapping.h"
-#include "store/project_info.h"
 
-namespace corvane::project {
+namespace corvane::store {
 
 inline constexpr const char* kProjectExtension = "corvane";
 inline constexpr const char* kMetadataFileName = "metadata.json";
@@ -50,41 +47,64 @@ std::string metadata_json(const ProjectMetadata& metadata);
 Status write_project_metadata(const std::string& folder, const ProjectMetadata& metadata);
 // Writes settings.json inside `folder` (created or replaced).
 Status write_project_settings(const std::string& folder);
-// Create the sub-folder with any missing folders above it; an existing
-// folder is no failure.
-Status create_exports_folder(const std::string& folder);
-Status create_logs_folder(const std::string& folder);
 
-// The folder a new project is built in before it takes the destination's
-// name: "<destination>.creating-<project id>".
-std::string staging_folder_for(const std::string& destination, const std::string& project_id);
+// What metadata.json says of a project: its identifier, and its name (the
+// default name when it names none). Fails, with the user's sentence, as
+// Unavailable when the file cannot be read, as Damaged when it is not JSON,
+// and as NotFound when it holds no identifier.
+struct ProjectIdentity {
+  std::string project_id;
+  std::string name;
+};
+Result<ProjectIdentity> read_project_identity(const std::string& folder);
+
+// A new project folder, built under a staging name beside its destination,
+// "<destination>.creating-<project id>", and given the destination's name
+// only when it is complete: the destination is never touched before, and
+// never replaced. Until it is activated the staging folder is the staged
+// project's own; abandoning it, or destroying it unactivated, removes it
+// again (the folders above it that begin() made stay).
+//
+//   auto staged = StagedProject::begin(destination);
+//   if (!staged) return staged.failure();
+//   ... fill staged->folder() ...
+//   if (auto moved = staged->activate(); !moved) return moved.failure();
+class StagedProject {
+ public:
+  // Checks the destination, then makes the staging folder (and any missing
+  // folders above it) with its empty cache/, exports/ and logs/. Fails as
+  // Exists when something is at the destination, as Invalid when its
+  // extension is not .corvane, and as NoSpace, ReadOnly or IoError when a
+  // folder cannot be made.
+  static Result<StagedProject> begin(const std::string& destination);
+
+  StagedProject(StagedProject&& other) noexcept;
+  StagedProject& operator=(StagedProject&&) = delete;
+  StagedProject(const StagedProject&) = delete;
+  ~StagedProject();
+
+  const std::string& project_id() const { return project_id_; }
+  const std::string& folder() const { return folder_; }
+  const std::string& destination() const { return destination_; }
+
+  // Gives the staging folder the destination's name, never replacing
+  // anything: when something appeared there since begin(), the move fails
+  // (as Exists, with kActivationSentence) and the staging folder is
+  // removed.
+  Status activate();
+  // Removes the staging folder, unless it was activated.
+  void abandon();
+
+ private:
+  StagedProject(std::string project_id, std::string folder, std::string destination)
+      : project_id_(std::move(project_id)), folder_(std::move(folder)), destination_(std::move(destination)) {}
+
+  std::string project_id_;
+  std::string folder_;  // empty once activated or abandoned
+  std::string destination_;
+};
 
 inline constexpr const char* kActivationSentence =
     "The project could not be activated at the chosen location.";
 
-// Gives a filled staging folder the destination's name. Never replaces
-// anything: when something appeared at the destination since it was
-// checked, the move fails and the staging folder stays for its creator to
-// remove. The last step of filling a new project.
-Status activate_staging_folder(const std::string& staging_folder, const std::string& destination);
-
-// What create_project hands to the step that fills the staging folder.
-struct SaveProjectRequest {
-  std::string project_id;
-  std::string staging_folder;
-  std::vector<std::string> sources;
-  ColumnMapping mapping;
-  std::string destination;
-};
-
-// Fills the staging folder (database, metadata.json, settings.json) and
-// activates it as its last step; answers the ProjectInfo or one sentence.
-using SaveProject = std::function<Result<ProjectInfo>(const SaveProjectRequest&)>;
-
-// Checks the destination, builds the staging folder with its empty
-// sub-folders and lets `save` fill it. On any failure after the staging
-// folder was made, the staging folder is removed again.
-Result<ProjectInfo> create_project(const std::vector<std::string>& sources, const std::string& destination,
-                                   const ColumnMapping& mapping, const SaveProject& save);
-
-}  // namespace corvane::project
+}  // namespace corvane::store

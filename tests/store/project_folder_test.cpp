@@ -1,3 +1,4 @@
+// A project folder: its staging, its two small files and its identity.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,14 +10,11 @@
 #include "store/project_info.h"
 #include "support/test_support.h"
 
-namespace corvane {
+namespace corvane::store {
 namespace {
 
 namespace fs = std::filesystem;
-using project::SaveProjectRequest;
 using testing::TempDir;
-
-const std::vector<std::string> kSources = {"/somewhere/a.bib"};
 
 std::vector<std::string> entries(const std::string& folder) {
   std::vector<std::string> out;
@@ -25,129 +23,97 @@ std::vector<std::string> entries(const std::string& folder) {
   return out;
 }
 
-// A filler that does what the import commit does with the folder, without
-// the database work: both files, then the move into place.
-Result<ProjectInfo> fill_and_activate(const SaveProjectRequest& request) {
-  project::ProjectMetadata metadata;
-  metadata.project_id = request.project_id;
-  metadata.name = project_name_from_destination(request.destination);
-  if (!project::write_project_metadata(request.staging_folder, metadata) ||
-      !project::write_project_settings(request.staging_folder)) {
-    return fail("Project metadata could not be saved.");
-  }
-  if (auto moved = project::activate_staging_folder(request.staging_folder, request.destination); !moved) {
-    return moved.failure();
-  }
-  ProjectInfo info;
-  info.project_id = request.project_id;
-  info.project_path = request.destination;
-  info.project_name = metadata.name;
-  return info;
+// What the import commit does with a staged project, without the database
+// work: both files, then the move into place.
+Status fill_and_activate(StagedProject& staged) {
+  ProjectMetadata metadata;
+  metadata.project_id = staged.project_id();
+  metadata.name = project_name_from_destination(staged.destination());
+  if (auto written = write_project_metadata(staged.folder(), metadata); !written) return written;
+  if (auto written = write_project_settings(staged.folder()); !written) return written;
+  return staged.activate();
 }
 
-TEST(CreateProject, RefusalsComeInOrderAndLeaveNothingOnDisk) {
+TEST(StagedProject, RefusalsComeInOrderAndLeaveNothingOnDisk) {
   TempDir dir;
   fs::create_directory(dir / "empty.corvane");
   testing::write_file(dir / "file.corvane", "x");
   fs::create_directory(dir / "Review");
   struct Case {
-    std::vector<std::string> sources;
     std::string destination;
-    const char* sentence;
+    Kind kind;
   };
-  const char* exists = "A project already exists at that location. Choose a new project name.";
-  const char* extension = "Corvane projects must use the .corvane extension.";
   const Case cases[] = {
-      {{}, dir / "empty.corvane", "Choose at least one source file to import."},
-      {kSources, dir / "file.corvane", exists},
-      {kSources, dir / "empty.corvane", exists},
-      {kSources, dir / "Review", exists},  // existence is tested before the extension
-      {kSources, dir / "Review.CORVANE", extension},
-      {kSources, dir / "new/Review", extension},
-      {kSources, dir / ".corvane", extension},
-      {kSources, dir / "x/..", extension},
-      {kSources, dir / "Review.corvane\xff", extension},
-      {kSources, dir / "Review.corvane.", extension},
+      {dir / "file.corvane", Kind::Exists},
+      {dir / "empty.corvane", Kind::Exists},
+      {dir / "Review", Kind::Exists},  // existence is tested before the extension
+      {dir / "Review.CORVANE", Kind::Invalid},
+      {dir / "new/Review", Kind::Invalid},
+      {dir / ".corvane", Kind::Invalid},
+      {dir / "x/..", Kind::Invalid},
+      {dir / "Review.corvane\xff", Kind::Invalid},
+      {dir / "Review.corvane.", Kind::Invalid},
   };
   for (const auto& c : cases) {
-    bool called = false;
-    auto result = project::create_project(c.sources, c.destination, ColumnMapping{},
-                                          [&](const SaveProjectRequest&) -> Result<ProjectInfo> {
-                                            called = true;
-                                            return fail("unreachable");
-                                          });
-    ASSERT_FALSE(result) << c.destination;
-    EXPECT_EQ(result.error(), c.sentence) << c.destination;
-    EXPECT_FALSE(called);
+    auto staged = StagedProject::begin(c.destination);
+    ASSERT_FALSE(staged) << c.destination;
+    EXPECT_EQ(staged.kind(), c.kind) << c.destination;
   }
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"Review", "empty.corvane", "file.corvane"}));
 }
 
-TEST(CreateProject, BuildsTheStagingFolderAndActivatesIt) {
+TEST(StagedProject, BuildsTheStagingFolderAndActivatesIt) {
   TempDir dir;
   const std::string destination = dir / "new/parents/Review.backup.corvane";
-  SaveProjectRequest seen;
-  auto result = project::create_project(
-      {"/a.bib", "/b.ris"}, destination, ColumnMapping{{"T", "", "", "", "", "", "", "", ""}},
-      [&](const SaveProjectRequest& request) {
-        seen = request;
-        EXPECT_EQ(entries(request.staging_folder), (std::vector<std::string>{"cache", "exports", "logs"}));
-        for (const auto& sub : {"cache", "exports", "logs"}) {
-          EXPECT_TRUE(fs::is_empty(request.staging_folder + "/" + sub));
-        }
-        return fill_and_activate(request);
-      });
-  ASSERT_TRUE(result) << result.error();
-
-  EXPECT_TRUE(std::regex_match(seen.project_id,
+  auto staged = StagedProject::begin(destination);
+  ASSERT_TRUE(staged) << staged.error();
+  EXPECT_TRUE(std::regex_match(staged->project_id(),
                                std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
-  EXPECT_EQ(seen.staging_folder, destination + ".creating-" + seen.project_id);
-  EXPECT_EQ(seen.sources, (std::vector<std::string>{"/a.bib", "/b.ris"}));
-  EXPECT_EQ(seen.mapping.fields[0], "T");
-  EXPECT_EQ(seen.destination, destination);
+  EXPECT_EQ(staged->folder(), destination + ".creating-" + staged->project_id());
+  EXPECT_EQ(staged->destination(), destination);
+  EXPECT_EQ(entries(staged->folder()), (std::vector<std::string>{"cache", "exports", "logs"}));
+  for (const auto& sub : {"cache", "exports", "logs"}) EXPECT_TRUE(fs::is_empty(staged->folder() + "/" + sub));
 
-  EXPECT_EQ(result->project_id, seen.project_id);
-  EXPECT_EQ(result->project_name, "Review.backup");
+  const std::string project_id = staged->project_id();
+  ASSERT_TRUE(fill_and_activate(*staged));
   EXPECT_EQ(entries(dir / "new/parents"), (std::vector<std::string>{"Review.backup.corvane"}));
   EXPECT_EQ(entries(destination),
             (std::vector<std::string>{"cache", "exports", "logs", "metadata.json", "settings.json"}));
+  auto identity = read_project_identity(destination);
+  ASSERT_TRUE(identity) << identity.error();
+  EXPECT_EQ(identity->project_id, project_id);
+  EXPECT_EQ(identity->name, "Review.backup");
 }
 
-TEST(CreateProject, FailedFillRemovesTheStagingFolderButNotCreatedParents) {
+TEST(StagedProject, AnUnactivatedProjectRemovesItsStagingFolderButNotCreatedParents) {
   TempDir dir;
-  const std::string destination = dir / "new/Review.corvane";
-  auto result = project::create_project(kSources, destination, ColumnMapping{},
-                                        [](const SaveProjectRequest& request) -> Result<ProjectInfo> {
-                                          testing::write_file(request.staging_folder + "/dataset.db", "partial");
-                                          return fail("The project could not be saved safely.");
-                                        });
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "The project could not be saved safely.");
+  {
+    auto staged = StagedProject::begin(dir / "new/Review.corvane");
+    ASSERT_TRUE(staged) << staged.error();
+    testing::write_file(staged->folder() + "/dataset.db", "partial");
+  }
   EXPECT_TRUE(fs::is_directory(dir / "new"));
   EXPECT_TRUE(fs::is_empty(dir / "new"));
 }
 
 // The destination is checked before the folder is built, so something can
 // still appear there before the move; it is never replaced.
-TEST(CreateProject, SomethingThatAppearsAtTheDestinationIsNeverReplaced) {
+TEST(StagedProject, SomethingThatAppearsAtTheDestinationIsNeverReplaced) {
   TempDir dir;
   const std::string destination = dir / "Review.corvane";
   enum class Appears { File, EmptyFolder, Folder };
   for (Appears appears : {Appears::File, Appears::EmptyFolder, Appears::Folder}) {
-    auto result = project::create_project(kSources, destination, ColumnMapping{},
-                                          [&](const SaveProjectRequest& request) {
-                                            if (appears == Appears::File) {
-                                              testing::write_file(destination, "keep");
-                                            } else {
-                                              fs::create_directory(destination);
-                                            }
-                                            if (appears == Appears::Folder) {
-                                              testing::write_file(destination + "/mine", "keep");
-                                            }
-                                            return fill_and_activate(request);
-                                          });
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "The project could not be activated at the chosen location.");
+    auto staged = StagedProject::begin(destination);
+    ASSERT_TRUE(staged) << staged.error();
+    if (appears == Appears::File) {
+      testing::write_file(destination, "keep");
+    } else {
+      fs::create_directory(destination);
+    }
+    if (appears == Appears::Folder) testing::write_file(destination + "/mine", "keep");
+    auto activated = fill_and_activate(*staged);
+    ASSERT_FALSE(activated);
+    EXPECT_EQ(activated.error(), "The project could not be activated at the chosen location.");
     switch (appears) {
       case Appears::File: EXPECT_EQ(testing::read_file(destination), "keep"); break;
       case Appears::EmptyFolder: EXPECT_TRUE(fs::is_empty(destination)); break;
@@ -161,7 +127,7 @@ TEST(CreateProject, SomethingThatAppearsAtTheDestinationIsNeverReplaced) {
 // A staging folder that cannot receive its sub-folders is removed again.
 // The path is made long enough that the staging folder itself fits the
 // system's path limit and its sub-folders do not.
-TEST(CreateProject, StagingFolderIsRemovedWhenItsSubFoldersCannotBeMade) {
+TEST(StagedProject, StagingFolderIsRemovedWhenItsSubFoldersCannotBeMade) {
   TempDir dir;
   const std::size_t staging_suffix = std::string(".creating-").size() + 36;
   const std::size_t limit = PATH_MAX - 1;  // longest path the system accepts
@@ -182,17 +148,14 @@ TEST(CreateProject, StagingFolderIsRemovedWhenItsSubFoldersCannotBeMade) {
   ASSERT_FALSE(files::create_directories(probe + "/cache"));
   fs::remove(probe);
 
-  auto result = project::create_project(kSources, destination, ColumnMapping{},
-                                        [](const SaveProjectRequest&) -> Result<ProjectInfo> {
-                                          return fail("unreachable");
-                                        });
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "The project folder could not be created at that location.");
+  auto staged = StagedProject::begin(destination);
+  ASSERT_FALSE(staged);
+  EXPECT_EQ(staged.kind(), Kind::IoError);
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST(ProjectFiles, MetadataAndSettingsAreWrittenByteForByte) {
-  project::ProjectMetadata metadata;
+  ProjectMetadata metadata;
   metadata.created_at = metadata.updated_at = "2024-05-01T10:20:30.123+00:00";
   metadata.name = "Digital \"health\" \xC3\xA9tude";
   metadata.project_id = "0b8f4c1e-2a9d-4f3b-8c7e-1d2e3f4a5b6c";
@@ -227,22 +190,47 @@ TEST(ProjectFiles, MetadataAndSettingsAreWrittenByteForByte) {
   ],
   "updatedAt": "2024-05-01T10:20:30.123+00:00"
 })";
-  EXPECT_EQ(project::metadata_json(metadata), expected);
+  EXPECT_EQ(metadata_json(metadata), expected);
 
   TempDir dir;
-  ASSERT_TRUE(project::write_project_metadata(dir.path(), metadata));
+  ASSERT_TRUE(write_project_metadata(dir.path(), metadata));
   EXPECT_EQ(testing::read_file(dir / "metadata.json"), expected);
   testing::write_file(dir / "settings.json", "something longer than the settings");
-  ASSERT_TRUE(project::write_project_settings(dir.path()));
+  ASSERT_TRUE(write_project_settings(dir.path()));
   const std::string settings = testing::read_file(dir / "settings.json");
   EXPECT_EQ(settings, "{\n  \"version\": 1\n}\n");
   EXPECT_EQ(settings.size(), 19u);
+}
 
-  ASSERT_TRUE(project::create_exports_folder(dir / "deep/er"));
-  ASSERT_TRUE(project::create_exports_folder(dir / "deep/er"));  // existing is fine
-  ASSERT_TRUE(project::create_logs_folder(dir / "deep/er"));
-  EXPECT_TRUE(fs::is_directory(dir / "deep/er/exports"));
-  EXPECT_TRUE(fs::is_directory(dir / "deep/er/logs"));
+TEST(ProjectFiles, IdentityIsReadFromTheMetadata) {
+  TempDir dir;
+  struct Case {
+    const char* metadata;  // null: no file
+    Kind kind;             // of the failure; Failed for none
+    const char* id_or_sentence;
+    const char* name;
+  } cases[] = {
+      {R"({"projectId":"p1","name":"Study"})", Kind::Failed, "p1", "Study"},
+      {R"({"projectId":"p1","name":7})", Kind::Failed, "p1", "Corvane Project"},
+      {nullptr, Kind::Unavailable, "The project metadata could not be read.", ""},
+      {"{", Kind::Damaged, "The project metadata is damaged.", ""},
+      {R"(["projectId"])", Kind::NotFound, "The project identifier is missing.", ""},
+      {R"({"projectId":1})", Kind::NotFound, "The project identifier is missing.", ""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / "metadata.json");
+    if (c.metadata) testing::write_file(dir / "metadata.json", c.metadata);
+    auto identity = read_project_identity(dir.path());
+    if (c.kind == Kind::Failed) {
+      ASSERT_TRUE(identity) << identity.error();
+      EXPECT_EQ(identity->project_id, c.id_or_sentence);
+      EXPECT_EQ(identity->name, c.name);
+    } else {
+      ASSERT_FALSE(identity) << (c.metadata ? c.metadata : "no file");
+      EXPECT_EQ(identity.kind(), c.kind);
+      EXPECT_EQ(identity.error(), c.id_or_sentence);
+    }
+  }
 }
 
 TEST(ProjectFiles, ProjectNameAndInfo) {
@@ -258,4 +246,4 @@ TEST(ProjectFiles, ProjectNameAndInfo) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::store

@@ -10,6 +10,7 @@
 #include "import/reader_dispatch.h"
 #include "journals/title_normalize.h"
 #include "store/project_database.h"
+#include "store/project_folder.h"
 
 namespace corvane {
 
@@ -93,8 +94,19 @@ Result<FileCounts> write_records(sql::Database& db, const ParsedSource& parsed, 
 
 }  // namespace
 
-Result<ProjectInfo> save_import_project(const project::SaveProjectRequest& request) {
-  auto created = store::create_project_database(request.staging_folder);
+Result<ProjectInfo> commit_import(const std::vector<std::string>& sources, const std::string& destination,
+                                  const ColumnMapping& mapping) {
+  if (sources.empty()) return fail(Kind::Invalid, "Choose at least one source file to import.");
+  // Removed again on every way out below but the last.
+  auto staged = store::StagedProject::begin(destination);
+  if (!staged) {
+    return say(staged.failure(),
+               {{Kind::Exists, "A project already exists at that location. Choose a new project name."},
+                {Kind::Invalid, "Corvane projects must use the .corvane extension."}},
+               "The project folder could not be created at that location.");
+  }
+
+  auto created = store::create_project_database(staged->folder());
   if (!created) {
     return say(created.failure(), {{Kind::Unavailable, "The project could not be prepared at that location."}},
                "The project database could not be prepared.");
@@ -111,10 +123,10 @@ Result<ProjectInfo> save_import_project(const project::SaveProjectRequest& reque
   DuplicateKeySet keys;
   Sha256 combined;
   FileCounts totals;
-  project::ProjectMetadata metadata;
+  store::ProjectMetadata metadata;
 
-  for (const std::string& path : request.sources) {
-    auto parsed = parse_source_file(path, request.mapping);
+  for (const std::string& path : sources) {
+    auto parsed = parse_source_file(path, mapping);
     if (!parsed) return parsed.failure();
     const std::string import_id = new_uuid_v4();
     auto digest = Sha256::of_file(path);
@@ -145,9 +157,8 @@ Result<ProjectInfo> save_import_project(const project::SaveProjectRequest& reque
     totals.kept += counts->kept;
     totals.duplicates += counts->duplicates;
     totals.skipped += counts->skipped;
-    metadata.sources.push_back(project::ProjectSource{counts->duplicates, parsed->display_name,
-                                                      parsed->format_name, counts->kept, counts->skipped,
-                                                      *digest});
+    metadata.sources.push_back(store::ProjectSource{counts->duplicates, parsed->display_name, parsed->format_name,
+                                                    counts->kept, counts->skipped, *digest});
   }
   fault_point("commit.in-transaction");
 
@@ -156,26 +167,24 @@ Result<ProjectInfo> save_import_project(const project::SaveProjectRequest& reque
   if (!db.exec("PRAGMA wal_checkpoint(TRUNCATE);")) return db.failure("The project could not be finalized.");
   db.close();
 
-  metadata.project_id = request.project_id;
-  metadata.name = project_name_from_destination(request.destination);
+  metadata.project_id = staged->project_id();
+  metadata.name = project_name_from_destination(destination);
   metadata.schema_version = schema_version;
   metadata.created_at = commit_time;
   metadata.updated_at = commit_time;
   constexpr const char* kMetadataFailed = "Project metadata could not be saved.";
-  if (auto written = project::write_project_metadata(request.staging_folder, metadata); !written) {
+  if (auto written = store::write_project_metadata(staged->folder(), metadata); !written) {
     return say(written.failure(), {}, kMetadataFailed);
   }
-  if (auto written = project::write_project_settings(request.staging_folder); !written) {
+  if (auto written = store::write_project_settings(staged->folder()); !written) {
     return say(written.failure(), {}, kMetadataFailed);
   }
   fault_point("commit.before-rename");
-  if (auto activated = project::activate_staging_folder(request.staging_folder, request.destination); !activated) {
-    return activated.failure();
-  }
+  if (auto activated = staged->activate(); !activated) return activated.failure();
 
   ProjectInfo info;
-  info.project_id = request.project_id;
-  info.project_path = request.destination;
+  info.project_id = staged->project_id();
+  info.project_path = destination;
   info.project_name = metadata.name;
   info.record_count = totals.kept;
   info.schema_version = schema_version;
@@ -183,11 +192,6 @@ Result<ProjectInfo> save_import_project(const project::SaveProjectRequest& reque
   info.duplicates_skipped = totals.duplicates;
   info.records_skipped = totals.skipped;
   return info;
-}
-
-Result<ProjectInfo> commit_import(const std::vector<std::string>& source_paths, const std::string& project_path,
-                                  const ColumnMapping& mapping) {
-  return project::create_project(source_paths, project_path, mapping, save_import_project);
 }
 
 }  // namespace corvane

@@ -1,19 +1,20 @@
 // The import commit: source files become a new project folder.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/result.h"
-#include "store/project_folder.h"
+#include "import/column_mapping.h"
 #include "store/project_info.h"
 
 namespace corvane {
 
-// Fills the staging folder (database, metadata.json, settings.json) and
-// gives it the destination's name as its last step.
-Result<ProjectInfo> save_import_project(const project::SaveProjectRequest& request);
-
-// The source files read with the mapping and saved as a new project at
-// `project_path`.
-Result<ProjectInfo> commit_import(const std::vector<std::string>& source_paths, const std::string& project_path,
+// Reads every source file with the mapping and saves their records as a new
+// project at `destination`: built under a staging name and moved into place
+// only when complete, so that a failure, or a process killed at any point,
+// leaves nothing at the destination.
+Result<ProjectInfo> commit_import(const std::vector<std::string>& sources, const std::string& destination,
                                   const ColumnMapping& mapping);
 
 }  // namespace corvane

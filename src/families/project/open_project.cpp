@@ -36,25 +36,6 @@ constexpr const char* kJournalCount =
 
 using Step = sql::Statement::Step;
 
-struct Identity {
-  std::string project_id;
-  std::string name;
-};
-
-Result<Identity> read_identity(const std::string& folder) {
-  auto bytes = files::read_file(paths::join(folder, kMetadataFileName));
-  if (!bytes) return fail("The project metadata could not be read.");
-  auto parsed = parse_json(*bytes);
-  if (!parsed) return fail("The project metadata is damaged.");
-  const Json& meta = *parsed;
-  if (!meta.is_object() || !meta.contains("projectId") || !meta["projectId"].is_string()) {
-    return fail("The project identifier is missing.");
-  }
-  Identity identity{meta["projectId"].get<std::string>(), kDefaultProjectName};
-  if (auto it = meta.find("name"); it != meta.end() && it->is_string()) identity.name = it->get<std::string>();
-  return identity;
-}
-
 // Runs a one-row query and reads its single unsigned count.
 bool read_count(sql::Database& db, const char* query, std::uint64_t& out) {
   auto s = db.prepare(query);
@@ -65,14 +46,14 @@ bool read_count(sql::Database& db, const char* query, std::uint64_t& out) {
 
 Result<JsonText> open_project(const std::string& project_path) {
   const auto extension = paths::extension(project_path);
-  if (!files::is_directory(project_path) || !extension || *extension != kProjectExtension) {
+  if (!files::is_directory(project_path) || !extension || *extension != store::kProjectExtension) {
     return fail("Choose a Corvane project folder ending in .corvane.");
   }
-  if (!files::is_regular_file(paths::join(project_path, kMetadataFileName)) ||
+  if (!files::is_regular_file(paths::join(project_path, store::kMetadataFileName)) ||
       !files::is_regular_file(store::database_path(project_path))) {
     return fail("This project is incomplete or some required files are missing.");
   }
-  auto identity = read_identity(project_path);
+  auto identity = store::read_project_identity(project_path);
   if (!identity) return identity.failure();
 
   auto opened = store::open_project_database(project_path, store::Access::ReadWrite);

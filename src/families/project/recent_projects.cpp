@@ -10,7 +10,6 @@
 #include "base/time.h"
 #include "store/project_database.h"
 #include "store/project_folder.h"
-#include "store/project_info.h"
 
 namespace corvane::project {
 
@@ -126,7 +125,7 @@ namespace {
 // Tested in this order; the first failing test settles it.
 bool holds_complete_project(const std::string& folder) {
   return files::is_directory(folder) &&
-         files::is_regular_file(paths::join(folder, kMetadataFileName)) &&
+         files::is_regular_file(paths::join(folder, store::kMetadataFileName)) &&
          files::is_regular_file(store::database_path(folder));
 }
 
@@ -152,27 +151,17 @@ Result<JsonText> register_recent_project(const std::optional<std::string>& app_d
   if (!files::is_directory(project_path) || !files::is_regular_file(store::database_path(project_path))) {
     return fail("Only a complete .corvane project can be added to Recent Projects.");
   }
-  auto bytes = files::read_file(paths::join(project_path, kMetadataFileName));
-  if (!bytes) return fail("The project metadata could not be read.");
-  auto metadata = parse_json(*bytes);
-  if (!metadata) return fail("The project metadata is damaged.");
-  const Json* id = nullptr;
-  if (metadata->is_object()) {
-    auto it = metadata->find("projectId");
-    if (it != metadata->end() && it->is_string()) id = &*it;
-  }
-  if (!id) return fail("The project identifier is missing.");
-  std::string name = kDefaultProjectName;
-  if (auto it = metadata->find("name"); it != metadata->end() && it->is_string()) name = it->get<std::string>();
+  auto identity = store::read_project_identity(project_path);
+  if (!identity) return identity.failure();
 
   const std::string canonical =
       text::decode_utf8_lossy(files::canonicalize(project_path).value_or(project_path));
 
   auto list = load_recent_projects(*path);
   if (!list) return list.failure();
-  const std::string project_id = id->get<std::string>();
-  dedupe_recent_projects(*list, project_id, canonical);
-  list->insert(list->begin(), RecentProject{project_id, std::move(name), canonical, rfc3339_now(), true});
+  dedupe_recent_projects(*list, identity->project_id, canonical);
+  list->insert(list->begin(),
+               RecentProject{identity->project_id, std::move(identity->name), canonical, rfc3339_now(), true});
   if (auto saved = save_recent_projects(*path, *list); !saved) return saved.failure();
   return answer(*list);
 }
