@@ -14,13 +14,13 @@ namespace corvane {
 namespace {
 
 template <class List>
-const typename List::value_type* at(const KeyTable<std::uint32_t>& map, const List& list,
+const typename List::value_type* at(const TextTable<std::uint32_t>& map, const List& list,
                                     std::string_view key) {
   const std::uint32_t* position = map.find(key);
   return position ? &list[*position] : nullptr;
 }
 
-void add_issn(KeyTable<std::uint32_t>& map, std::string_view cell, std::uint32_t position) {
+void add_issn(TextTable<std::uint32_t>& map, std::string_view cell, std::uint32_t position) {
   const std::string key = normalize_issn_key(cell);
   if (!key.empty()) map.insert(key, position);
 }
@@ -60,7 +60,7 @@ class SubtitleKeys {
   // Adds each part that names one journal to `table`, leading where its
   // whole title leads.
   template <class V>
-  void add_to(KeyTable<V>& table) const {
+  void add_to(TextTable<V>& table) const {
     parts_.for_each([&](std::string_view part, const Whole& w) {
       if (w.shared() || table.contains(part)) return;
       const V* value = table.find(whole(w));
@@ -81,7 +81,7 @@ class SubtitleKeys {
   bool on_;
   std::uint8_t level_;
   std::string part_;
-  KeyTable<Whole> parts_;  // part key → the one whole key it is cut from
+  TextTable<Whole> parts_;  // part key → the one whole key it is cut from
   std::string wholes_;     // the whole keys, end to end
 };
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_table.h"
 #include "journals/datasets.h"
-#include "journals/key_table.h"
 
 namespace corvane {
 
-using KeySet = KeyTable<bool>;
+using KeySet = TextTable<bool>;
 
 struct JournalIndex {
   std::uint8_t level = 1;  // the level the title keys were made at
@@ -34,13 +34,13 @@ struct JournalIndex {
   std::shared_ptr<const AbdcList> abdc;
   std::shared_ptr<const TitleIssnMap> title_issn;
 
-  KeyTable<std::uint32_t> abdc_by_issn;     // ISSN key → ABDC position (issn, issn2)
-  KeyTable<std::uint32_t> abdc_by_title;    // title key → ABDC position
-  KeyTable<std::uint32_t> abs_by_issn;      // ISSN key → ABS/AJG position (issn, eissn)
-  KeyTable<std::uint32_t> abs_by_title;     // title key → ABS/AJG position
+  TextTable<std::uint32_t> abdc_by_issn;     // ISSN key → ABDC position (issn, issn2)
+  TextTable<std::uint32_t> abdc_by_title;    // title key → ABDC position
+  TextTable<std::uint32_t> abs_by_issn;      // ISSN key → ABS/AJG position (issn, eissn)
+  TextTable<std::uint32_t> abs_by_title;     // title key → ABS/AJG position
   KeySet ft50_titles;                       // title keys of the FT50 list
-  KeyTable<std::string> issn_by_title;      // title key → ISSN text of the map
-  KeyTable<std::uint32_t> scopus_by_title;  // title key → Scopus position (unambiguous titles only)
+  TextTable<std::string> issn_by_title;      // title key → ISSN text of the map
+  TextTable<std::uint32_t> scopus_by_title;  // title key → Scopus position (unambiguous titles only)
 
   // The record a key leads to, or null.
   const AbdcEntry* abdc_for_issn(std::string_view issn_key) const;

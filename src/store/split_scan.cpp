@@ -257,52 +257,18 @@ bool utf8_database(Database& db) {
 
 }  // namespace
 
-void JoinIds::Part::add(std::string_view text, std::int64_t id) {
-  entries.push_back(Entry{std::hash<std::string_view>{}(text), bytes.size(), text.size(), id});
-  bytes.append(text);
-}
-
-std::string_view JoinIds::text(std::uint64_t slot) const {
-  const Entry& e = entry(slot);
-  return std::string_view(parts_[slot >> 32].bytes).substr(e.offset, e.size);
-}
-
 bool JoinIds::finish() {
   std::size_t count = 0;
-  for (const Part& part : parts_) {
-    if (part.entries.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
-    count += part.entries.size();
-  }
-  std::size_t capacity = 16;
-  while (capacity < 2 * count) capacity *= 2;
-  slots_.assign(capacity, 0);
-  mask_ = capacity - 1;
-  for (std::size_t p = 0; p < parts_.size(); ++p) {
-    for (std::size_t i = 0; i < parts_[p].entries.size(); ++i) {
-      const std::uint64_t slot_value = (static_cast<std::uint64_t>(p) << 32) | (i + 1);
-      const Entry& e = parts_[p].entries[i];
-      const std::string_view key = text(slot_value);
-      for (std::size_t slot = e.hash & mask_;; slot = (slot + 1) & mask_) {
-        if (slots_[slot] == 0) {
-          slots_[slot] = slot_value;
-          break;
-        }
-        if (entry(slots_[slot]).hash == e.hash && text(slots_[slot]) == key) return false;
-      }
+  for (const Part& part : parts_) count += part.rows.size();
+  ids_.reserve(count);
+  for (Part& part : parts_) {
+    ids_.arena().absorb(std::move(part.texts));
+    for (const auto& [text, id] : part.rows) {
+      if (!ids_.try_emplace_stored(text, id).second) return false;
     }
+    part.rows = {};
   }
   return true;
-}
-
-const std::int64_t* JoinIds::find(std::string_view key) const {
-  if (slots_.empty()) return nullptr;
-  const std::size_t hash = std::hash<std::string_view>{}(key);
-  for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
-    const std::uint64_t at = slots_[slot];
-    if (at == 0) return nullptr;
-    const Entry& e = entry(at);
-    if (e.hash == hash && text(at) == key) return &e.id;
-  }
 }
 
 int nocase_compare(std::string_view a, std::string_view b) {
@@ -387,8 +353,8 @@ std::optional<JoinIds> split_read_ids(Database& own, const JoinRequest& request)
         auto st = prepare_range(db, request.sql, request.texts, rows);
         if (!st) return false;
         JoinIds::Part& part = ids.part(i);
-        part.entries.reserve(room);
-        part.bytes.reserve(room * 40);
+        part.rows.reserve(room);
+        part.texts.reserve(room * 40);
         sqlite3_stmt* row = st->handle();
         for (;;) {
           const int rc = sqlite3_step(row);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/sqlite.h"
+#include "base/text_table.h"
 
 namespace corvane::sql {
 
@@ -43,32 +44,21 @@ enum class ScanOrder {
 // full, finish() builds the lookup, which any thread may then read.
 class JoinIds {
  public:
-  struct Entry {
-    std::size_t hash;
-    std::size_t offset;  // into the part's bytes
-    std::size_t size;
-    std::int64_t id;
-  };
   struct Part {
-    std::string bytes;  // every text of the part, one after another
-    std::vector<Entry> entries;
-    void add(std::string_view text, std::int64_t id);
+    TextArena texts;
+    std::vector<std::pair<std::string_view, std::int64_t>> rows;
+    void add(std::string_view text, std::int64_t id) { rows.emplace_back(texts.add(text), id); }
   };
 
   explicit JoinIds(std::size_t parts = 1) : parts_(parts) {}
   Part& part(std::size_t index) { return parts_[index]; }
   // False when a text came twice.
   bool finish();
-  const std::int64_t* find(std::string_view text) const;
+  const std::int64_t* find(std::string_view text) const { return ids_.find(text); }
 
  private:
-  std::string_view text(std::uint64_t slot) const;
-  const Entry& entry(std::uint64_t slot) const {
-    return parts_[slot >> 32].entries[(slot & 0xFFFFFFFFu) - 1];
-  }
   std::vector<Part> parts_;
-  std::vector<std::uint64_t> slots_;  // part << 32 | (entry position + 1); 0 for a free slot
-  std::size_t mask_ = 0;
+  TextTable<std::int64_t> ids_;
 };
 
 struct ScanRequest {

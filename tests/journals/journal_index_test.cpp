@@ -17,34 +17,10 @@ namespace {
 
 using testing::fixture_texts;
 
-std::optional<std::uint32_t> position(const KeyTable<std::uint32_t>& map, std::string_view key) {
+std::optional<std::uint32_t> position(const TextTable<std::uint32_t>& map, std::string_view key) {
   const std::uint32_t* found = map.find(key);
   if (!found) return std::nullopt;
   return *found;
-}
-
-TEST(KeyTable, GrowsKeepsFirstValueAndReplacesOnRequest) {
-  KeyTable<std::uint32_t> table;
-  EXPECT_EQ(table.find("x"), nullptr);
-  for (std::uint32_t i = 0; i < 20000; ++i) EXPECT_TRUE(table.insert("key " + std::to_string(i), i));
-  EXPECT_FALSE(table.insert("key 7", 99));
-  EXPECT_TRUE(table.insert("", 5));
-  ASSERT_EQ(table.size(), 20001u);
-  for (std::uint32_t i = 0; i < 20000; ++i) ASSERT_EQ(*table.find("key " + std::to_string(i)), i);
-  EXPECT_EQ(*table.find(""), 5u);
-  EXPECT_EQ(table.find("key 20000"), nullptr);
-  EXPECT_EQ(table.find("key 1 "), nullptr);
-
-  KeyTable<std::string> text;
-  text.insert_or_assign("a", "1");
-  text.insert_or_assign("a", "2");
-  EXPECT_EQ(*text.find("a"), "2");
-  KeyTable<std::string> other;
-  other.reserve(100);
-  other.insert("a", "2");
-  EXPECT_TRUE(text == other);
-  other.insert("b", "3");
-  EXPECT_FALSE(text == other);
 }
 
 TEST(JournalIndexBuild, FirstRecordOwnsEachKey) {
@@ -150,7 +126,7 @@ TEST(JournalIndexBuild, ColonSubtitlesAreKeysAtTheExtendedLevelOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lookup) + " " + std::string(c.key));
-    auto table = [&](const JournalIndex& index) -> const KeyTable<std::uint32_t>& {
+    auto table = [&](const JournalIndex& index) -> const TextTable<std::uint32_t>& {
       const std::string_view name = c.lookup;
       return name == "abs" ? index.abs_by_title : name == "abdc" ? index.abdc_by_title : index.scopus_by_title;
     };

@@ -291,8 +291,8 @@ TEST_F(RealLists, ColonSubtitlesOfTheListsAreKeysAtTheExtendedLevel) {
   }
   struct Lookup {
     const char* name;
-    const KeyTable<std::uint32_t>& extended;
-    const KeyTable<std::uint32_t>& standard;
+    const TextTable<std::uint32_t>& extended;
+    const TextTable<std::uint32_t>& standard;
     std::map<std::string, std::set<std::string>> parts;
   };
   const Lookup lookups[] = {

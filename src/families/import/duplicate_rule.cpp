@@ -36,7 +36,7 @@ std::optional<std::string_view> check_duplicate(DuplicateKeySet& keys, std::stri
         .append(std::to_string(year.value_or(0)));
     reason = kSameTitleAndYear;
   }
-  if (keys.insert(std::move(key)).second) return std::nullopt;
+  if (keys.insert(key, {})) return std::nullopt;
   return reason;
 }
 

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <variant>
+
+#include "base/text_table.h"
 
 namespace corvane {
 
@@ -19,7 +21,7 @@ inline constexpr const char* kSameTitleAndYear = "Same title and year";
 std::string normalize_doi(std::string_view doi);
 
 // The keys seen so far in one inspection or commit; never stored.
-using DuplicateKeySet = std::unordered_set<std::string>;
+using DuplicateKeySet = TextTable<std::monostate>;
 
 // The reason when the record repeats a key already in the set; otherwise
 // its key is added and there is no reason. Title keys use the process-wide

@@ -9,12 +9,12 @@
 #include <set>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/files.h"
 #include "base/json.h"
 #include "base/sqlite.h"
+#include "base/text_table.h"
 #include "journals/match.h"
 #include "store/csv_file.h"
 #include "store/project_database.h"
@@ -154,11 +154,6 @@ class SourceRecordReader {
   std::vector<char> padded_;
 };
 
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 // The names of every field in the projects' source records, in byte order.
 Result<std::vector<std::string>> collect_source_fields(sql::Database& db) {
   auto rows = db.prepare(kSourceRecords);
@@ -208,23 +203,17 @@ csv_export::CsvRecord rating_cells(const JournalMatch& m) {
 // export: most projects have far fewer journals than papers.
 class JournalCache {
  public:
+  // Valid until the next call.
   const csv_export::CsvRecord& cells(const std::string& journal, const std::string& issn) {
-    // Length-prefixed, so that no two pairs share a key.
-    key_.clear();
-    key_ += std::to_string(journal.size());
-    key_ += ':';
-    key_ += journal;
-    key_ += issn;
-    auto it = cache_.find(std::string_view(key_));
-    if (it == cache_.end()) {
-      it = cache_.emplace(key_, rating_cells(match_journal(journal, issn, 0))).first;
-    }
-    return it->second;
+    make_pair_key(key_, journal, issn);
+    const auto [position, added] = cache_.try_emplace(key_);
+    if (added) cache_[position].value = rating_cells(match_journal(journal, issn, 0));
+    return cache_[position].value;
   }
 
  private:
   std::string key_;
-  std::unordered_map<std::string, csv_export::CsvRecord, StringHash, std::equal_to<>> cache_;
+  TextTable<csv_export::CsvRecord> cache_;
 };
 
 struct DatasetOptions {
@@ -240,8 +229,8 @@ Result<std::uint64_t> write_dataset(sql::Database& db, const std::string& destin
     if (!collected) return collected.failure();
     source_fields = std::move(collected).value();
   }
-  std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> field_column;
-  for (std::size_t i = 0; i < source_fields.size(); ++i) field_column.emplace(source_fields[i], i);
+  TextTable<std::size_t> field_column;
+  for (std::size_t i = 0; i < source_fields.size(); ++i) field_column.insert(source_fields[i], i);
 
   auto file = csv_export::CsvExportFile::begin(destination);
   if (!file) return file.failure();
@@ -298,7 +287,7 @@ Result<std::uint64_t> write_dataset(sql::Database& db, const std::string& destin
       if (reader.read(source_record, fields)) {
         // A name given twice keeps its last value.
         for (const auto& field : fields) {
-          if (auto it = field_column.find(field.name); it != field_column.end()) source_cells[it->second] = field.value;
+          if (const std::size_t* column = field_column.find(field.name)) source_cells[*column] = field.value;
         }
       }
       for (const auto cell : source_cells) record.text(cell);

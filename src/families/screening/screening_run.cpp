@@ -3,13 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
-#include <map>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
 
 #include "base/text.h"
+#include "base/text_table.h"
 #include "base/time.h"
 #include "base/uuid.h"
 #include "families/screening/eligibility.h"
@@ -140,66 +139,21 @@ class ByRow {
   std::int64_t first_ = 0;
 };
 
-// A text column with each distinct value held once, all in one buffer; a
-// row gives the position of its value.
+// A text column with each distinct value held once; a row gives the
+// position of its value.
 class TextColumn {
  public:
-  void add(std::int64_t rowid, std::string_view text) { by_row_.add(rowid, intern(text)); }
+  void add(std::int64_t rowid, std::string_view text) { by_row_.add(rowid, values_.try_emplace(text).first); }
   void finish() { by_row_.finish(); }
 
   const std::uint32_t* position_at(std::int64_t rowid) const { return by_row_.find(rowid); }
-  std::string_view value(std::uint32_t position) const {
-    const Value& v = values_[position];
-    return std::string_view(bytes_).substr(v.offset, v.size);
-  }
+  std::string_view value(std::uint32_t position) const { return values_[position].key; }
   // The position of a value, if the column holds it.
-  std::optional<std::uint32_t> find(std::string_view text) const {
-    if (slots_.empty()) return std::nullopt;
-    const std::size_t hash = std::hash<std::string_view>{}(text);
-    for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
-      const std::uint32_t at = slots_[slot];
-      if (at == 0) return std::nullopt;
-      if (values_[at - 1].hash == hash && value(at - 1) == text) return at - 1;
-    }
-  }
+  std::optional<std::uint32_t> find(std::string_view text) const { return values_.position(text); }
   const std::vector<std::pair<std::int64_t, std::uint32_t>>& rows() const { return by_row_.rows(); }
 
  private:
-  struct Value {
-    std::size_t hash;
-    std::size_t offset;
-    std::size_t size;
-  };
-
-  std::uint32_t intern(std::string_view text) {
-    if (2 * (values_.size() + 1) > slots_.size()) grow();
-    const std::size_t hash = std::hash<std::string_view>{}(text);
-    std::size_t slot = hash & mask_;
-    for (;; slot = (slot + 1) & mask_) {
-      const std::uint32_t at = slots_[slot];
-      if (at == 0) break;
-      if (values_[at - 1].hash == hash && value(at - 1) == text) return at - 1;
-    }
-    values_.push_back(Value{hash, bytes_.size(), text.size()});
-    bytes_.append(text);
-    slots_[slot] = static_cast<std::uint32_t>(values_.size());
-    return static_cast<std::uint32_t>(values_.size() - 1);
-  }
-
-  void grow() {
-    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), 0);
-    mask_ = slots_.size() - 1;
-    for (std::size_t i = 0; i < values_.size(); ++i) {
-      std::size_t slot = values_[i].hash & mask_;
-      while (slots_[slot] != 0) slot = (slot + 1) & mask_;
-      slots_[slot] = static_cast<std::uint32_t>(i + 1);
-    }
-  }
-
-  std::string bytes_;
-  std::vector<Value> values_;
-  std::vector<std::uint32_t> slots_;  // value position + 1; 0 for a free slot
-  std::size_t mask_ = 0;
+  TextTable<std::monostate> values_;
   ByRow<std::uint32_t> by_row_;
 };
 
@@ -497,31 +451,22 @@ Result<PaperColumns> read_paper_columns(sql::Database& db, bool journal_columns_
 // each.
 class ReasonTally {
  public:
-  std::uint32_t id(std::string_view reason) {
-    auto found = ids_.find(reason);
-    if (found != ids_.end()) return found->second;
-    texts_.emplace_back(reason);
-    counts_.push_back(0);
-    const auto id = static_cast<std::uint32_t>(texts_.size() - 1);
-    ids_.emplace(texts_.back(), id);
-    return id;
-  }
-  const std::string& text(std::uint32_t id) const { return texts_[id]; }
-  void count(std::uint32_t id) { ++counts_[id]; }
+  std::uint32_t id(std::string_view reason) { return reasons_.try_emplace(reason, 0).first; }
+  std::string_view text(std::uint32_t id) const { return reasons_[id].key; }
+  void count(std::uint32_t id) { ++reasons_[id].value; }
 
-  // Ascending by the bytes of the text, as an ordered map of texts holds them.
+  // Ascending by the bytes of the text.
   std::vector<std::pair<std::string, std::uint64_t>> counted() const {
-    std::map<std::string, std::uint64_t, std::less<>> ordered;
-    for (std::size_t i = 0; i < texts_.size(); ++i) {
-      if (counts_[i] > 0) ordered[texts_[i]] += counts_[i];
+    std::vector<std::pair<std::string, std::uint64_t>> out;
+    for (const auto& [reason, count] : reasons_.entries()) {
+      if (count > 0) out.emplace_back(reason, count);
     }
-    return {ordered.begin(), ordered.end()};
+    std::sort(out.begin(), out.end());
+    return out;
   }
 
  private:
-  std::deque<std::string> texts_;  // a deque: a text never moves once in
-  std::vector<std::uint64_t> counts_;
-  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  TextTable<std::uint64_t> reasons_;
 };
 
 // The eligibility of the papers that share a year, document type and

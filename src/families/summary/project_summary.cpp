@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "base/sqlite.h"
 #include "base/text.h"
+#include "base/text_table.h"
 #include "journals/journal_index.h"
-#include "journals/key_table.h"
 #include "journals/match.h"
 #include "store/project_database.h"
 
@@ -29,33 +28,6 @@ constexpr std::string_view kNoAuthorName = "[No author name available]";
 constexpr std::string_view kNotListed = "Not listed";
 constexpr std::size_t kTopCount = 10;
 
-// Texts of many small records, copied into large blocks that never move, so
-// that a project of a hundred thousand papers costs a few allocations
-// instead of several per paper, and a view of a stored text stays valid.
-class TextArena {
- public:
-  std::string_view add(std::string_view text) {
-    if (text.empty()) return {};
-    if (text.size() > room_) {
-      const std::size_t size = std::max(kBlockSize, text.size());
-      blocks_.push_back(std::make_unique<char[]>(size));
-      next_ = blocks_.back().get();
-      room_ = size;
-    }
-    char* stored = next_;
-    std::memcpy(stored, text.data(), text.size());
-    next_ += text.size();
-    room_ -= text.size();
-    return {stored, text.size()};
-  }
-
- private:
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* next_ = nullptr;
-  std::size_t room_ = 0;
-};
-
 struct SummaryRow {
   std::string_view title;  // in the arena of the rows
   std::string_view authors;
@@ -64,88 +36,40 @@ struct SummaryRow {
   std::uint32_t citations = 0;
 };
 
-// Papers and citations under a key of one or two texts (an author name; a
-// journal title and its ISSN), compared byte for byte. Entries are listed in
-// the order their keys were first seen, so that entries tied in a ranking
-// come out the same on every call.
-class Tally {
- public:
-  struct Entry {
-    std::string_view first;  // in the tally's own arena
-    std::string_view second;
-    std::uint64_t papers = 0;
-    std::uint64_t citations = 0;
-  };
-
-  void add(std::string_view first, std::string_view second, std::uint32_t citations) {
-    if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
-    const std::uint64_t h = hash_key(first) ^ (hash_key(second) * 0x9E3779B97F4A7C15ull);
-    std::size_t i = h & mask_;
-    while (true) {
-      Slot& slot = slots_[i];
-      if (slot.entry == kEmpty) {
-        slot = Slot{h, entries_.size()};
-        entries_.push_back(Entry{keys_.add(first), keys_.add(second), 0, 0});
-        break;
-      }
-      if (slot.hash == h) {
-        const Entry& e = entries_[slot.entry];
-        if (e.first == first && e.second == second) break;
-      }
-      i = (i + 1) & mask_;
-    }
-    Entry& entry = entries_[slots_[i].entry];
-    entry.papers += 1;
-    entry.citations += citations;
-  }
-
-  std::size_t size() const { return entries_.size(); }
-
-  // Papers descending, then citations descending; ties keep the order in
-  // which their keys were first seen.
-  std::vector<const Entry*> ranked() const {
-    std::vector<const Entry*> list;
-    list.reserve(entries_.size());
-    for (const Entry& e : entries_) list.push_back(&e);
-    std::stable_sort(list.begin(), list.end(), [](const Entry* a, const Entry* b) {
-      if (a->papers != b->papers) return a->papers > b->papers;
-      return a->citations > b->citations;
-    });
-    return list;
-  }
-
- private:
-  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
-  struct Slot {
-    std::uint64_t hash = 0;
-    std::size_t entry = kEmpty;
-  };
-
-  void grow() {
-    const std::size_t capacity = slots_.empty() ? 64 : slots_.size() * 2;
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(capacity, Slot{});
-    mask_ = capacity - 1;
-    for (const Slot& slot : old) {
-      if (slot.entry == kEmpty) continue;
-      std::size_t i = slot.hash & mask_;
-      while (slots_[i].entry != kEmpty) i = (i + 1) & mask_;
-      slots_[i] = slot;
-    }
-  }
-
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
-  std::vector<Entry> entries_;
-  TextArena keys_;
+// Papers and citations under a key (an author's name; a journal's title and
+// ISSN as one pair key), compared byte for byte.
+struct Counts {
+  std::uint64_t papers = 0;
+  std::uint64_t citations = 0;
 };
+using Tally = TextTable<Counts>;
+
+void add_to(Tally& tally, std::string_view key, std::uint32_t citations) {
+  Counts& counts = tally[tally.try_emplace(key).first].value;
+  counts.papers += 1;
+  counts.citations += citations;
+}
+
+// Papers descending, then citations descending; ties keep the order in
+// which their keys were first seen, so that they come out the same on
+// every call.
+std::vector<const Tally::Entry*> ranked(const Tally& tally) {
+  std::vector<const Tally::Entry*> list;
+  list.reserve(tally.size());
+  for (const auto& e : tally.entries()) list.push_back(&e);
+  std::stable_sort(list.begin(), list.end(), [](const Tally::Entry* a, const Tally::Entry* b) {
+    if (a->value.papers != b->value.papers) return a->value.papers > b->value.papers;
+    return a->value.citations > b->value.citations;
+  });
+  return list;
+}
 
 // Every piece between ";" that is a name once trimmed, in order.
 void tally_authors(std::string_view authors, std::uint32_t citations, Tally& tally) {
   while (true) {
     const std::size_t end = authors.find(';');
     const std::string_view name = text::trim(authors.substr(0, end));
-    if (!name.empty() && name != kNoAuthorName) tally.add(name, {}, citations);
+    if (!name.empty() && name != kNoAuthorName) add_to(tally, name, citations);
     if (end == std::string_view::npos) break;
     authors.remove_prefix(end + 1);
   }
@@ -181,7 +105,7 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
   TextArena row_texts;
   Tally authors;
   Tally journals;
-  std::string title, author_text, journal, issn;
+  std::string title, author_text, journal, issn, journal_key;
   bool started = false;
   while (true) {
     const Step step = query->step();
@@ -205,7 +129,10 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
     if (citations >= 1) cited += 1;
     if (year) summary.documents_per_year[*year] += 1;
     tally_authors(author_text, citations, authors);
-    if (!text::is_blank(journal)) journals.add(journal, issn, citations);
+    if (!text::is_blank(journal)) {
+      make_pair_key(journal_key, journal, issn);
+      add_to(journals, journal_key, citations);
+    }
     rows.push_back(SummaryRow{row_texts.add(title), row_texts.add(author_text), row_texts.add(journal), year,
                               citations});
   }
@@ -222,9 +149,9 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
   }
 
   summary.authors = authors.size();
-  for (const Tally::Entry* entry : authors.ranked()) {
+  for (const Tally::Entry* entry : ranked(authors)) {
     if (summary.top_authors.size() == kTopCount) break;
-    summary.top_authors.push_back(TopAuthor{std::string(entry->first), entry->papers, entry->citations});
+    summary.top_authors.push_back(TopAuthor{std::string(entry->key), entry->value.papers, entry->value.citations});
   }
 
   // One index for the whole call, so that every journal is matched at the
@@ -232,12 +159,14 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
   const auto index = get_journal_index();
   std::map<std::string, std::uint64_t> grades;
   summary.sources = journals.size();
-  for (const Tally::Entry* entry : journals.ranked()) {
-    const JournalMatch match = match_journal_in(*index, entry->first, entry->second, entry->papers);
-    grades[match.abdc2025 ? *match.abdc2025 : std::string(kNotListed)] += entry->papers;
+  for (const Tally::Entry* entry : ranked(journals)) {
+    const auto [title, issn_text] = split_pair_key(entry->key);
+    const Counts& counts = entry->value;
+    const JournalMatch match = match_journal_in(*index, title, issn_text, counts.papers);
+    grades[match.abdc2025 ? *match.abdc2025 : std::string(kNotListed)] += counts.papers;
     if (summary.top_journals.size() < kTopCount) {
-      summary.top_journals.push_back(TopJournal{std::string(entry->first), entry->papers, entry->citations,
-                                                match.abdc2025, match.abs, match.cite_score_quartile,
+      summary.top_journals.push_back(TopJournal{std::string(title), counts.papers, counts.citations, match.abdc2025,
+                                                match.abs, match.cite_score_quartile,
                                                 match.matched_by == MatchedBy::issn});
     }
   }
