@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "import/bibtex_reader.h"
 #include "import/delimited_reader.h"
+#include "import/source_kind.h"
 #include "import/workbook_reader.h"
 #include "import/wos_reader.h"
 
@@ -32,14 +33,10 @@ Result<ParsedSource> parse_source_file(const std::string& path, const ColumnMapp
   if (files::kind_of(path) != files::Kind::Regular) {
     return fail("A selected file could not be opened. Choose the files again.");
   }
-  std::string ext;
-  if (auto e = paths::extension(path); e && text::is_valid_utf8(*e)) ext = text::to_ascii_lower(*e);
-
-  if (ext == "bib" || ext == "bibtex") return parse_bibtex(path);
-  if (ext == "xlsx" || ext == "xlsm" || ext == "xlsb" || ext == "xls" || ext == "ods") {
-    return parse_workbook(path, mapping);
-  }
-  if (ext == "txt" || ext == "tsv") {
+  const SourceKind kind = source_kind_of(path);
+  if (kind == SourceKind::BibTeX) return parse_bibtex(path);
+  if (is_workbook(kind)) return parse_workbook(path, mapping);
+  if (kind == SourceKind::TabbedOrTagged) {
     auto tagged = detect_wos_plain_text(path);
     if (!tagged) return tagged.failure();
     if (*tagged) return parse_wos_plain_text(path);

@@ -10,6 +10,8 @@
 
 #include "base/files.h"
 #include "base/paths.h"
+#include "base/text.h"
+#include "import/source_kind.h"
 #include "import/workbook/formats.h"
 #include "import/workbook/reader.h"
 
@@ -23,13 +25,19 @@ using workbook::Outcome;
 using workbook::SheetBuilder;
 using workbook::ZipArchive;
 
-// The kinds to try, chosen by the extension as written (case-sensitively):
-// an extension in capitals tries every kind in turn.
+// The kinds to try. An extension written in lower case chooses its kind
+// alone; one with capitals, or any other, tries every kind in turn, so that
+// a workbook renamed by hand ("REPORT.XLS" holding an xlsx) still opens.
 std::vector<Kind> kinds_for(std::optional<std::string_view> ext) {
-  if (ext == "xlsx" || ext == "xlsm") return {Kind::OfficeXml};
-  if (ext == "xlsb") return {Kind::Binary};
-  if (ext == "xls") return {Kind::Legacy};
-  if (ext == "ods") return {Kind::OpenDocument};
+  if (ext && *ext == text::to_ascii_lower(*ext)) {
+    switch (source_kind_of_extension(ext)) {
+      case SourceKind::OfficeXml: return {Kind::OfficeXml};
+      case SourceKind::Binary: return {Kind::Binary};
+      case SourceKind::Legacy: return {Kind::Legacy};
+      case SourceKind::OpenDocument: return {Kind::OpenDocument};
+      default: break;
+    }
+  }
   return {Kind::Legacy, Kind::OfficeXml, Kind::Binary, Kind::OpenDocument};
 }
 

@@ -6,6 +6,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "import/csv_reader.h"
+#include "import/source_kind.h"
 #include "import/workbook/cells.h"
 #include "import/workbook/formats.h"
 #include "import/workbook/xml.h"
@@ -124,16 +125,16 @@ Result<std::vector<TableSheet>> read_delimited(const std::string& path, const st
 Result<std::vector<TableSheet>> read_table_sheets(const std::string& path) {
   const std::string file = paths::display_name(path);
   if (!paths::usable(path) || !files::is_regular_file(path)) return fail(file + " is not a readable file.");
-  const std::string ext = text::to_ascii_lower(paths::extension(path).value_or(""));
-  if (ext == "xlsx" || ext == "xlsm") return read_office_xml_sheets(path, file);
-  if (ext == "xlsb" || ext == "xls" || ext == "ods") {
+  const SourceKind kind = source_kind_of(path);
+  if (kind == SourceKind::OfficeXml) return read_office_xml_sheets(path, file);
+  if (is_workbook(kind)) {
     auto rows = read_workbook_rows(path);
     if (!rows) return rows.failure();
     std::vector<TableSheet> sheets;
     sheets.push_back(TableSheet{file, rows_of(std::move(rows).value())});
     return sheets;
   }
-  return read_delimited(path, file, ext == "tsv" || ext == "txt" ? '\t' : ',');
+  return read_delimited(path, file, kind == SourceKind::TabbedOrTagged ? '\t' : ',');
 }
 
 }  // namespace corvane::lists

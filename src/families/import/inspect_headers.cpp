@@ -7,20 +7,13 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "import/csv_reader.h"
+#include "import/source_kind.h"
 #include "import/workbook_reader.h"
 #include "import/wos_reader.h"
 
 namespace corvane {
 
 namespace {
-
-// The extension as the reader dispatch takes it: ASCII capitals lowered,
-// none when it is missing or not valid UTF-8.
-std::optional<std::string> lowered_extension(const std::string& path) {
-  auto ext = paths::extension(path);
-  if (!ext || !text::is_valid_utf8(*ext)) return std::nullopt;
-  return text::to_ascii_lower(*ext);
-}
 
 HeaderInspection tagged_entry(std::string file, const char* format) {
   HeaderInspection e;
@@ -70,17 +63,15 @@ Result<HeaderInspection> workbook_entry(const std::string& path, std::string fil
 
 Result<HeaderInspection> inspect_one(const std::string& path) {
   std::string file = paths::display_name(path);
-  const std::optional<std::string> ext = lowered_extension(path);
-  if (ext == "bib" || ext == "bibtex") return tagged_entry(std::move(file), "BibTeX");
-  if (ext == "txt" || ext == "tsv") {
+  const SourceKind kind = source_kind_of(path);
+  if (kind == SourceKind::BibTeX) return tagged_entry(std::move(file), "BibTeX");
+  if (kind == SourceKind::TabbedOrTagged) {
     auto tagged = detect_wos_plain_text(path);
     if (!tagged) return tagged.failure();
     if (*tagged) return tagged_entry(std::move(file), "Web of Science plain text");
     return delimited_entry(path, std::move(file), '\t');
   }
-  if (ext == "xls" || ext == "xlsx" || ext == "xlsm" || ext == "xlsb" || ext == "ods") {
-    return workbook_entry(path, std::move(file));
-  }
+  if (is_workbook(kind)) return workbook_entry(path, std::move(file));
   return delimited_entry(path, std::move(file), ',');
 }
 
