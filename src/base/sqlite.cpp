@@ -39,6 +39,15 @@ bool Statement::bind_text(int index, std::string_view value) {
          SQLITE_OK;
 }
 
+bool Statement::bind_lasting_text(int index, std::string_view value) {
+  const char* data = value.empty() ? "" : value.data();
+  return sqlite3_bind_text64(stmt_, index, data, value.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
+}
+
+bool Statement::bind_lasting_optional_text(int index, const std::optional<std::string>& value) {
+  return value ? bind_lasting_text(index, *value) : bind_null(index);
+}
+
 bool Statement::bind_int(int index, std::int64_t value) {
   return sqlite3_bind_int64(stmt_, index, value) == SQLITE_OK;
 }
@@ -65,6 +74,10 @@ void Statement::reset() {
   if (!stmt_) return;
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
+}
+
+void Statement::rewind() {
+  if (stmt_) sqlite3_reset(stmt_);
 }
 
 bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }

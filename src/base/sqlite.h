@@ -35,12 +35,17 @@ class Statement {
   bool bind_null(int index);
   bool bind_optional_int(int index, const std::optional<std::int64_t>& value);
   bool bind_optional_text(int index, const std::optional<std::string>& value);
+  // A text that stays unchanged in place until the statement's next step is
+  // bound without a copy.
+  bool bind_lasting_text(int index, std::string_view value);
+  bool bind_lasting_optional_text(int index, const std::optional<std::string>& value);
 
   enum class Step { Row, Done, Error };
   Step step();
   // Runs a statement that yields no row; true when it completed.
   bool run() { return step() == Step::Done; }
   void reset();  // also clears the bindings
+  void rewind();  // keeps the bindings
 
   // Strict column reads (columns numbered from 0): false when the stored
   // type differs from the one asked for or the value does not fit.

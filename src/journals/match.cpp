@@ -19,17 +19,21 @@ std::string_view matched_by_text(MatchedBy how) {
 namespace {
 
 // Looks the ISSN key up first; the title variants, in order, only when the
-// ISSN leads nowhere.
+// ISSN leads nowhere. An empty ISSN key is never in a map (empty cells add
+// no key), so the probe is skipped rather than made.
 template <class Entry, class ByIssn, class ByTitle>
-const Entry* find_record(const std::string& issn_key, const std::vector<std::string>& variants,
-                         ByIssn by_issn, ByTitle by_title, bool& by_issn_found, bool& by_title_found) {
-  if (const Entry* entry = by_issn(issn_key)) {
-    by_issn_found = true;
-    return entry;
+const Entry* find_record(std::string_view issn_key, const std::vector<std::string>& variants, ByIssn by_issn,
+                         ByTitle by_title, FoundBy& found_by) {
+  found_by = FoundBy::none;
+  if (!issn_key.empty()) {
+    if (const Entry* entry = by_issn(issn_key)) {
+      found_by = FoundBy::issn;
+      return entry;
+    }
   }
   for (const auto& variant : variants) {
     if (const Entry* entry = by_title(variant)) {
-      by_title_found = true;
+      found_by = FoundBy::title;
       return entry;
     }
   }
@@ -37,6 +41,20 @@ const Entry* find_record(const std::string& issn_key, const std::vector<std::str
 }
 
 }  // namespace
+
+const AbdcEntry* find_abdc(const JournalIndex& index, std::string_view issn_key,
+                           const std::vector<std::string>& variants, FoundBy& found_by) {
+  return find_record<AbdcEntry>(
+      issn_key, variants, [&](std::string_view key) { return index.abdc_for_issn(key); },
+      [&](std::string_view key) { return index.abdc_for_title(key); }, found_by);
+}
+
+const AbsEntry* find_abs(const JournalIndex& index, std::string_view issn_key,
+                         const std::vector<std::string>& variants, FoundBy& found_by) {
+  return find_record<AbsEntry>(
+      issn_key, variants, [&](std::string_view key) { return index.abs_for_issn(key); },
+      [&](std::string_view key) { return index.abs_for_title(key); }, found_by);
+}
 
 JournalMatch match_journal_in(const JournalIndex& index, std::string_view title, std::string_view issn,
                               std::uint64_t papers) {
@@ -50,24 +68,17 @@ JournalMatch match_journal_in(const JournalIndex& index, std::string_view title,
 
   bool by_issn = false;
   bool by_title = false;
-  // An empty ISSN key is never in a map (empty cells add no key), so the
-  // probe is skipped rather than made.
-  const auto abdc_issn = [&](const std::string& key) {
-    return key.empty() ? nullptr : index.abdc_for_issn(key);
+  const auto note = [&](FoundBy found_by) {
+    by_issn = by_issn || found_by == FoundBy::issn;
+    by_title = by_title || found_by == FoundBy::title;
   };
-  const auto abs_issn = [&](const std::string& key) {
-    return key.empty() ? nullptr : index.abs_for_issn(key);
-  };
-  const auto abdc_title = [&](const std::string& key) { return index.abdc_for_title(key); };
-  const auto abs_title = [&](const std::string& key) { return index.abs_for_title(key); };
-
-  if (const AbdcEntry* entry =
-          find_record<AbdcEntry>(issn_key, variants, abdc_issn, abdc_title, by_issn, by_title)) {
+  FoundBy found_by = FoundBy::none;
+  if (const AbdcEntry* entry = find_abdc(index, issn_key, variants, found_by)) {
     if (const std::string* grade = entry->grade("2025")) match.abdc2025 = *grade;
   }
-  if (const AbsEntry* entry = find_record<AbsEntry>(issn_key, variants, abs_issn, abs_title, by_issn, by_title)) {
-    match.abs = entry->r;
-  }
+  note(found_by);
+  if (const AbsEntry* entry = find_abs(index, issn_key, variants, found_by)) match.abs = entry->r;
+  note(found_by);
 
   for (const auto& variant : variants) {
     if (const std::string* mapped = index.issn_for_title(variant)) {

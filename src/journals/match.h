@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json.h"
 #include "journals/journal_index.h"
@@ -35,6 +36,16 @@ struct JournalMatch {
   std::optional<std::string> publisher;
   MatchedBy matched_by = MatchedBy::unmatched;
 };
+
+// How a journal's record was found in the index.
+enum class FoundBy { none, issn, title };
+
+// A journal's ABDC or ABS/AJG record: by its ISSN key first; by its title
+// variants, in order, only when the ISSN leads nowhere.
+const AbdcEntry* find_abdc(const JournalIndex& index, std::string_view issn_key,
+                           const std::vector<std::string>& variants, FoundBy& found_by);
+const AbsEntry* find_abs(const JournalIndex& index, std::string_view issn_key,
+                         const std::vector<std::string>& variants, FoundBy& found_by);
 
 // Matches at the current level, through the cached index of that level.
 JournalMatch match_journal(std::string_view title, std::string_view issn, std::uint64_t papers);

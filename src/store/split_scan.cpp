@@ -5,9 +5,14 @@
 #include <functional>
 #include <limits>
 #include <string_view>
-#include <thread>
 
-namespace corvane::sql {
+#include "base/threads.h"
+#include "store/helper_connections.h"
+
+namespace corvane::store {
+
+using sql::Database;
+using sql::Statement;
 
 namespace {
 
@@ -92,15 +97,7 @@ struct RangeResult {
   std::vector<Kept> best;  // a heap with the last of the kept rows on top
 };
 
-int stop_when_asked(void* flag) {
-  return static_cast<std::atomic<bool>*>(flag)->load(std::memory_order_relaxed);
-}
-
-unsigned range_count() {
-  if (g_tuning.ranges != 0) return g_tuning.ranges;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, 4u);
-}
+unsigned range_count() { return g_tuning.ranges != 0 ? g_tuning.ranges : threads::share_count(); }
 
 struct Range {
   std::int64_t lo;
@@ -124,46 +121,14 @@ std::vector<Range> ranges_over(std::int64_t first, std::int64_t last, unsigned c
   return ranges;
 }
 
-using RangeWork = std::function<bool(unsigned range, Database& db, const Range& rows)>;
-
 // Runs `work` for every range: the first on the calling thread with `own`,
-// the others on helper threads, each on a read-only connection of its own.
-// The helpers are all joined before this returns. As soon as one range
-// fails, the engine interrupts the others. False when any range failed, a
-// connection could not be opened or a thread could not be started.
-bool for_each_range(Database& own, const std::string& database_path, const std::vector<Range>& ranges,
-                    const RangeWork& work) {
-  std::atomic<bool> stop{false};
-  const auto run = [&](unsigned i, Database& db) {
-    sqlite3_progress_handler(db.handle(), 4096, stop_when_asked, &stop);
-    bool ok = false;
-    try {
-      ok = work(i, db, ranges[i]);
-    } catch (...) {
-      ok = false;  // out of memory: the single-connection statements answer
-    }
-    sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
-    if (!ok) stop = true;
-  };
-  std::vector<std::thread> helpers;
-  try {
-    helpers.reserve(ranges.size());
-    for (unsigned i = 1; i < ranges.size(); ++i) {
-      helpers.emplace_back([&, i] {
-        auto db = Database::open(database_path, OpenMode::ReadOnly);
-        if (!db) {
-          stop = true;
-          return;
-        }
-        run(i, *db);
-      });
-    }
-  } catch (...) {
-    stop = true;  // a thread could not be started
-  }
-  if (!stop) run(0, own);
-  for (auto& helper : helpers) helper.join();
-  return !stop;
+// the others on helper connections. As soon as one range fails, the engine
+// interrupts the others. False when any range failed.
+bool for_each_range(Database& own, const std::vector<Range>& ranges,
+                    const std::function<bool(std::size_t, Database&, const Range&)>& work) {
+  return on_helper_connections(
+      own, ranges.size(), [&](std::size_t i, Database& db) { return work(i, db, ranges[i]); },
+      OnFailure::StopTheOthers);
 }
 
 // Prepares `sql` with `texts` and the range bound after them.
@@ -310,7 +275,7 @@ std::optional<ScanPage> split_scan(Database& own, const ScanRequest& request) {
   const auto ranges = ranges_over(request.first_rowid, request.last_rowid, range_count());
   std::vector<RangeResult> results(ranges.size());
   const bool scanned =
-      for_each_range(own, request.database_path, ranges, [&](unsigned i, Database& db, const Range& rows) {
+      for_each_range(own, ranges, [&](std::size_t i, Database& db, const Range& rows) {
         return scan_range(db, request, rows, keep, results[i]);
       });
   if (!scanned) return std::nullopt;
@@ -349,7 +314,7 @@ std::optional<JoinIds> split_read_ids(Database& own, const JoinRequest& request)
   const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(span, 1u << 18));
   JoinIds ids(ranges.size());
   const bool read =
-      for_each_range(own, request.database_path, ranges, [&](unsigned i, Database& db, const Range& rows) {
+      for_each_range(own, ranges, [&](std::size_t i, Database& db, const Range& rows) {
         auto st = prepare_range(db, request.sql, request.texts, rows);
         if (!st) return false;
         JoinIds::Part& part = ids.part(i);
@@ -380,4 +345,4 @@ std::uint64_t split_scans_answered() {
   return g_answered.load();
 }
 
-}  // namespace corvane::sql
+}  // namespace corvane::store

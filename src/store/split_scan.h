@@ -31,7 +31,7 @@
 #include "base/sqlite.h"
 #include "base/text_table.h"
 
-namespace corvane::sql {
+namespace corvane::store {
 
 enum class ScanOrder {
   Saved,            // row id ascending
@@ -62,8 +62,6 @@ class JoinIds {
 };
 
 struct ScanRequest {
-  // The database file, opened read-only by each helper.
-  std::string database_path;
   // The scan of one range. Result columns: 0 the row id (an integer), 1 a
   // second id the caller wants back (an integer, or NULL), 2 the number key
   // (an integer or NULL), 3 the text key (a text or NULL), 4 the title key
@@ -103,27 +101,26 @@ bool worth_splitting(std::int64_t first, std::int64_t last);
 // The page, or nothing when the scan was not split or gave up; then the
 // caller answers through its single-connection statements. `own` is the
 // command's connection; it scans the first range on the calling thread.
-std::optional<ScanPage> split_scan(Database& own, const ScanRequest& request);
+std::optional<ScanPage> split_scan(sql::Database& own, const ScanRequest& request);
 
 // Reads a join table the same way: `sql` yields rows of a text (column 0)
 // and an integer id (column 1); parameters as for ScanRequest, the range
 // being one of `first_rowid` to `last_rowid`. Nothing when a row is
 // anything else, a text comes twice, or anything fails.
 struct JoinRequest {
-  std::string database_path;
   std::string sql;
   std::vector<std::string> texts;
   std::int64_t first_rowid = 0;
   std::int64_t last_rowid = -1;
 };
-std::optional<JoinIds> split_read_ids(Database& own, const JoinRequest& request);
+std::optional<JoinIds> split_read_ids(sql::Database& own, const JoinRequest& request);
 
 // The engine's NOCASE comparison: negative, zero or positive.
 int nocase_compare(std::string_view a, std::string_view b);
 
 // Reads the table's smallest and largest row id; false when the table is
 // empty or either cannot be read.
-bool rowid_bounds(Database& db, const char* table, std::int64_t& first, std::int64_t& last);
+bool rowid_bounds(sql::Database& db, const char* table, std::int64_t& first, std::int64_t& last);
 
 // The tuning of the split, for tests: the fewest rows (by row id span) that
 // are split, and the number of ranges (0: chosen from the machine's cores).
@@ -136,4 +133,4 @@ void set_scan_tuning(const ScanTuning& tuning);
 // How many split scans have answered in this process, for tests.
 std::uint64_t split_scans_answered();
 
-}  // namespace corvane::sql
+}  // namespace corvane::store

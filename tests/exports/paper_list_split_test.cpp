@@ -11,17 +11,17 @@
 namespace {
 
 using corvane::Json;
-using corvane::sql::ScanTuning;
+using corvane::store::ScanTuning;
 using corvane::testing::TempDir;
 using exports::Answer;
 
 // Sets the split's tuning for one scope.
 class Tuned {
  public:
-  explicit Tuned(ScanTuning tuning) : saved_(corvane::sql::scan_tuning()) {
-    corvane::sql::set_scan_tuning(tuning);
+  explicit Tuned(ScanTuning tuning) : saved_(corvane::store::scan_tuning()) {
+    corvane::store::set_scan_tuning(tuning);
   }
-  ~Tuned() { corvane::sql::set_scan_tuning(saved_); }
+  ~Tuned() { corvane::store::set_scan_tuning(saved_); }
   Tuned(const Tuned&) = delete;
   Tuned& operator=(const Tuned&) = delete;
 
@@ -113,10 +113,10 @@ class PaperListSplit : public ::testing::Test {
 };
 
 TEST_F(PaperListSplit, EveryQueryOrderAndPageAnswersAsTheSingleScan) {
-  const auto before = corvane::sql::split_scans_answered();
+  const auto before = corvane::store::split_scans_answered();
   expect_all_same("intact");
   // The split did answer (searches and the two unindexed orders).
-  EXPECT_GT(corvane::sql::split_scans_answered(), before + 100);
+  EXPECT_GT(corvane::store::split_scans_answered(), before + 100);
 }
 
 TEST_F(PaperListSplit, PagesOfTheSplitScanFollowOneOrder) {
@@ -172,10 +172,10 @@ TEST_F(PaperListSplit, DamagedValuesAnswerAsTheSingleScan) {
 TEST(PaperListSplitSmall, ASmallProjectIsNotSplit) {
   TempDir dir;
   const std::string project = exports::make_project(dir, fixture_csv(40));
-  const auto before = corvane::sql::split_scans_answered();
+  const auto before = corvane::store::split_scans_answered();
   auto a = exports::list_papers(project, "a", "title", 10, 0);  // default tuning
   ASSERT_TRUE(a.resolved) << a.json;
-  EXPECT_EQ(corvane::sql::split_scans_answered(), before);
+  EXPECT_EQ(corvane::store::split_scans_answered(), before);
 }
 
 // The engine's own NOCASE comparison decides the expected sign.
@@ -213,7 +213,7 @@ TEST(NocaseCompare, OrdersAsTheEngineCollation) {
       sqlite3_bind_text(st, 2, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
       ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
       const int expected = sqlite3_column_int(st, 0);
-      const int got = corvane::sql::nocase_compare(a, b);
+      const int got = corvane::store::nocase_compare(a, b);
       EXPECT_EQ((got > 0) - (got < 0), expected) << Json(a).dump() << " vs " << Json(b).dump();
     }
   }

@@ -13,15 +13,15 @@
 namespace corvane {
 namespace {
 
-using sql::ScanTuning;
+using store::ScanTuning;
 using testing::Answer;
 using testing::invoke;
 using testing::TempDir;
 
 class Tuned {
  public:
-  explicit Tuned(ScanTuning tuning) : saved_(sql::scan_tuning()) { sql::set_scan_tuning(tuning); }
-  ~Tuned() { sql::set_scan_tuning(saved_); }
+  explicit Tuned(ScanTuning tuning) : saved_(store::scan_tuning()) { store::set_scan_tuning(tuning); }
+  ~Tuned() { store::set_scan_tuning(saved_); }
   Tuned(const Tuned&) = delete;
   Tuned& operator=(const Tuned&) = delete;
 
@@ -158,10 +158,10 @@ class DecisionListSplit : public ::testing::Test {
 };
 
 TEST_F(DecisionListSplit, EveryFilterOrderAndPageAnswersAsTheSingleStatements) {
-  const auto before = sql::split_scans_answered();
+  const auto before = store::split_scans_answered();
   expect_all_same(folder_, second_, {{1000, 0}, {9, 17}, {40, 250}, {0, 0}, {10, 100000}}, "second run");
   expect_all_same(folder_, first_, {{1000, 0}, {13, 5}}, "first run");
-  EXPECT_GT(sql::split_scans_answered(), before + 100);
+  EXPECT_GT(store::split_scans_answered(), before + 100);
   // A run that does not exist matches nothing either way.
   expect_same(decisions(folder_, "no-such-run", "all", "a", "title", 10, 0, kSplit),
               decisions(folder_, "no-such-run", "all", "a", "title", 10, 0, kSingle), "title", "no run");

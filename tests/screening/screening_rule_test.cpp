@@ -3,6 +3,7 @@
 
 #include "families/screening/eligibility.h"
 #include "families/screening/quality_rule.h"
+#include "families/screening/journal_decision.h"
 #include "families/screening/screening_run.h"
 
 namespace corvane {

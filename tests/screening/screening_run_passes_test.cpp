@@ -3,6 +3,7 @@
 // helper threads.
 #include <gtest/gtest.h>
 
+#include "families/screening/journal_decision.h"
 #include "families/screening/screening_run.h"
 #include "journals/journal_index.h"
 #include "screening/screening_support.h"

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "families/screening/journal_decision.h"
 #include "families/screening/screening_run.h"
 #include "journals/journal_index.h"
 #include "journals/title_level.h"

@@ -24,18 +24,18 @@ constexpr std::uint32_t kPageCap = 500;
 struct Order {
   const char* papers;   // over the columns of `papers`
   const char* matches;  // over the keys copied into `temp.matches`
-  sql::ScanOrder scan;  // the same order for a split scan
+  store::ScanOrder scan;  // the same order for a split scan
   const char* keys;     // the split scan's number and title key columns
 };
 constexpr Order kByCitations = {"citation_count DESC, title COLLATE NOCASE ASC",
                                 "citations_key DESC, title_key COLLATE NOCASE ASC",
-                                sql::ScanOrder::NumberThenTitle, "citation_count, NULL, title"};
-constexpr Order kByTitle = {"title COLLATE NOCASE ASC", "title_key COLLATE NOCASE ASC", sql::ScanOrder::Title,
+                                store::ScanOrder::NumberThenTitle, "citation_count, NULL, title"};
+constexpr Order kByTitle = {"title COLLATE NOCASE ASC", "title_key COLLATE NOCASE ASC", store::ScanOrder::Title,
                             "NULL, NULL, title"};
 constexpr Order kByYear = {"publication_year DESC, title COLLATE NOCASE ASC",
-                           "year_key DESC, title_key COLLATE NOCASE ASC", sql::ScanOrder::NumberThenTitle,
+                           "year_key DESC, title_key COLLATE NOCASE ASC", store::ScanOrder::NumberThenTitle,
                            "publication_year, NULL, title"};
-constexpr Order kBySaved = {"rowid ASC", "paper ASC", sql::ScanOrder::Saved, "NULL, NULL, NULL"};
+constexpr Order kBySaved = {"rowid ASC", "paper ASC", store::ScanOrder::Saved, "NULL, NULL, NULL"};
 
 // The key is compared byte for byte: "Year" is not "year".
 const Order& order_for(const std::optional<std::string>& sort) {
@@ -128,12 +128,11 @@ std::optional<Result<JsonText>> split_page(sql::Database& db, const std::string&
                                         const Order& order, std::uint32_t limit, std::uint32_t offset) {
   const bool indexed_order = &order == &kBySaved || &order == &kByYear;
   if (search.empty() && indexed_order) return std::nullopt;
-  sql::ScanRequest request;
-  if (!sql::rowid_bounds(db, "papers", request.first_rowid, request.last_rowid) ||
-      !sql::worth_splitting(request.first_rowid, request.last_rowid)) {
+  store::ScanRequest request;
+  if (!store::rowid_bounds(db, "papers", request.first_rowid, request.last_rowid) ||
+      !store::worth_splitting(request.first_rowid, request.last_rowid)) {
     return std::nullopt;
   }
-  request.database_path = store::database_path(project_path);
   request.sql = std::string("SELECT rowid, NULL, ") + order.keys + " FROM papers WHERE rowid BETWEEN ?2 AND ?3" +
                 (search.empty() ? ""
                                 : " AND (title LIKE '%' || ?1 || '%' OR authors_raw LIKE '%' || ?1 || '%' OR "
@@ -142,7 +141,7 @@ std::optional<Result<JsonText>> split_page(sql::Database& db, const std::string&
   request.order = order.scan;
   request.offset = offset;
   request.limit = std::min(limit, kPageCap);
-  auto found = sql::split_scan(db, request);
+  auto found = store::split_scan(db, request);
   if (!found) return std::nullopt;
 
   auto row = db.prepare(std::string("SELECT ") + kColumns + " FROM papers WHERE rowid = ?1");
@@ -152,7 +151,7 @@ std::optional<Result<JsonText>> split_page(sql::Database& db, const std::string&
   JsonWriter json(out);
   json.begin_object().field("total", found->total).key("rows").begin_array();
   bool first = true;
-  for (const sql::ScanRow& paper : found->rows) {
+  for (const store::ScanRow& paper : found->rows) {
     row->reset();
     if (!row->bind_int(1, paper.id)) return fail("The project records could not be read.");
     const Step step = row->step();

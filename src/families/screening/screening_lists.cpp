@@ -67,17 +67,17 @@ const char* order_clause(const std::optional<std::string>& sort) {
 // The same orders for a split scan: the order and its number, text and
 // title key columns.
 struct ScanKeys {
-  sql::ScanOrder order;
+  store::ScanOrder order;
   const char* columns;
 };
 ScanKeys scan_keys(const std::optional<std::string>& sort) {
   if (sort) {
-    if (*sort == "year") return {sql::ScanOrder::NumberThenTitle, "p.publication_year, NULL, p.title"};
-    if (*sort == "title") return {sql::ScanOrder::Title, "NULL, NULL, p.title"};
-    if (*sort == "journal") return {sql::ScanOrder::TextThenTitle, "NULL, p.source_title, p.title"};
-    if (*sort == "citations") return {sql::ScanOrder::NumberThenTitle, "p.citation_count, NULL, p.title"};
+    if (*sort == "year") return {store::ScanOrder::NumberThenTitle, "p.publication_year, NULL, p.title"};
+    if (*sort == "title") return {store::ScanOrder::Title, "NULL, NULL, p.title"};
+    if (*sort == "journal") return {store::ScanOrder::TextThenTitle, "NULL, p.source_title, p.title"};
+    if (*sort == "citations") return {store::ScanOrder::NumberThenTitle, "p.citation_count, NULL, p.title"};
   }
-  return {sql::ScanOrder::Saved, "NULL, NULL, NULL"};
+  return {store::ScanOrder::Saved, "NULL, NULL, NULL"};
 }
 
 bool bind_filter(sql::Statement& st, const std::string& rule_id, const std::string& decision,
@@ -151,9 +151,9 @@ std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const st
                                                   std::string_view search, const std::optional<std::string>& sort,
                                                   std::uint32_t limit, std::uint32_t offset) {
   if (!needs_full_pass(search, sort)) return std::nullopt;
-  sql::ScanRequest request;
-  if (!sql::rowid_bounds(db, "papers", request.first_rowid, request.last_rowid) ||
-      !sql::worth_splitting(request.first_rowid, request.last_rowid) ||
+  store::ScanRequest request;
+  if (!store::rowid_bounds(db, "papers", request.first_rowid, request.last_rowid) ||
+      !store::worth_splitting(request.first_rowid, request.last_rowid) ||
       !decisions_are_many(db, rule_id, decision,
                           static_cast<std::uint64_t>(request.last_rowid) -
                               static_cast<std::uint64_t>(request.first_rowid) + 1)) {
@@ -164,7 +164,7 @@ std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const st
   // and its last decision are as a rule all its own: reading that stretch of
   // the table in row id order (the run's id still checked on every row)
   // costs no index search per row.
-  sql::JoinRequest chosen;
+  store::JoinRequest chosen;
   {
     auto bounds = db.prepare(
         "SELECT (SELECT MIN(rowid) FROM paper_screening WHERE rule_id = ?1), "
@@ -176,15 +176,13 @@ std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const st
       return std::nullopt;
     }
   }
-  chosen.database_path = store::database_path(project_path);
   chosen.sql =
       "SELECT paper_id, rowid FROM paper_screening NOT INDEXED WHERE rowid BETWEEN ?3 AND ?4 AND "
       "rule_id = ?1 AND (?2 = 'all' OR decision = ?2)";
   chosen.texts = {rule_id, decision};
-  auto decisions = sql::split_read_ids(db, chosen);
+  auto decisions = store::split_read_ids(db, chosen);
   if (!decisions) return std::nullopt;
   const ScanKeys keys = scan_keys(sort);
-  request.database_path = store::database_path(project_path);
   request.sql = std::string("SELECT p.rowid, NULL, ") + keys.columns +
                 ", p.id FROM papers p WHERE p.rowid BETWEEN ?2 AND ?3" +
                 (search.empty() ? ""
@@ -195,7 +193,7 @@ std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const st
   request.order = keys.order;
   request.offset = offset;
   request.limit = std::min(limit, kPageCap);
-  auto found = sql::split_scan(db, request);
+  auto found = store::split_scan(db, request);
   if (!found) return std::nullopt;
 
   auto row = db.prepare(std::string(kPageColumns) +
@@ -207,7 +205,7 @@ std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const st
   writer.begin_object();
   writer.field("total", found->total);
   writer.key("rows").begin_array();
-  for (const sql::ScanRow& hit : found->rows) {
+  for (const store::ScanRow& hit : found->rows) {
     row->reset();
     if (!hit.second_id || !row->bind_int(1, hit.id) || !row->bind_int(2, *hit.second_id)) {
       return fail("The screening decisions could not be read.");

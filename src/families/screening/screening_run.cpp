@@ -1,21 +1,24 @@
-// The screening run and the command that starts it.
+// The screening run: every distinct journal of the project decided once,
+// then every paper decided, and the whole run stored in one transaction.
 #include "families/screening/screening_run.h"
 
 #include <algorithm>
-#include <atomic>
+#include <exception>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 #include "base/text.h"
 #include "base/text_table.h"
+#include "base/threads.h"
 #include "base/time.h"
 #include "base/uuid.h"
 #include "families/screening/eligibility.h"
+#include "families/screening/journal_decision.h"
 #include "families/screening/screening_project.h"
 #include "journals/embedded_data.h"
 #include "journals/title_level.h"
-#include "journals/title_normalize.h"
+#include "store/helper_connections.h"
+#include "store/paper_columns.h"
 #include "store/project_database.h"
 
 namespace corvane {
@@ -23,195 +26,10 @@ namespace corvane {
 namespace {
 
 using Step = sql::Statement::Step;
+using store::PaperText;
+using store::TextColumn;
+using store::YearColumn;
 
-// Ranks of the three grade scales, highest first; 0 for a text outside
-// the scale, which never qualifies.
-int abdc_rank(std::string_view grade) {
-  if (grade == "A*") return 4;
-  if (grade == "A") return 3;
-  if (grade == "B") return 2;
-  if (grade == "C") return 1;
-  return 0;
-}
-
-int abs_rank(std::string_view grade) {
-  if (grade == "4*") return 5;
-  if (grade == "4") return 4;
-  if (grade == "3") return 3;
-  if (grade == "2") return 2;
-  if (grade == "1") return 1;
-  return 0;
-}
-
-int quartile_rank(std::string_view quartile) {
-  if (quartile == "Q1") return 4;
-  if (quartile == "Q2") return 3;
-  if (quartile == "Q3") return 2;
-  if (quartile == "Q4") return 1;
-  return 0;
-}
-
-bool meets(int rank, int minimum_rank) { return rank > 0 && rank >= minimum_rank; }
-
-bool has_list_criterion(const QualityRule& rule) {
-  return rule.abdc || rule.abs || rule.scopus || rule.ft50;
-}
-
-JournalDecision qualified(std::string reason, std::string list, std::string grade, std::string method) {
-  return JournalDecision{true, std::move(reason), std::move(list), std::move(grade), std::move(method)};
-}
-
-// Finds a journal's record: by its ISSN key first; by the title variants,
-// in order, only when the ISSN leads nowhere.
-template <class Entry, class ByIssn, class ByTitle>
-const Entry* find_entry(const std::string& issn_key, const std::vector<std::string>& variants, ByIssn by_issn,
-                        ByTitle by_title, const char*& method) {
-  // An empty key was never put into a map.
-  if (!issn_key.empty()) {
-    if (const Entry* entry = by_issn(issn_key)) {
-      method = "ISSN";
-      return entry;
-    }
-  }
-  for (const auto& variant : variants) {
-    if (const Entry* entry = by_title(variant)) {
-      method = "Title";
-      return entry;
-    }
-  }
-  return nullptr;
-}
-
-// One column of every paper, keyed by rowid. The columns are read through
-// their own indexes (a few hundred pages each) rather than through the
-// table, whose rows carry the whole source record after these columns.
-template <class T>
-class ByRow {
- public:
-  void add(std::int64_t rowid, T value) { rows_.emplace_back(rowid, std::move(value)); }
-
-  // Called once all rows are in. Rowids are as a rule 1 to the number of
-  // papers: then a table indexed by rowid answers every lookup at once, and
-  // the rows need no sorting.
-  void finish() {
-    dense_.clear();
-    present_.clear();
-    if (rows_.empty()) return;
-    std::int64_t low = rows_.front().first;
-    std::int64_t high = low;
-    for (const auto& row : rows_) {
-      low = std::min(low, row.first);
-      high = std::max(high, row.first);
-    }
-    first_ = low;
-    const auto span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
-    if (span >= 4 * rows_.size() + 1024) {
-      std::sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      return;
-    }
-    dense_.resize(span + 1);
-    present_.assign(span + 1, 0);
-    for (const auto& [rowid, value] : rows_) {
-      const std::uint64_t slot = static_cast<std::uint64_t>(rowid) - static_cast<std::uint64_t>(first_);
-      dense_[slot] = value;
-      present_[slot] = 1;
-    }
-  }
-
-  // Every row, in no particular order.
-  const std::vector<std::pair<std::int64_t, T>>& rows() const { return rows_; }
-
-  const T* find(std::int64_t rowid) const {
-    if (!present_.empty()) {
-      const std::uint64_t slot = static_cast<std::uint64_t>(rowid) - static_cast<std::uint64_t>(first_);
-      if (rowid < first_ || slot >= present_.size() || present_[slot] == 0) return nullptr;
-      return &dense_[slot];
-    }
-    auto it = std::lower_bound(rows_.begin(), rows_.end(), rowid,
-                               [](const auto& row, std::int64_t id) { return row.first < id; });
-    return it == rows_.end() || it->first != rowid ? nullptr : &it->second;
-  }
-
- private:
-  std::vector<std::pair<std::int64_t, T>> rows_;
-  std::vector<T> dense_;               // by rowid - first_
-  std::vector<std::uint8_t> present_;  // whether dense_ holds the row
-  std::int64_t first_ = 0;
-};
-
-// A text column with each distinct value held once; a row gives the
-// position of its value.
-class TextColumn {
- public:
-  void add(std::int64_t rowid, std::string_view text) { by_row_.add(rowid, values_.try_emplace(text).first); }
-  void finish() { by_row_.finish(); }
-
-  const std::uint32_t* position_at(std::int64_t rowid) const { return by_row_.find(rowid); }
-  std::string_view value(std::uint32_t position) const { return values_[position].key; }
-  // The position of a value, if the column holds it.
-  std::optional<std::uint32_t> find(std::string_view text) const { return values_.position(text); }
-  const std::vector<std::pair<std::int64_t, std::uint32_t>>& rows() const { return by_row_.rows(); }
-
- private:
-  TextTable<std::monostate> values_;
-  ByRow<std::uint32_t> by_row_;
-};
-
-// Binds a text that outlives the statement's next step, without a copy.
-bool bind_unchanged(sqlite3_stmt* st, int index, std::string_view value) {
-  const char* data = value.empty() ? "" : value.data();  // never NULL for a text
-  return sqlite3_bind_text64(st, index, data, value.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
-}
-
-bool bind_unchanged_or_null(sqlite3_stmt* st, int index, const std::optional<std::string>& value) {
-  return value ? bind_unchanged(st, index, std::string_view(*value)) : sqlite3_bind_null(st, index) == SQLITE_OK;
-}
-
-// Runs a query of (rowid, text) rows. Fails as IoError when the query
-// cannot be prepared, as Damaged when a row cannot be read.
-Result<TextColumn> read_text_column(sql::Database& db, const char* query) {
-  auto st = db.prepare(query);
-  if (!st) return fail(Kind::IoError, st.error());
-  TextColumn column;
-  std::string text;
-  for (;;) {
-    const Step step = st->step();
-    if (step == Step::Done) break;
-    std::int64_t rowid = 0;
-    if (step == Step::Error || !st->read_i64(0, rowid) || !st->read_text(1, text)) {
-      return fail(Kind::Damaged, "a row of the text column");
-    }
-    column.add(rowid, text);
-  }
-  column.finish();
-  return column;
-}
-
-// Runs a query of (rowid, publication year) rows; fails as read_text_column.
-Result<ByRow<std::optional<std::int32_t>>> read_year_column(sql::Database& db, const char* query) {
-  auto st = db.prepare(query);
-  if (!st) return fail(Kind::IoError, st.error());
-  ByRow<std::optional<std::int32_t>> column;
-  for (;;) {
-    const Step step = st->step();
-    if (step == Step::Done) break;
-    std::int64_t rowid = 0;
-    std::optional<std::int32_t> year;
-    if (step == Step::Error || !st->read_i64(0, rowid) || !st->read_optional_i32(1, year)) {
-      return fail(Kind::Damaged, "a row of the year column");
-    }
-    column.add(rowid, year);
-  }
-  column.finish();
-  return column;
-}
-
-// Each of these is served by a covering index.
-constexpr const char* kTitlesByRow = "SELECT rowid, COALESCE(source_title, '') FROM papers";
-constexpr const char* kIssnsByRow = "SELECT rowid, COALESCE(issn, '') FROM papers";
-constexpr const char* kYearsByRow = "SELECT rowid, publication_year FROM papers";
-constexpr const char* kDocumentTypesByRow = "SELECT rowid, COALESCE(document_type, '') FROM papers";
-constexpr const char* kLanguagesByRow = "SELECT rowid, COALESCE(language, '') FROM papers";
 // In the order of the decisions' primary key, so that its index grows at
 // its end instead of at random places.
 constexpr const char* kPaperIds = "SELECT rowid, id FROM papers ORDER BY id";
@@ -229,15 +47,6 @@ constexpr const char* kUpdateTotals =
 // page cache (2 MB) many of them would be written out and read back before
 // the commit.
 constexpr const char* kRunCacheSize = "PRAGMA cache_size = -131072";
-
-// The engine's count of commits made by other connections. While it stays
-// the same, the database holds what this connection read before.
-std::optional<std::int64_t> data_version(sql::Database& db) {
-  auto st = db.prepare("PRAGMA data_version");
-  std::int64_t version = 0;
-  if (!st || st->step() != Step::Row || !st->read_i64(0, version)) return std::nullopt;
-  return version;
-}
 
 // A distinct (title, ISSN) pair: the positions of its texts in the journal
 // pass's columns.
@@ -271,7 +80,7 @@ void decide_pairs(const JournalPass& pass, const QualityRule& rule, const std::f
 
 // Every pair's decision. Each pair is decided on its own, against the
 // shared read-only index, so a project with many journals shares them out
-// among a few helper threads; they are all joined before this returns.
+// among a few threads.
 void decide_all(JournalPass& pass, const QualityRule& rule,
                 const std::function<std::shared_ptr<const JournalIndex>()>& index) {
   const std::size_t count = pass.pairs.size();
@@ -289,34 +98,16 @@ void decide_all(JournalPass& pass, const QualityRule& rule,
   const std::function<const JournalIndex&()> lookup = [&]() -> const JournalIndex& { return *held; };
 
   constexpr std::size_t kShareAtLeast = 4096;
-  const unsigned cores = std::thread::hardware_concurrency();
-  const std::size_t workers = std::min<std::size_t>(std::clamp(cores, 1u, 4u), count / kShareAtLeast);
+  const std::size_t workers = std::min<std::size_t>(threads::share_count(), count / kShareAtLeast);
   if (workers >= 2) {
-    std::vector<std::thread> helpers;
-    std::atomic<bool> failed{false};
     const std::size_t share = count / workers + 1;
-    try {
-      for (std::size_t w = 1; w < workers; ++w) {
-        helpers.emplace_back([&, w] {
-          try {
-            decide_pairs(pass, rule, lookup, w * share, std::min(count, (w + 1) * share), pass.decisions);
-          } catch (...) {
-            failed = true;
-          }
-        });
-      }
-    } catch (...) {
-      failed = true;  // a thread could not be started
-    }
-    try {
-      if (!failed) decide_pairs(pass, rule, lookup, 0, std::min(count, share), pass.decisions);
-    } catch (...) {
-      failed = true;
-    }
-    for (auto& helper : helpers) helper.join();
-    if (!failed) return;
+    const bool decided = threads::run_shared(workers, [&](std::size_t w) {
+      decide_pairs(pass, rule, lookup, w * share, std::min(count, (w + 1) * share), pass.decisions);
+      return true;
+    });
+    if (decided) return;
   }
-  // Small projects, and any trouble with the helpers: one pass here.
+  // Small projects, and any trouble with the threads: one pass here.
   decide_pairs(pass, rule, lookup, 0, count, pass.decisions);
 }
 
@@ -326,59 +117,54 @@ void decide_all(JournalPass& pass, const QualityRule& rule,
 // which then meets the same fault and words it.
 struct ReadAhead {
   std::optional<TextColumn> issns, document_types, languages;
-  std::optional<ByRow<std::optional<std::int32_t>>> years;
+  std::optional<YearColumn> years;
 };
 
-// Starts the reads ahead; the caller joins `helpers` before using `ahead`.
-void start_read_ahead(sql::Database& db, ReadAhead& ahead, std::vector<std::thread>& helpers) {
-  const char* file = sqlite3_db_filename(db.handle(), "main");
-  if (file == nullptr || *file == '\0') return;
-  const std::string path = file;
-  const auto text = [path](const char* query, std::optional<TextColumn>& out) {
-    return [path, query, &out] {
-      try {
-        auto own = sql::Database::open(path, sql::OpenMode::ReadOnly);
-        if (!own) return;
-        if (auto column = read_text_column(*own, query)) out = std::move(*column);
-      } catch (...) {
-        out.reset();  // out of memory: read again later
-      }
-    };
-  };
-  try {
-    helpers.emplace_back(text(kIssnsByRow, ahead.issns));
-    helpers.emplace_back(text(kDocumentTypesByRow, ahead.document_types));
-    helpers.emplace_back(text(kLanguagesByRow, ahead.languages));
-    helpers.emplace_back([path, &ahead] {
-      try {
-        auto own = sql::Database::open(path, sql::OpenMode::ReadOnly);
-        if (!own) return;
-        if (auto years = read_year_column(*own, kYearsByRow)) ahead.years = std::move(*years);
-      } catch (...) {
-        ahead.years.reset();
-      }
-    });
-  } catch (...) {
-    // A thread could not be started: what was not started is read later.
-  }
+template <class Column>
+void keep(Result<Column>&& read, std::optional<Column>& out) {
+  if (read) out = std::move(read).value();
+}
+
+// The journal titles, read on `db`; when the database reports its data
+// version, the other columns are read ahead on helper connections meanwhile.
+Result<TextColumn> read_titles(sql::Database& db, bool read_ahead, ReadAhead& ahead) {
+  std::optional<Result<TextColumn>> titles;
+  std::exception_ptr thrown;
+  store::on_helper_connections(
+      db, read_ahead ? 5 : 1,
+      [&](std::size_t job, sql::Database& connection) {
+        switch (job) {
+          case 0:
+            // The command's own read: whatever it throws is the command's.
+            try {
+              titles = store::read_text_column(connection, PaperText::JournalTitle);
+            } catch (...) {
+              thrown = std::current_exception();
+            }
+            break;
+          case 1: keep(store::read_text_column(connection, PaperText::Issn), ahead.issns); break;
+          case 2: keep(store::read_text_column(connection, PaperText::DocumentType), ahead.document_types); break;
+          case 3: keep(store::read_text_column(connection, PaperText::Language), ahead.languages); break;
+          case 4: keep(store::read_year_column(connection), ahead.years); break;
+        }
+        return true;
+      },
+      store::OnFailure::LetTheOthersFinish);
+  if (thrown) std::rethrow_exception(thrown);
+  return std::move(*titles);
 }
 
 Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
                                  const std::function<std::shared_ptr<const JournalIndex>()>& index,
                                  ReadAhead& ahead) {
   JournalPass pass;
-  pass.data_version = data_version(db);
+  pass.data_version = store::data_version(db);
   // Without a data version the paper pass reads every column itself, so
   // nothing is read ahead.
-  std::vector<std::thread> helpers;
-  if (pass.data_version) start_read_ahead(db, ahead, helpers);
-  auto titles = read_text_column(db, kTitlesByRow);
-  // Every helper is joined here, before anything else: no read outlives the
-  // journal pass, and the command still answers on its own thread.
-  for (auto& helper : helpers) helper.join();
-  auto issns = !titles                      ? titles.failure()
+  auto titles = read_titles(db, pass.data_version.has_value(), ahead);
+  auto issns = !titles     ? titles.failure()
                : ahead.issns ? Result<TextColumn>(std::move(*ahead.issns))
-                                         : read_text_column(db, kIssnsByRow);
+                             : store::read_text_column(db, PaperText::Issn);
   ahead.issns.reset();
   if (!issns) {
     return say(issns.failure(), {{Kind::Damaged, "A journal record is damaged."}},
@@ -404,19 +190,19 @@ Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
 struct PaperColumns {
   std::optional<TextColumn> titles, issns;  // none: the journal pass's
   TextColumn document_types, languages;
-  ByRow<std::optional<std::int32_t>> years;
+  YearColumn years;
 };
 
 Result<PaperColumns> read_paper_columns(sql::Database& db, bool journal_columns_current, ReadAhead& ahead) {
   PaperColumns columns;
   Status read;  // the first failure; every read after it is skipped
-  const auto text = [&](const char* query, std::optional<TextColumn>& early, TextColumn& out) {
+  const auto text = [&](PaperText which, std::optional<TextColumn>& early, TextColumn& out) {
     if (!read) return;
     if (journal_columns_current && early) {
       out = std::move(*early);
       return;
     }
-    auto column = read_text_column(db, query);
+    auto column = store::read_text_column(db, which);
     if (!column) {
       read = column.failure();
       return;
@@ -425,15 +211,15 @@ Result<PaperColumns> read_paper_columns(sql::Database& db, bool journal_columns_
   };
   std::optional<TextColumn> none;
   if (!journal_columns_current) {
-    text(kTitlesByRow, none, columns.titles.emplace());
-    text(kIssnsByRow, none, columns.issns.emplace());
+    text(PaperText::JournalTitle, none, columns.titles.emplace());
+    text(PaperText::Issn, none, columns.issns.emplace());
   }
-  text(kDocumentTypesByRow, ahead.document_types, columns.document_types);
-  text(kLanguagesByRow, ahead.languages, columns.languages);
+  text(PaperText::DocumentType, ahead.document_types, columns.document_types);
+  text(PaperText::Language, ahead.languages, columns.languages);
   if (read && journal_columns_current && ahead.years) {
     columns.years = std::move(*ahead.years);
   } else if (read) {
-    auto years = read_year_column(db, kYearsByRow);
+    auto years = store::read_year_column(db);
     if (years) {
       columns.years = std::move(*years);
     } else {
@@ -511,90 +297,6 @@ class EligibilityCache {
 
 }  // namespace
 
-Status validate_quality_rule(const QualityRule& rule) {
-  if (!has_list_criterion(rule) && !rule.year_from && !rule.year_to && rule.document_types.empty() &&
-      rule.languages.empty()) {
-    return fail(Kind::Invalid, "Set at least one criterion \u2014 a publication window, document type, language, or ranking list.");
-  }
-  if (rule.abdc) {
-    static constexpr std::string_view kEditions[] = {"2010", "2013", "2016", "2019", "2022", "2025"};
-    if (std::find(std::begin(kEditions), std::end(kEditions), rule.abdc->edition) == std::end(kEditions)) {
-      return fail(Kind::Invalid, "ABDC edition " + rule.abdc->edition + " is not available.");
-    }
-    if (abdc_rank(rule.abdc->min_grade) == 0) {
-      return fail(Kind::Invalid, "ABDC grade " + rule.abdc->min_grade + " is not recognized.");
-    }
-  }
-  if (rule.abs && abs_rank(rule.abs->min_grade) == 0) {
-    return fail(Kind::Invalid, "ABS grade " + rule.abs->min_grade + " is not recognized.");
-  }
-  if (rule.scopus && quartile_rank(rule.scopus->min_quartile) == 0) {
-    return fail(Kind::Invalid, "Scopus quartile " + rule.scopus->min_quartile + " is not recognized.");
-  }
-  return {};
-}
-
-JournalDecision decide_journal(const QualityRule& rule, std::string_view title, std::string_view issn,
-                               const std::function<const JournalIndex&()>& index) {
-  if (text::is_blank(title)) {
-    return JournalDecision{false, "The paper has no journal title, so quality lists cannot be checked",
-                           std::nullopt, std::nullopt, "None"};
-  }
-  if (!has_list_criterion(rule)) {
-    return JournalDecision{true, "No journal-quality criterion applied", std::nullopt, std::nullopt, "None"};
-  }
-
-  const JournalIndex& idx = index();
-  const std::vector<std::string> variants = build_title_variants(title, idx.level);
-  const std::string issn_key = normalize_issn_key(issn);
-
-  if (rule.abdc) {
-    const char* method = "None";
-    const AbdcEntry* entry = find_entry<AbdcEntry>(
-        issn_key, variants, [&](const std::string& k) { return idx.abdc_for_issn(k); },
-        [&](const std::string& k) { return idx.abdc_for_title(k); }, method);
-    if (entry != nullptr) {
-      const std::string* grade = entry->grade(rule.abdc->edition);
-      if (grade != nullptr && meets(abdc_rank(*grade), abdc_rank(rule.abdc->min_grade))) {
-        return qualified("ABDC " + rule.abdc->edition + " grade " + *grade + " meets the minimum " +
-                             rule.abdc->min_grade,
-                         "ABDC", *grade, method);
-      }
-    }
-  }
-  if (rule.abs) {
-    const char* method = "None";
-    const AbsEntry* entry = find_entry<AbsEntry>(
-        issn_key, variants, [&](const std::string& k) { return idx.abs_for_issn(k); },
-        [&](const std::string& k) { return idx.abs_for_title(k); }, method);
-    if (entry != nullptr && meets(abs_rank(entry->r), abs_rank(rule.abs->min_grade))) {
-      return qualified("ABS/AJG grade " + entry->r + " meets the minimum " + rule.abs->min_grade, "ABS",
-                       entry->r, method);
-    }
-  }
-  if (rule.scopus) {
-    for (const auto& variant : variants) {
-      const ScopusSource* source = idx.scopus_for_title(variant);
-      if (source == nullptr) continue;
-      // Only the first source found counts.
-      const auto& quartile = source->cite_score_quartile;
-      if (quartile && meets(quartile_rank(*quartile), quartile_rank(rule.scopus->min_quartile))) {
-        return qualified("Scopus CiteScore quartile " + *quartile + " meets the minimum " +
-                             rule.scopus->min_quartile,
-                         "Scopus", *quartile, "Title");
-      }
-      break;
-    }
-  }
-  if (rule.ft50) {
-    for (const auto& variant : variants) {
-      if (idx.in_ft50(variant)) return qualified("The journal is on the FT50 list", "FT50", "FT50", "Title");
-    }
-  }
-  return JournalDecision{false, "No enabled ranking list met its threshold for this journal", std::nullopt,
-                         std::nullopt, "None"};
-}
-
 std::string screening_data_manifest(std::uint8_t level) {
   // The build composes the versions from the manifest of the lists it
   // embeds, so a run never names data that this program does not hold.
@@ -654,7 +356,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
   // under the paper pass; if nothing changed since the journal pass began
   // either, the columns it read are those the paper pass would read.
   const bool journal_columns_current =
-      journals->data_version && data_version(db) == journals->data_version;
+      journals->data_version && store::data_version(db) == journals->data_version;
   auto columns = read_paper_columns(db, journal_columns_current, ahead);
   if (!columns) return columns.failure();
   const TextColumn& titles = columns->titles ? *columns->titles : journals->titles;
@@ -725,14 +427,13 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
 
     // The run's id and time stay bound from the first row on; the other
     // values live until the row is inserted, so they are not copied.
-    sqlite3_stmt* row = insert->handle();
-    sqlite3_reset(row);
+    insert->rewind();
     const bool bound =
-        bind_unchanged(row, 1, id) && bind_unchanged(row, 3, included ? "included" : "excluded") &&
-        bind_unchanged(row, 4, reasons.text(reason)) &&
-        bind_unchanged_or_null(row, 5, journal ? journal->qualifying_list : kAbsent) &&
-        bind_unchanged_or_null(row, 6, journal ? journal->qualifying_grade : kAbsent) &&
-        bind_unchanged(row, 7, journal ? std::string_view(journal->match_method) : std::string_view("None"));
+        insert->bind_lasting_text(1, id) && insert->bind_lasting_text(3, included ? "included" : "excluded") &&
+        insert->bind_lasting_text(4, reasons.text(reason)) &&
+        insert->bind_lasting_optional_text(5, journal ? journal->qualifying_list : kAbsent) &&
+        insert->bind_lasting_optional_text(6, journal ? journal->qualifying_grade : kAbsent) &&
+        insert->bind_lasting_text(7, journal ? std::string_view(journal->match_method) : std::string_view("None"));
     if (!bound || !insert->run()) return db.failure("A screening decision could not be saved.");
   }
 

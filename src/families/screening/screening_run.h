@@ -1,14 +1,12 @@
 // One screening run over a project: the rule checked, every distinct journal
-// decided once against the quality lists, every paper decided and the whole
-// run stored in one transaction.
+// decided once against the quality lists (journal_decision.h), every paper
+// decided and the whole run stored in one transaction.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,23 +17,6 @@
 #include "journals/journal_index.h"
 
 namespace corvane {
-
-// The first fault of the rule, in the order the user is told about them.
-Status validate_quality_rule(const QualityRule& rule);
-
-// How papers of one (journal title, ISSN) pair are decided.
-struct JournalDecision {
-  bool included = false;
-  std::string reason;
-  std::optional<std::string> qualifying_list;
-  std::optional<std::string> qualifying_grade;
-  std::string match_method;  // "ISSN", "Title" or "None"
-};
-
-// Decides one pair; `index` is asked for only when a title has to be
-// looked up. The rule must have passed validate_quality_rule.
-JournalDecision decide_journal(const QualityRule& rule, std::string_view title, std::string_view issn,
-                               const std::function<const JournalIndex&()>& index);
 
 // The text stored with every run: the versions of the embedded lists and the
 // title-matching level.

@@ -1,0 +1,133 @@
+#include "families/screening/journal_decision.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "base/text.h"
+#include "journals/match.h"
+#include "journals/title_normalize.h"
+
+namespace corvane {
+
+namespace {
+
+// Ranks of the three grade scales, highest first; 0 for a text outside
+// the scale, which never qualifies.
+int abdc_rank(std::string_view grade) {
+  if (grade == "A*") return 4;
+  if (grade == "A") return 3;
+  if (grade == "B") return 2;
+  if (grade == "C") return 1;
+  return 0;
+}
+
+int abs_rank(std::string_view grade) {
+  if (grade == "4*") return 5;
+  if (grade == "4") return 4;
+  if (grade == "3") return 3;
+  if (grade == "2") return 2;
+  if (grade == "1") return 1;
+  return 0;
+}
+
+int quartile_rank(std::string_view quartile) {
+  if (quartile == "Q1") return 4;
+  if (quartile == "Q2") return 3;
+  if (quartile == "Q3") return 2;
+  if (quartile == "Q4") return 1;
+  return 0;
+}
+
+bool meets(int rank, int minimum_rank) { return rank > 0 && rank >= minimum_rank; }
+
+JournalDecision qualified(std::string reason, std::string list, std::string grade, std::string method) {
+  return JournalDecision{true, std::move(reason), std::move(list), std::move(grade), std::move(method)};
+}
+
+const char* method_of(FoundBy found_by) { return found_by == FoundBy::issn ? "ISSN" : "Title"; }
+
+}  // namespace
+
+bool has_list_criterion(const QualityRule& rule) { return rule.abdc || rule.abs || rule.scopus || rule.ft50; }
+
+Status validate_quality_rule(const QualityRule& rule) {
+  if (!has_list_criterion(rule) && !rule.year_from && !rule.year_to && rule.document_types.empty() &&
+      rule.languages.empty()) {
+    return fail(Kind::Invalid, "Set at least one criterion \u2014 a publication window, document type, language, or ranking list.");
+  }
+  if (rule.abdc) {
+    static constexpr std::string_view kEditions[] = {"2010", "2013", "2016", "2019", "2022", "2025"};
+    if (std::find(std::begin(kEditions), std::end(kEditions), rule.abdc->edition) == std::end(kEditions)) {
+      return fail(Kind::Invalid, "ABDC edition " + rule.abdc->edition + " is not available.");
+    }
+    if (abdc_rank(rule.abdc->min_grade) == 0) {
+      return fail(Kind::Invalid, "ABDC grade " + rule.abdc->min_grade + " is not recognized.");
+    }
+  }
+  if (rule.abs && abs_rank(rule.abs->min_grade) == 0) {
+    return fail(Kind::Invalid, "ABS grade " + rule.abs->min_grade + " is not recognized.");
+  }
+  if (rule.scopus && quartile_rank(rule.scopus->min_quartile) == 0) {
+    return fail(Kind::Invalid, "Scopus quartile " + rule.scopus->min_quartile + " is not recognized.");
+  }
+  return {};
+}
+
+JournalDecision decide_journal(const QualityRule& rule, std::string_view title, std::string_view issn,
+                               const std::function<const JournalIndex&()>& index) {
+  if (text::is_blank(title)) {
+    return JournalDecision{false, "The paper has no journal title, so quality lists cannot be checked",
+                           std::nullopt, std::nullopt, "None"};
+  }
+  if (!has_list_criterion(rule)) {
+    return JournalDecision{true, "No journal-quality criterion applied", std::nullopt, std::nullopt, "None"};
+  }
+
+  const JournalIndex& idx = index();
+  const std::vector<std::string> variants = build_title_variants(title, idx.level);
+  const std::string issn_key = normalize_issn_key(issn);
+
+  if (rule.abdc) {
+    FoundBy found_by = FoundBy::none;
+    if (const AbdcEntry* entry = find_abdc(idx, issn_key, variants, found_by)) {
+      const std::string* grade = entry->grade(rule.abdc->edition);
+      if (grade != nullptr && meets(abdc_rank(*grade), abdc_rank(rule.abdc->min_grade))) {
+        return qualified("ABDC " + rule.abdc->edition + " grade " + *grade + " meets the minimum " +
+                             rule.abdc->min_grade,
+                         "ABDC", *grade, method_of(found_by));
+      }
+    }
+  }
+  if (rule.abs) {
+    FoundBy found_by = FoundBy::none;
+    const AbsEntry* entry = find_abs(idx, issn_key, variants, found_by);
+    if (entry != nullptr && meets(abs_rank(entry->r), abs_rank(rule.abs->min_grade))) {
+      return qualified("ABS/AJG grade " + entry->r + " meets the minimum " + rule.abs->min_grade, "ABS",
+                       entry->r, method_of(found_by));
+    }
+  }
+  if (rule.scopus) {
+    for (const auto& variant : variants) {
+      const ScopusSource* source = idx.scopus_for_title(variant);
+      if (source == nullptr) continue;
+      // Only the first source found counts.
+      const auto& quartile = source->cite_score_quartile;
+      if (quartile && meets(quartile_rank(*quartile), quartile_rank(rule.scopus->min_quartile))) {
+        return qualified("Scopus CiteScore quartile " + *quartile + " meets the minimum " +
+                             rule.scopus->min_quartile,
+                         "Scopus", *quartile, "Title");
+      }
+      break;
+    }
+  }
+  if (rule.ft50) {
+    for (const auto& variant : variants) {
+      if (idx.in_ft50(variant)) return qualified("The journal is on the FT50 list", "FT50", "FT50", "Title");
+    }
+  }
+  return JournalDecision{false, "No enabled ranking list met its threshold for this journal", std::nullopt,
+                         std::nullopt, "None"};
+}
+
+}  // namespace corvane

@@ -1,0 +1,69 @@
+#include "store/paper_columns.h"
+
+#include <string>
+
+namespace corvane::store {
+
+namespace {
+
+using Step = sql::Statement::Step;
+
+// Each of these is served by a covering index.
+const char* query_of(PaperText column) {
+  switch (column) {
+    case PaperText::JournalTitle: return "SELECT rowid, COALESCE(source_title, '') FROM papers";
+    case PaperText::Issn: return "SELECT rowid, COALESCE(issn, '') FROM papers";
+    case PaperText::DocumentType: return "SELECT rowid, COALESCE(document_type, '') FROM papers";
+    case PaperText::Language: return "SELECT rowid, COALESCE(language, '') FROM papers";
+  }
+  return "";
+}
+
+constexpr const char* kYearsByRow = "SELECT rowid, publication_year FROM papers";
+
+}  // namespace
+
+Result<TextColumn> read_text_column(sql::Database& db, PaperText which) {
+  auto st = db.prepare(query_of(which));
+  if (!st) return fail(Kind::IoError, st.error());
+  TextColumn column;
+  std::string text;
+  for (;;) {
+    const Step step = st->step();
+    if (step == Step::Done) break;
+    std::int64_t rowid = 0;
+    if (step == Step::Error || !st->read_i64(0, rowid) || !st->read_text(1, text)) {
+      return fail(Kind::Damaged, "a row of a paper column");
+    }
+    column.add(rowid, text);
+  }
+  column.finish();
+  return column;
+}
+
+Result<YearColumn> read_year_column(sql::Database& db) {
+  auto st = db.prepare(kYearsByRow);
+  if (!st) return fail(Kind::IoError, st.error());
+  YearColumn column;
+  for (;;) {
+    const Step step = st->step();
+    if (step == Step::Done) break;
+    std::int64_t rowid = 0;
+    std::optional<std::int32_t> year;
+    if (step == Step::Error || !st->read_i64(0, rowid) || !st->read_optional_i32(1, year)) {
+      return fail(Kind::Damaged, "a row of the year column");
+    }
+    column.add(rowid, year);
+  }
+  column.finish();
+  return column;
+}
+
+std::optional<std::int64_t> data_version(sql::Database& db) {
+  auto st = db.prepare("PRAGMA data_version");
+  std::int64_t version = 0;
+  if (!st || st->step() != Step::Row || !st->read_i64(0, version)) return std::nullopt;
+  return version;
+}
+
+}  // namespace corvane::store
