@@ -86,8 +86,6 @@ TEST(WorkbookReader, CellToTextFollowsTheKindOfEachCell) {
       {Cell::of_float(1e15), "1000000000000000"},
       {Cell::of_float(999999999999999.0), "999999999999999"},
       {Cell::of_float(1.5e-7), "0.00000015"},
-      {Cell::of_date_serial(45292), "45292"},
-      {Cell::of_date_serial(45292.5), "45292.5"},
       {Cell::of_text(" \xC2\xA0spaced\xE3\x80\x80 "), "spaced"},
       {Cell::of_text("   "), ""},
       {Cell::of_iso_text("2024-01-01T12:00:00"), "2024-01-01T12:00:00"},

@@ -39,7 +39,6 @@ std::string cell_to_text(const Cell& cell) {
       }
       return format_plain_double(v);
     }
-    case CellKind::DateSerial: return format_plain_double(cell.number);
     case CellKind::Text: return std::string(text::trim(cell.text));
     case CellKind::Boolean: return cell.boolean ? "true" : "false";
     case CellKind::IsoText: return cell.text;

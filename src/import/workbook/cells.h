@@ -14,15 +14,14 @@ enum class CellKind {
   Float,
   Text,
   Boolean,
-  DateSerial,  // a date or time held as a serial day number
-  IsoText,     // a date, time or duration held as ISO 8601 text
+  IsoText,  // a date, time or duration held as ISO 8601 text
   Error,
 };
 
 struct Cell {
   CellKind kind = CellKind::Empty;
   std::int64_t integer = 0;
-  double number = 0;  // Float and DateSerial
+  double number = 0;  // Float
   bool boolean = false;
   std::string text;  // Text, IsoText, and the name of an Error
 
@@ -36,12 +35,6 @@ struct Cell {
   static Cell of_float(double v) {
     Cell c;
     c.kind = CellKind::Float;
-    c.number = v;
-    return c;
-  }
-  static Cell of_date_serial(double v) {
-    Cell c;
-    c.kind = CellKind::DateSerial;
     c.number = v;
     return c;
   }
