@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the small workbooks that tests/workbook reads.
+"""Writes the small workbooks that tests/import reads.
 
 Needs Debian's python3-openpyxl, python3-xlwt and libreoffice-calc-nogui (soffice), and node with the npm package "xlsx"
 installed outside the repository (only for the binary workbooks):

@@ -8,7 +8,7 @@ endif()
 # ../shared/journaldata, so that the screening suite can compare what runs
 # of the two builds record. The official files are read in place and the
 # lists go to the build folder only.
-if(TARGET corvane-lists AND TARGET test_screening AND IS_DIRECTORY "${CORVANE_JOURNALDATA_DIR}")
+if(TARGET corvane-lists AND TARGET test_families_screening AND IS_DIRECTORY "${CORVANE_JOURNALDATA_DIR}")
   set(_jd_lists "${CMAKE_BINARY_DIR}/journaldata-lists")
   file(GLOB_RECURSE _jd_sources CONFIGURE_DEPENDS "${CORVANE_JOURNALDATA_DIR}/*")
   set(_jd_outputs "")
@@ -30,8 +30,8 @@ if(TARGET corvane-lists AND TARGET test_screening AND IS_DIRECTORY "${CORVANE_JO
   # corvane_core's archive also holds are never linked in.
   corvane_embed_journal_data(corvane-invoke-journaldata "${_jd_lists}" journaldata MADE_BY "${_jd_lists}/made.stamp")
   target_link_libraries(corvane-invoke-journaldata PRIVATE corvane_core)
-  add_dependencies(test_screening corvane-invoke-journaldata)
-  target_compile_definitions(test_screening PRIVATE
+  add_dependencies(test_families_screening corvane-invoke-journaldata)
+  target_compile_definitions(test_families_screening PRIVATE
     CORVANE_INVOKE_JOURNALDATA="$<TARGET_FILE:corvane-invoke-journaldata>"
     CORVANE_JOURNALDATA_LISTS="${_jd_lists}")
 endif()

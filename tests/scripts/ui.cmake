@@ -1,10 +1,10 @@
 # The front-end: ESLint for the direction of its imports, Vitest for the
 # page's helpers, Playwright (Debian's chromium) against corvane-bridge for the
-# frame. The compiled-in table also joins the desktop family's C++ tests so
+# frame. The compiled-in table also joins the shells' C++ tests so
 # that the shipped file set is checked.
-if(TARGET corvane_ui_assets AND TARGET test_desktop)
-  target_link_libraries(test_desktop PRIVATE corvane_ui_assets)
-  target_compile_definitions(test_desktop PRIVATE CORVANE_HAVE_COMPILED_ASSETS)
+if(TARGET corvane_ui_assets AND TARGET test_shells)
+  target_link_libraries(test_shells PRIVATE corvane_ui_assets)
+  target_compile_definitions(test_shells PRIVATE CORVANE_HAVE_COMPILED_ASSETS)
 endif()
 
 if(TARGET corvane-bridge)

@@ -4,7 +4,6 @@
 #include <atomic>
 
 #include "store/helper_connections.h"
-#include "store_support.h"
 #include "support/test_support.h"
 
 namespace corvane::store {
@@ -18,7 +17,7 @@ constexpr const char* kEndless =
 
 TEST(HelperConnections, EachHelperReadsOnAReadOnlyConnectionOfItsOwn) {
   TempDir dir;
-  auto own = testing::open_raw(dir / "dataset.db");
+  auto own = testing::open_database(dir / "dataset.db");
   ASSERT_TRUE(own.exec("CREATE TABLE t (x); INSERT INTO t VALUES (42);"));
   std::atomic<int> own_connection{0};
   std::atomic<int> writable{0};
@@ -38,7 +37,7 @@ TEST(HelperConnections, EachHelperReadsOnAReadOnlyConnectionOfItsOwn) {
 
 TEST(HelperConnections, AFailedJobInterruptsTheOthersOnlyWhenAsked) {
   TempDir dir;
-  auto own = testing::open_raw(dir / "dataset.db");
+  auto own = testing::open_database(dir / "dataset.db");
   ASSERT_TRUE(own.exec("CREATE TABLE t (x);"));
 
   // The helper's endless read is interrupted (or never begun) once the

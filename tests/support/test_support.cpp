@@ -1,5 +1,9 @@
 #include "support/test_support.h"
 
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -66,6 +70,82 @@ Answer invoke(std::string_view name, std::string_view args_json) {
   static AppHandle app = default_app_handle();
   auto answer = dispatch_text(name, args_json, app);
   return Answer{answer.resolved, answer.json};
+}
+
+Answer commit(const std::vector<std::string>& sources, const std::string& project) {
+  return invoke("commit_import_many", Json{{"sourcePaths", sources}, {"projectPath", project}}.dump());
+}
+
+Answer open_project(const std::string& project) {
+  return invoke("open_project", Json{{"projectPath", project}}.dump());
+}
+
+std::string make_project(const TempDir& dir, std::string_view csv, const std::string& name) {
+  const std::string source = dir / (name + ".csv");
+  write_file(source, csv);
+  const std::string project = dir / (name + ".corvane");
+  const Answer answer = commit({source}, project);
+  if (!answer.resolved) throw std::runtime_error("commit refused: " + answer.json);
+  return project;
+}
+
+Rows query_rows(sql::Database& db, const std::string& query) {
+  auto st = db.prepare(query);
+  if (!st) throw std::runtime_error("cannot prepare " + query + ": " + st.error());
+  Rows out;
+  while (st->step() == sql::Statement::Step::Row) {
+    std::vector<std::string> row;
+    for (int i = 0; i < sqlite3_column_count(st->handle()); ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st->handle(), i));
+      row.emplace_back(sqlite3_column_type(st->handle(), i) == SQLITE_NULL ? "NULL" : text);
+    }
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::string query_value(sql::Database& db, const std::string& query) {
+  const Rows rows = query_rows(db, query);
+  return rows.empty() || rows[0].empty() ? "<no row>" : rows[0][0];
+}
+
+sql::Database open_database(const std::string& path) {
+  auto db = sql::Database::open(path, sql::OpenMode::ReadWrite);
+  if (!db) throw std::runtime_error("cannot open " + path + ": " + db.error());
+  return std::move(db).value();
+}
+
+ProjectDb::ProjectDb(const std::string& project) : db_(open_database(project + "/dataset.db")) {
+  exec("PRAGMA foreign_keys = OFF");
+}
+
+void ProjectDb::exec(const std::string& statements) {
+  if (!db_.exec(statements.c_str())) throw std::runtime_error(db_.last_error() + " in " + statements);
+}
+
+std::string run_with_file_limit(unsigned long limit, const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    const std::string out = body();
+    (void)!::write(fds[1], out.data(), out.size());
+    ::close(fds[1]);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return out;
 }
 
 void expect_same_page(const Answer& split, const Answer& single,

@@ -4,8 +4,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json.h"
+#include "base/sqlite.h"
 
 namespace corvane::testing {
 
@@ -41,6 +43,47 @@ struct Answer {
   std::string sentence() const;  // the decoded sentence of a rejection
 };
 Answer invoke(std::string_view name, std::string_view args_json = "{}");
+
+// The header row of a Scopus CSV export, line end included.
+inline const std::string kScopusHeader = "Title,Authors,Year,Source title,Cited by,DOI,ISSN\n";
+
+// The import commit and the opening of a project, through the dispatcher.
+Answer commit(const std::vector<std::string>& sources, const std::string& project);
+Answer open_project(const std::string& project);
+
+// Writes `csv` as <dir>/<name>.csv and commits it alone into
+// <dir>/<name>.corvane; answers the project's path, and throws when the
+// commit is refused.
+std::string make_project(const TempDir& dir, std::string_view csv, const std::string& name = "review");
+
+// Every row of a query, each value as text ("NULL" for NULL).
+using Rows = std::vector<std::vector<std::string>>;
+Rows query_rows(sql::Database& db, const std::string& query);
+// The first value of the first row, or "<no row>".
+std::string query_value(sql::Database& db, const std::string& query);
+
+// The database file opened read-write as it is, for a test to prepare odd
+// stored values or read what was written behind the commands' back.
+sql::Database open_database(const std::string& path);
+
+// The same for a project's dataset.db, foreign keys unenforced as a bare
+// connection leaves them; exec() throws when a statement fails.
+class ProjectDb {
+ public:
+  explicit ProjectDb(const std::string& project);
+  void exec(const std::string& statements);
+  Rows rows(const std::string& query) { return query_rows(db_, query); }
+  std::string one(const std::string& query) { return query_value(db_, query); }
+  sql::Database& db() { return db_; }
+
+ private:
+  sql::Database db_;
+};
+
+// Runs `body` in a child process whose files may not grow beyond `limit`
+// bytes (writes past it fail instead of raising a signal) and answers the
+// text it returned.
+std::string run_with_file_limit(unsigned long limit, const std::function<std::string()>& body);
 
 // Two answers of one paged list agree: the same sentence, or the same total
 // and the same sort keys in the same places, each run of equal keys holding

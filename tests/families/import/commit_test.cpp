@@ -1,0 +1,191 @@
+// The import commit: what it writes, what it refuses, and what it leaves
+// behind when it fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "families/import/import_support.h"
+
+using namespace corvane;
+using corvane::testing::read_file;
+using corvane::testing::TempDir;
+using corvane::testing::write_file;
+using corvane::testing::commit;
+
+namespace {
+
+bool staging_left(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().find(".creating-") != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(Commit, WritesImportsPapersLedgerAndMetadata) {
+  TempDir dir;
+  write_file(dir / "a.csv", corvane::testing::kScopusHeader +
+                                "Kept,Smith; Doe,2020,J One,5,HTTPS://DOI.ORG/10.1/ABC,0378-720x\n"
+                                ",Nobody,2020,J,,,\n"
+                                "Only a title,,,,,,\n");
+  write_file(dir / "b.csv", corvane::testing::kScopusHeader + "Repeat,X,2021,J Two,,doi:10.1/abc,\nNew,Y,2021,J Two,,,\n");
+  const std::string project = dir / "Review 2024.corvane";
+  auto a = commit({dir / "a.csv", dir / "b.csv"}, project);
+  ASSERT_TRUE(a.resolved) << a.json;
+  const Json info = a.value();
+  EXPECT_EQ(info["projectPath"], project);
+  EXPECT_EQ(info["projectName"], "Review 2024");
+  EXPECT_EQ(info["recordCount"], 3);
+  EXPECT_EQ(info["duplicatesSkipped"], 1);
+  EXPECT_EQ(info["recordsSkipped"], 1);
+  EXPECT_EQ(info["schemaVersion"], 7);
+  EXPECT_TRUE(std::regex_match(info["projectId"].get<std::string>(),
+                               std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_NE(a.json.find(R"({"projectId":)"), std::string::npos);
+
+  corvane::testing::ProjectDb db(project);
+  const auto imports = db.rows(
+      "SELECT source_file_name, source_sha256, source_format, imported_at, record_count, duplicates_skipped, "
+      "records_skipped, id FROM imports ORDER BY rowid");
+  ASSERT_EQ(imports.size(), 2u);
+  EXPECT_EQ(imports[0][0], "a.csv");
+  EXPECT_EQ(imports[0][2], "Scopus CSV");
+  EXPECT_EQ((std::vector<std::string>{imports[0][4], imports[0][5], imports[0][6]}),
+            (std::vector<std::string>{"2", "0", "1"}));
+  EXPECT_EQ((std::vector<std::string>{imports[1][4], imports[1][5], imports[1][6]}),
+            (std::vector<std::string>{"1", "1", "0"}));
+  // One-file digests differ from the combined digest of the answer.
+  EXPECT_NE(imports[0][1], info["sourceSha256"]);
+
+  const auto kept = db.rows(
+      "SELECT title, authors_raw, publication_year, source_title, doi, issn, citation_count, "
+      "original_record_json, document_type, language, source_row FROM papers ORDER BY rowid");
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0], (std::vector<std::string>{"Kept", "Smith; Doe", "2020", "J One", "10.1/abc", "0378720X", "5",
+                                               R"({"Authors":"Smith; Doe","Cited by":"5","DOI":"HTTPS://DOI.ORG/10.1/ABC","ISSN":"0378-720x","Source title":"J One","Title":"Kept","Year":"2020"})",
+                                               "", "", "2"}));
+  EXPECT_EQ(kept[1], (std::vector<std::string>{"Only a title", "", "NULL", "", "", "", "NULL",
+                                               R"({"Authors":"","Cited by":"","DOI":"","ISSN":"","Source title":"","Title":"Only a title","Year":""})",
+                                               "", "", "4"}));
+  const auto ledger = db.rows(
+      "SELECT d.title, d.publication_year, d.source_title, d.doi, d.matched_on, d.restored, d.restored_at, "
+      "d.source_row, i.source_file_name FROM import_duplicates d JOIN imports i ON i.id = d.import_id");
+  ASSERT_EQ(ledger.size(), 1u);
+  EXPECT_EQ(ledger[0], (std::vector<std::string>{"Repeat", "2021", "J Two", "10.1/abc", "Same DOI", "0", "NULL",
+                                                 "2", "b.csv"}));
+
+  const Json meta = Json::parse(read_file(project + "/metadata.json"));
+  EXPECT_EQ(meta["createdAt"], imports[0][3]);
+  EXPECT_EQ(meta["updatedAt"], imports[1][3]);
+  EXPECT_EQ(meta["name"], "Review 2024");
+  EXPECT_EQ(meta["projectId"], info["projectId"]);
+  EXPECT_EQ(meta["sources"][0]["sha256"], imports[0][1]);
+  EXPECT_EQ(meta["sources"][1]["duplicatesSkipped"], 1);
+  EXPECT_EQ(read_file(project + "/settings.json"), "{\n  \"version\": 1\n}\n");
+  EXPECT_EQ(db.one("PRAGMA journal_mode"), "wal");
+  EXPECT_FALSE(std::filesystem::exists(project + "/dataset.db-wal") &&
+               std::filesystem::file_size(project + "/dataset.db-wal") > 0);
+  EXPECT_FALSE(staging_left(dir.path()));
+}
+
+// One search exported as tagged text, BibTeX, Excel and tab-delimited text:
+// whichever export comes first, the same five papers are kept, with DOIs
+// that meet each other and a year for the early-access record.
+TEST(Commit, OneSearchInFourWebOfScienceExportsIsOneSetOfPapers) {
+  std::vector<std::string> files;
+  for (const char* f : {"wos_search.txt", "wos_search.bib", "wos_search.xls", "wos_search_tab.txt"}) {
+    files.push_back(corvane::testing::fixture(std::string("import/") + f));
+  }
+  const std::vector<std::vector<std::string>> papers = {
+      {"10.5555/0004-8038(2008)125[0033:cganso]2.0.co;2", "2008", "Article"},
+      {"10.5555/grey_a_00389", "2021", "Article"},
+      {"10.5555/ibi.12777", "2019", "Review"},
+      {"10.5555/j.foreco.2022.120544", "2022", "Article; Early Access"},
+      {"", "2020", "Proceedings Paper"},
+  };
+  TempDir dir;
+  for (std::size_t first = 0; first < files.size(); ++first) {
+    SCOPED_TRACE(files[first]);
+    std::vector<std::string> order = files;
+    std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first), order.end());
+    const std::string project = dir / ("search" + std::to_string(first) + ".corvane");
+    auto saved = commit(order, project);
+    ASSERT_TRUE(saved.resolved) << saved.json;
+    EXPECT_EQ(saved.value()["recordCount"], 5);
+    EXPECT_EQ(saved.value()["duplicatesSkipped"], 15);
+    corvane::testing::ProjectDb db(project);
+    EXPECT_EQ(db.rows("SELECT doi, publication_year, document_type FROM papers ORDER BY doi = '', doi"), papers);
+    EXPECT_EQ(db.rows("SELECT matched_on, COUNT(*) FROM import_duplicates GROUP BY matched_on ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"Same DOI", "12"}, {"Same title and year", "3"}}));
+    EXPECT_EQ(db.one("SELECT COUNT(*) FROM import_duplicates WHERE doi GLOB '*[\\ ]*'"), "0");
+  }
+}
+
+TEST(Commit, SameFileTwiceAndEmptyFiles) {
+  TempDir dir;
+  write_file(dir / "a.csv", corvane::testing::kScopusHeader + "One,A,2020,J,,10.1/x,\nTwo,B,2021,J,,,\n");
+  write_file(dir / "header-only.csv", corvane::testing::kScopusHeader);
+  const std::string project = dir / "p.corvane";
+  auto a = commit({dir / "a.csv", dir / "a.csv", dir / "header-only.csv"}, project);
+  ASSERT_TRUE(a.resolved) << a.json;
+  corvane::testing::ProjectDb db(project);
+  const auto imports = db.rows("SELECT source_file_name, source_sha256, record_count, duplicates_skipped FROM imports ORDER BY rowid");
+  ASSERT_EQ(imports.size(), 3u);
+  EXPECT_EQ(imports[0][1], imports[1][1]);
+  EXPECT_EQ(imports[1][2], "0");
+  EXPECT_EQ(imports[1][3], "2");
+  EXPECT_EQ(imports[2][2], "0");
+  EXPECT_EQ(db.one("SELECT COUNT(*) FROM import_duplicates d JOIN imports i ON i.id = d.import_id "
+                   "WHERE i.rowid = 2"),
+            "2");
+}
+
+TEST(Commit, RefusalsLeaveNothingBehind) {
+  TempDir dir;
+  write_file(dir / "a.csv", corvane::testing::kScopusHeader + "One,A,2020,J,,,\n");
+  write_file(dir / "bad.csv", "Name,Writers\nx,y\n");
+  std::filesystem::create_directory(dir / "exists.corvane");
+  struct Case {
+    std::vector<std::string> sources;
+    std::string project;
+    std::string sentence;
+  } cases[] = {
+      {{}, dir / "x.corvane", "Choose at least one source file to import."},
+      {{dir / "a.csv"}, dir / "exists.corvane", "A project already exists at that location. Choose a new project name."},
+      {{dir / "a.csv"}, dir / "x.CORVANE", "Corvane projects must use the .corvane extension."},
+      {{dir / "a.csv", dir / "bad.csv", dir / "a.csv"}, dir / "x.corvane",
+       "bad.csv: Corvane could not tell which columns hold the title, authors or journal. Use \xE2\x80\x9CMatch "
+       "columns\xE2\x80\x9D to point them out \xE2\x80\x94 any spreadsheet can be imported once its columns are named."},
+      {{dir / "a.csv", dir / "missing.csv"}, dir / "x.corvane",
+       "A selected file could not be opened. Choose the files again."},
+  };
+  for (const auto& c : cases) {
+    auto a = commit(c.sources, c.project);
+    EXPECT_FALSE(a.resolved);
+    EXPECT_EQ(a.sentence(), c.sentence);
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.corvane"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.CORVANE"));
+    EXPECT_FALSE(staging_left(dir.path()));
+  }
+}
+
+TEST(Commit, CommitImportTakesTheSameStepsAsTheManyForm) {
+  TempDir dir;
+  write_file(dir / "a.csv", corvane::testing::kScopusHeader + "One,A,2020,J,,,\nOne,A,2020,J,,,\n");
+  auto single = corvane::testing::invoke(
+      "commit_import", Json{{"sourcePath", dir / "a.csv"}, {"projectPath", dir / "one.corvane"}}.dump());
+  auto many = corvane::testing::invoke(
+      "commit_import_many",
+      Json{{"sourcePaths", {dir / "a.csv"}}, {"projectPath", dir / "two.corvane"}, {"mapping", nullptr}}.dump());
+  ASSERT_TRUE(single.resolved && many.resolved);
+  Json a = single.value(), b = many.value();
+  for (const char* key : {"projectId", "projectPath", "projectName"}) {
+    a.erase(key);
+    b.erase(key);
+  }
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a["duplicatesSkipped"], 1);
+}

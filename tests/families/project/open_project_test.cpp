@@ -1,0 +1,166 @@
+// Opening a saved project.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_support.h"
+
+using namespace corvane;
+using corvane::testing::read_file;
+using corvane::testing::TempDir;
+using corvane::testing::write_file;
+using corvane::testing::commit;
+using corvane::testing::open_project;
+
+namespace {
+
+std::string committed(const TempDir& dir, const std::string& name, const std::string& body,
+                      int copies = 1) {
+  write_file(dir / (name + ".csv"), corvane::testing::kScopusHeader + body);
+  std::vector<std::string> sources(copies, dir / (name + ".csv"));
+  const std::string project = dir / (name + ".corvane");
+  auto a = commit(sources, project);
+  EXPECT_TRUE(a.resolved) << a.json;
+  return project;
+}
+
+}  // namespace
+
+TEST(OpenProject, SummarisesTheSavedRecords) {
+  TempDir dir;
+  std::string body;
+  for (int i = 0; i < 250; ++i) {
+    body += "Paper " + std::to_string(i) + ",A," + std::to_string(2000 + i % 3) + ",Journal " +
+            std::to_string(i % 2) + "," + std::to_string(i) + ",10.1/" + std::to_string(i) + ",\n";
+  }
+  body += "Undated,B,,Journal 0,,,1234-5678\n";
+  const std::string project = committed(dir, "big", body);
+  auto a = open_project(project);
+  ASSERT_TRUE(a.resolved) << a.json;
+  const Json r = a.value();
+  const Json d = r["dataset"];
+  EXPECT_EQ(d["sourcePath"], project);
+  EXPECT_EQ(d["fileName"], "big.csv");
+  EXPECT_EQ(d["sourceFormat"], "Saved Corvane project");
+  EXPECT_EQ(d["confidence"], "High");
+  EXPECT_EQ(d["totalRecords"], 251);
+  EXPECT_EQ(d["readyRecords"], 251);
+  EXPECT_EQ(d["mappedFields"], 7);
+  EXPECT_EQ(d["uniqueJournals"], 2);
+  EXPECT_EQ(d["journals"].size(), 3u);  // Journal 0 with and without the ISSN, Journal 1
+  EXPECT_EQ(d["journals"][0]["papers"], 125);
+  EXPECT_EQ(d["papers"].size(), 100u);
+  EXPECT_EQ(d["papers"][0]["title"], "Paper 0");
+  EXPECT_EQ(d["papers"][99]["title"], "Paper 99");
+  EXPECT_TRUE(d["issues"].empty());
+  EXPECT_EQ(d["yearMin"], 2000);
+  EXPECT_EQ(d["yearMax"], 2002);
+  EXPECT_EQ(d["years"]["2000"], 84);
+  const Json p = r["project"];
+  EXPECT_EQ(p["projectName"], "big");
+  EXPECT_EQ(p["recordCount"], 251);
+  EXPECT_EQ(p["schemaVersion"], 7);
+  corvane::testing::ProjectDb db(project);
+  EXPECT_EQ(p["sourceSha256"], db.one("SELECT source_sha256 FROM imports"));
+  EXPECT_NE(a.json.find(R"({"dataset":{"sourcePath":)"), std::string::npos);
+  EXPECT_NE(a.json.find(R"(,"project":{"projectId":)"), std::string::npos);
+}
+
+TEST(OpenProject, StoredValuesAsTheyAre) {
+  TempDir dir;
+  const std::string project = committed(dir, "odd", "A,X,2020,Same,,,\nB,X,2020,Same,,,\nC,X,2021,   ,,,\n", 1);
+  {
+    corvane::testing::ProjectDb db(project);
+    db.exec("UPDATE papers SET issn = NULL WHERE title = 'A'");
+    db.exec("INSERT INTO papers(id, import_id, source_row, title, original_record_json, source_title) "
+            "SELECT 'tab', import_id, 9, 'D', '{}', char(9) FROM papers LIMIT 1");
+  }
+  const Json d = open_project(project).value()["dataset"];
+  // NULL and empty ISSN of one title are two groups; a title of spaces is left out, one of tabs is not.
+  ASSERT_EQ(d["journals"].size(), 3u);
+  EXPECT_EQ(d["journals"][0]["journal"], "\t");
+  EXPECT_EQ(d["journals"][1]["issn"], "");
+  EXPECT_EQ(d["journals"][2]["issn"], "");
+  EXPECT_EQ(d["uniqueJournals"], 2);
+  EXPECT_EQ(d["totalRecords"], 4);
+}
+
+TEST(OpenProject, RefusalsInStepOrder) {
+  TempDir dir;
+  const std::string good = committed(dir, "good", "A,X,2020,J,,,\n");
+  std::filesystem::create_directory(dir / "empty.corvane");
+  write_file(dir / "file.corvane", "x");
+  std::filesystem::create_directory(dir / "UPPER.CORVANE");
+
+  auto copy_with = [&](const std::string& name, auto&& change) {
+    const std::string p = dir / name;
+    std::filesystem::copy(good, p, std::filesystem::copy_options::recursive);
+    change(p);
+    return p;
+  };
+  struct Case {
+    std::string project;
+    const char* sentence;
+  } cases[] = {
+      {dir / "UPPER.CORVANE", "Choose a Corvane project folder ending in .corvane."},
+      {dir / "file.corvane", "Choose a Corvane project folder ending in .corvane."},
+      {dir / "missing.corvane", "Choose a Corvane project folder ending in .corvane."},
+      {dir / "empty.corvane", "This project is incomplete or some required files are missing."},
+      {copy_with("damaged.corvane", [](const std::string& p) { write_file(p + "/metadata.json", "{"); }),
+       "The project metadata is damaged."},
+      {copy_with("noid.corvane", [](const std::string& p) { write_file(p + "/metadata.json", R"({"projectId":5})"); }),
+       "The project identifier is missing."},
+      {copy_with("array.corvane", [](const std::string& p) { write_file(p + "/metadata.json", "[]"); }),
+       "The project identifier is missing."},
+      {copy_with("noimports.corvane",
+                 [](const std::string& p) {
+                   corvane::testing::ProjectDb db(p);
+                   db.exec("DELETE FROM papers; DELETE FROM imports;");
+                 }),
+       "The project import history is missing."},
+      {copy_with("newer.corvane",
+                 [](const std::string& p) {
+                   corvane::testing::ProjectDb db(p);
+                   db.exec("INSERT INTO schema_migrations VALUES (8, 'later')");
+                 }),
+       "This project was created by a newer version of Corvane Studio. Update the app to open it."},
+      {copy_with("bigyear.corvane",
+                 [](const std::string& p) {
+                   corvane::testing::ProjectDb db(p);
+                   db.exec("UPDATE papers SET publication_year = 3000000000");
+                 }),
+       "A publication-year value is damaged."},
+      {copy_with("badtitle.corvane",
+                 [](const std::string& p) {
+                   corvane::testing::ProjectDb db(p);
+                   db.exec("UPDATE papers SET title = CAST(x'ff' AS TEXT)");
+                 }),
+       "A project record is damaged."},
+  };
+  for (const auto& c : cases) {
+    auto a = open_project(c.project);
+    EXPECT_FALSE(a.resolved) << c.project;
+    EXPECT_EQ(a.sentence(), c.sentence) << c.project;
+  }
+}
+
+TEST(OpenProject, NameIdentityAndMigration) {
+  TempDir dir;
+  const std::string project = committed(dir, "named", "A,X,2020,J,,,\n", 3);
+  write_file(project + "/metadata.json", R"({"projectId":"","name":""})");
+  {
+    corvane::testing::ProjectDb db(project);  // back to version 6
+    db.exec("DROP INDEX idx_papers_document_type; DROP INDEX idx_papers_language; "
+            "ALTER TABLE papers DROP COLUMN document_type; ALTER TABLE papers DROP COLUMN language; "
+            "DROP TABLE prisma_report; DELETE FROM schema_migrations WHERE version = 7;");
+  }
+  const Json r = open_project(project).value();
+  EXPECT_EQ(r["project"]["projectId"], "");
+  EXPECT_EQ(r["project"]["projectName"], "");
+  EXPECT_EQ(r["project"]["schemaVersion"], 7);
+  EXPECT_EQ(r["dataset"]["fileName"], "3 merged source files");
+  corvane::testing::ProjectDb db(project);
+  EXPECT_EQ(db.one("SELECT MAX(version) FROM schema_migrations"), "7");
+  write_file(project + "/metadata.json", R"({"projectId":"x","name":7})");
+  EXPECT_EQ(open_project(project).value()["project"]["projectName"], "Corvane Project");
+}

@@ -1,0 +1,110 @@
+// The summary of projects committed from real exports, read in place from
+// the shared folder, against figures that a Python script computes from the
+// same database by other means (SQL aggregates and its own splitting).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "families/summary/summary_support.h"
+#include "journals/match.h"
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+Json independent_figures(const std::string& project) {
+  const std::string command = "/usr/bin/python3 '" CORVANE_SOURCE_DIR "/tests/families/summary/independent_summary.py' '" +
+                              database_of(project) + "'";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[65536];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    if (pclose(pipe) != 0) ADD_FAILURE() << "the script failed";
+  }
+  auto parsed = parse_json(out);
+  EXPECT_TRUE(parsed.ok()) << out;
+  return parsed.ok() ? *parsed : Json();
+}
+
+void expect_same_figures(const std::string& project) {
+  const Answer answer = summarize(project);
+  ASSERT_TRUE(answer.resolved) << answer.json;
+  const Json ours = answer.value();
+  const Json want = independent_figures(project);
+  ASSERT_TRUE(want.is_object());
+
+  for (const char* key : {"documents", "yearMin", "yearMax", "sources", "authors", "totalCitations",
+                          "averageCitations", "citedShare", "annualGrowth", "documentsPerYear", "topPapers",
+                          "topAuthors"}) {
+    EXPECT_EQ(ours[key], want[key]) << key;
+  }
+  EXPECT_GT(ours["documents"].get<std::uint64_t>(), 0u);
+
+  // The leading journals, and every journal's grade, matched here one by one.
+  const Json& journals = want["journals"];
+  ASSERT_EQ(ours["topJournals"].size(), std::min<std::size_t>(10, journals.size()));
+  std::map<std::string, std::uint64_t> grades;
+  for (std::size_t i = 0; i < journals.size(); ++i) {
+    const std::string title = journals[i][0], issn = journals[i][1];
+    const std::uint64_t papers = journals[i][2];
+    const JournalMatch m = match_journal(title, issn, papers);
+    grades[m.abdc2025.value_or("Not listed")] += papers;
+    if (i >= 10) continue;
+    const Json& top = ours["topJournals"][i];
+    EXPECT_EQ(top["journal"], title) << i;
+    EXPECT_EQ(top["papers"], papers) << i;
+    EXPECT_EQ(top["citations"], journals[i][3]) << i;
+    EXPECT_EQ(top["abdc"], m.abdc2025 ? Json(*m.abdc2025) : Json()) << i;
+    EXPECT_EQ(top["abs"], m.abs ? Json(*m.abs) : Json()) << i;
+    EXPECT_EQ(top["quartile"], m.cite_score_quartile ? Json(*m.cite_score_quartile) : Json()) << i;
+    EXPECT_EQ(top["verified"], m.matched_by == MatchedBy::issn) << i;
+  }
+  Json distribution = Json::array();
+  for (const char* grade : {"A*", "A", "B", "C", "Not listed"}) {
+    if (grades.count(grade)) distribution.push_back(Json::array({grade, grades[grade]}));
+  }
+  EXPECT_EQ(ours["abdcDistribution"], distribution);
+}
+
+}  // namespace
+
+TEST(RealDataSummary, FiguresAgreeWithAnIndependentComputation) {
+  if (!realdata_present()) GTEST_SKIP() << "no shared real-data folder";
+  const std::vector<std::vector<std::string>> projects = {
+      {"pybibx/scopus.bib"},
+      {"pybibx/wos.bib"},
+      {"pybibx/scopus.bib", "pybibx/wos.bib"},
+      {"litsearchr/scopus.csv"},
+      {"litsearchr/WoS_corecollection.txt"},
+      {"litsearchr/scopus_final.bib", "litsearchr/WoS_corecollection_final_1.txt"},
+      // Tagged text is read as such under the extension "txt".
+      {"metaknowledge/testFile.isi>testFile.txt"},
+      {"metaknowledge/scopus_testing.csv.scopus"},
+      {"litstudy/scopus.csv"},
+  };
+  TempDir dir;
+  int n = 0, summarized = 0;
+  for (const auto& files : projects) {
+    std::vector<std::string> paths;
+    for (const auto& entry : files) {
+      const std::string f = entry.substr(0, entry.find('>'));
+      if (!std::filesystem::exists(realdata(f))) continue;
+      if (f == entry) {
+        paths.push_back(realdata(f));
+      } else {
+        paths.push_back(dir / entry.substr(f.size() + 1));
+        std::filesystem::create_symlink(realdata(f), paths.back());
+      }
+    }
+    if (paths.size() != files.size()) continue;
+    SCOPED_TRACE(files.front() + (files.size() > 1 ? " and more" : ""));
+    const std::string project = commit_project(dir, paths, "real" + std::to_string(n++));
+    ASSERT_FALSE(project.empty());
+    expect_same_figures(project);
+    ++summarized;
+  }
+  if (summarized == 0) GTEST_SKIP() << "none of the real exports is present";
+}
