@@ -138,12 +138,16 @@ class TextTable {
   // The position of `key`, added with `value` when it is new, and whether it
   // was added.
   std::pair<std::uint32_t, bool> try_emplace(std::string_view key, V value = V{}) {
-    return emplace(key, std::move(value), /*copy_key=*/true);
+    return emplace(key, hash_text(key), std::move(value), /*copy_key=*/true);
   }
   // The same for a key that already lives in this table's arena (see
-  // arena()), which is then not copied again.
+  // arena()), which is then not copied again, and whose hash_text() a filler
+  // may have worked out beforehand (on threads of its own, say).
   std::pair<std::uint32_t, bool> try_emplace_stored(std::string_view key, V value = V{}) {
-    return emplace(key, std::move(value), /*copy_key=*/false);
+    return emplace(key, hash_text(key), std::move(value), /*copy_key=*/false);
+  }
+  std::pair<std::uint32_t, bool> try_emplace_stored(std::string_view key, std::uint64_t hash, V value) {
+    return emplace(key, hash, std::move(value), /*copy_key=*/false);
   }
   // False when the key was there already (its value is kept).
   bool insert(std::string_view key, V value) { return try_emplace(key, std::move(value)).second; }
@@ -159,7 +163,7 @@ class TextTable {
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.entry == 0) return std::nullopt;
-      if (slot.hash == h && entries_[slot.entry - 1].key == key) return slot.entry - 1;
+      if (slot.hash == h && slot.key() == key) return slot.entry - 1;
     }
   }
   const V* find(std::string_view key) const {
@@ -199,9 +203,14 @@ class TextTable {
   }
 
  private:
+  // The key's text is reached from the slot itself, so that a probe reads
+  // the entry only once the key is found.
   struct Slot {
     std::uint64_t hash = 0;
+    const char* data = nullptr;
+    std::uint32_t size = 0;
     std::uint32_t entry = 0;  // position + 1; 0 for a free slot
+    std::string_view key() const { return {data, size}; }
   };
 
   static std::size_t capacity_for(std::size_t count) {
@@ -210,18 +219,18 @@ class TextTable {
     return capacity;
   }
 
-  std::pair<std::uint32_t, bool> emplace(std::string_view key, V value, bool copy_key) {
+  std::pair<std::uint32_t, bool> emplace(std::string_view key, std::uint64_t h, V value, bool copy_key) {
     if ((entries_.size() + 1) * 2 > slots_.size()) rehash(capacity_for(entries_.size() + 1));
-    const std::uint64_t h = hash_text(key);
     std::size_t i = h & mask_;
     for (;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.entry == 0) break;
-      if (slot.hash == h && entries_[slot.entry - 1].key == key) return {slot.entry - 1, false};
+      if (slot.hash == h && slot.key() == key) return {slot.entry - 1, false};
     }
     const auto position = static_cast<std::uint32_t>(entries_.size());
-    entries_.push_back(Entry{copy_key ? arena_.add(key) : key, std::move(value)});
-    slots_[i] = Slot{h, position + 1};
+    const std::string_view stored = copy_key ? arena_.add(key) : key;
+    entries_.push_back(Entry{stored, std::move(value)});
+    slots_[i] = Slot{h, stored.data(), static_cast<std::uint32_t>(stored.size()), position + 1};
     return {position, true};
   }
 

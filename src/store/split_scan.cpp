@@ -228,8 +228,8 @@ bool JoinIds::finish() {
   ids_.reserve(count);
   for (Part& part : parts_) {
     ids_.arena().absorb(std::move(part.texts));
-    for (const auto& [text, id] : part.rows) {
-      if (!ids_.try_emplace_stored(text, id).second) return false;
+    for (const Part::Row& row : part.rows) {
+      if (!ids_.try_emplace_stored(row.text, row.hash, row.id).second) return false;
     }
     part.rows = {};
   }

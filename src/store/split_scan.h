@@ -4,10 +4,11 @@
 // A search over free text cannot use an index, and on a project whose rows
 // carry the whole source record one pass over the table is most of the time
 // of a page. The pass is therefore split by row id range: the command's own
-// connection takes the first range and helper threads, each with its own
-// read-only connection, take the others. Each returns its count and, for its
-// matches, the row ids and sort keys; the caller then reads the values of
-// the page's rows alone, by row id, on its own connection.
+// connection takes the first range and helper connections, each read-only on
+// a thread of its own (helper_connections.h), take the others. Each returns
+// its count and, for its matches, the row ids and sort keys; the caller then
+// reads the values of the page's rows alone, by row id, on its own
+// connection. Every helper has ended before the command answers.
 //
 // The keys are compared exactly as the engine orders the stored values:
 // texts under its NOCASE collation (only A-Z fold, bytes otherwise, a
@@ -16,10 +17,6 @@
 // that is not an integer, a database not in UTF-8), or anything fails, the
 // split scan gives up and the caller runs its single-connection statements,
 // which then answer exactly as they always have.
-//
-// Every helper thread is joined before the function that started it
-// returns: the command still answers on the thread that called it, and no
-// work it started outlives its answer.
 #pragma once
 
 #include <cstdint>
@@ -44,10 +41,17 @@ enum class ScanOrder {
 // full, finish() builds the lookup, which any thread may then read.
 class JoinIds {
  public:
+  // The texts' hashes are worked out here, on the threads that fill the
+  // parts, so that finish() only places them.
   struct Part {
+    struct Row {
+      std::string_view text;
+      std::uint64_t hash;
+      std::int64_t id;
+    };
     TextArena texts;
-    std::vector<std::pair<std::string_view, std::int64_t>> rows;
-    void add(std::string_view text, std::int64_t id) { rows.emplace_back(texts.add(text), id); }
+    std::vector<Row> rows;
+    void add(std::string_view text, std::int64_t id) { rows.push_back(Row{texts.add(text), hash_text(text), id}); }
   };
 
   explicit JoinIds(std::size_t parts = 1) : parts_(parts) {}
