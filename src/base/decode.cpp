@@ -87,7 +87,9 @@ Result<std::int32_t> i32(const Json& value) {
   constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
   constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
   if (value.is_number_unsigned()) {
-    if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(hi)) return fail(Kind::Invalid, invalid_value(value, "i32"));
+    if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(hi)) {
+      return fail(Kind::Invalid, invalid_value(value, "i32"));
+    }
     return static_cast<std::int32_t>(value.get<std::uint64_t>());
   }
   if (value.is_number_integer()) {

@@ -86,7 +86,9 @@ Result<FileCounts> write_records(sql::Database& db, const ParsedSource& parsed, 
                     paper->bind_optional_int(10, widen(record.citation_count)) && paper->bind_text(11, json) &&
                     paper->bind_text(12, record.document_type) && paper->bind_text(13, record.language) &&
                     paper->run();
-    if (!ok) return db.failure(parsed.display_name + " row " + std::to_string(record.source_row) + " could not be saved.");
+    if (!ok) {
+      return db.failure(parsed.display_name + " row " + std::to_string(record.source_row) + " could not be saved.");
+    }
     ++counts.kept;
   }
   return counts;

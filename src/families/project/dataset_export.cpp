@@ -340,7 +340,8 @@ Result<JsonText> export_dataset_csv(const std::string& project_path, const std::
 
   auto opened = store::open_project_database(project_path, store::Access::ReadWrite);
   if (!opened) {
-    return say(opened.failure(), {{Kind::NotFound, kNoProject}, {Kind::Unavailable, "The project could not be opened."}});
+    return say(opened.failure(),
+               {{Kind::NotFound, kNoProject}, {Kind::Unavailable, "The project could not be opened."}});
   }
 
   DatasetOptions options;

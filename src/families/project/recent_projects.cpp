@@ -145,7 +145,8 @@ Result<JsonText> list_recent_projects(const std::optional<std::string>& app_data
   return answer(*list);
 }
 
-Result<JsonText> register_recent_project(const std::optional<std::string>& app_data_folder, const std::string& project_path) {
+Result<JsonText> register_recent_project(const std::optional<std::string>& app_data_folder,
+                                         const std::string& project_path) {
   auto path = locate_recent_projects_file(app_data_folder);
   if (!path) return path.failure();
   if (!files::is_directory(project_path) || !files::is_regular_file(store::database_path(project_path))) {
@@ -166,7 +167,8 @@ Result<JsonText> register_recent_project(const std::optional<std::string>& app_d
   return answer(*list);
 }
 
-Result<JsonText> forget_recent_project(const std::optional<std::string>& app_data_folder, const std::string& project_path) {
+Result<JsonText> forget_recent_project(const std::optional<std::string>& app_data_folder,
+                                       const std::string& project_path) {
   auto path = locate_recent_projects_file(app_data_folder);
   if (!path) return path.failure();
   auto list = load_recent_projects(*path);

@@ -54,7 +54,8 @@ bool has_list_criterion(const QualityRule& rule) { return rule.abdc || rule.abs 
 Status validate_quality_rule(const QualityRule& rule) {
   if (!has_list_criterion(rule) && !rule.year_from && !rule.year_to && rule.document_types.empty() &&
       rule.languages.empty()) {
-    return fail(Kind::Invalid, "Set at least one criterion \u2014 a publication window, document type, language, or ranking list.");
+    return fail(Kind::Invalid,
+                "Set at least one criterion \u2014 a publication window, document type, language, or ranking list.");
   }
   if (rule.abdc) {
     static constexpr std::string_view kEditions[] = {"2010", "2013", "2016", "2019", "2022", "2025"};

@@ -153,7 +153,9 @@ Result<QualityRule> read_quality_rule_array(const Json& array) {
   for (std::size_t i = 0; i < n; ++i) {
     if (auto st = read_field(rule, static_cast<Field>(i), array[i]); !st) return st.failure();
   }
-  if (array.size() < 3) return fail(Kind::Invalid, decode::invalid_length(array.size(), "struct QualityRule with 8 elements"));
+  if (array.size() < 3) {
+    return fail(Kind::Invalid, decode::invalid_length(array.size(), "struct QualityRule with 8 elements"));
+  }
   if (array.size() > kRuleKeys.size()) {
     return fail(Kind::Invalid, decode::invalid_length(array.size(), "fewer elements in array"));
   }
