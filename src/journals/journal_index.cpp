@@ -58,15 +58,16 @@ class SubtitleKeys {
   }
 
   // Adds each part that names one journal to `table`, leading where its
-  // whole title leads.
+  // whole title leads, and notes in `wholes` the whole key of each part added.
   template <class V>
-  void add_to(TextTable<V>& table) const {
+  void add_to(TextTable<V>& table, TextTable<std::string>& wholes) const {
     parts_.for_each([&](std::string_view part, const Whole& w) {
       if (w.shared() || table.contains(part)) return;
       const V* value = table.find(whole(w));
       if (value == nullptr) return;
       V copy = *value;  // the insertion may move the table's values
       table.insert(part, std::move(copy));
+      wholes.insert(part, std::string(whole(w)));
     });
   }
 
@@ -87,15 +88,67 @@ class SubtitleKeys {
 
 }  // namespace
 
-const AbdcEntry* JournalIndex::abdc_for_issn(std::string_view key) const { return at(abdc_by_issn, *abdc, key); }
-const AbdcEntry* JournalIndex::abdc_for_title(std::string_view key) const { return at(abdc_by_title, *abdc, key); }
-const AbsEntry* JournalIndex::abs_for_issn(std::string_view key) const { return at(abs_by_issn, *abs, key); }
-const AbsEntry* JournalIndex::abs_for_title(std::string_view key) const { return at(abs_by_title, *abs, key); }
-const ScopusSource* JournalIndex::scopus_for_title(std::string_view key) const {
-  return at(scopus_by_title, *scopus, key);
+namespace {
+
+// Whether a record whose ISSN cells are `record_issns` is not the paper's
+// journal by the paper's ISSN key. A record with no ISSN says nothing.
+bool other_journal(std::string_view paper_issn, std::initializer_list<std::string_view> record_issns) {
+  if (paper_issn.empty()) return false;
+  bool known = false;
+  for (const std::string_view cell : record_issns) {
+    const std::string key = normalize_issn_key(cell);
+    if (key.empty()) continue;
+    if (key == paper_issn) return false;
+    known = true;
+  }
+  return known;
 }
-const std::string* JournalIndex::issn_for_title(std::string_view key) const {
-  return issn_by_title.find(key);
+
+}  // namespace
+
+const AbdcEntry* JournalIndex::abdc_for_issn(std::string_view key) const { return at(abdc_by_issn, *abdc, key); }
+const AbdcEntry* JournalIndex::abdc_for_title(std::string_view key, std::string_view paper_issn) const {
+  const AbdcEntry* entry = at(abdc_by_title, *abdc, key);
+  if (entry != nullptr && !paper_issn.empty() && short_titles.abdc.contains(key) &&
+      other_journal(paper_issn, {entry->issn, entry->issn2})) {
+    return nullptr;
+  }
+  return entry;
+}
+const AbsEntry* JournalIndex::abs_for_issn(std::string_view key) const { return at(abs_by_issn, *abs, key); }
+const AbsEntry* JournalIndex::abs_for_title(std::string_view key, std::string_view paper_issn) const {
+  const AbsEntry* entry = at(abs_by_title, *abs, key);
+  if (entry != nullptr && !paper_issn.empty() && short_titles.abs.contains(key) &&
+      other_journal(paper_issn, {entry->issn, entry->eissn})) {
+    return nullptr;
+  }
+  return entry;
+}
+// The Scopus and FT50 records carry no ISSN: the title-to-ISSN map's entry
+// for their whole title stands in for it.
+const ScopusSource* JournalIndex::scopus_for_title(std::string_view key, std::string_view paper_issn) const {
+  const ScopusSource* source = at(scopus_by_title, *scopus, key);
+  if (source == nullptr || paper_issn.empty()) return source;
+  const std::string* whole = short_titles.scopus.find(key);
+  if (whole == nullptr) return source;
+  const std::string* issn = issn_by_title.find(*whole);
+  return issn != nullptr && other_journal(paper_issn, {*issn}) ? nullptr : source;
+}
+const std::string* JournalIndex::issn_for_title(std::string_view key, std::string_view paper_issn) const {
+  const std::string* issn = issn_by_title.find(key);
+  if (issn != nullptr && !paper_issn.empty() && short_titles.map.contains(key) &&
+      other_journal(paper_issn, {*issn})) {
+    return nullptr;
+  }
+  return issn;
+}
+bool JournalIndex::in_ft50(std::string_view key, std::string_view paper_issn) const {
+  if (!ft50_titles.contains(key)) return false;
+  if (paper_issn.empty()) return true;
+  const std::string* whole = short_titles.ft50.find(key);
+  if (whole == nullptr) return true;
+  const std::string* issn = issn_by_title.find(*whole);
+  return issn == nullptr || !other_journal(paper_issn, {*issn});
 }
 
 namespace {
@@ -122,7 +175,7 @@ void key_scopus(JournalIndex& index, const JournalLists& lists) {
     index.scopus_by_title.insert(key, i);
     parts.note(text, key);
   }
-  parts.add_to(index.scopus_by_title);
+  parts.add_to(index.scopus_by_title, index.short_titles.scopus);
 }
 
 void key_others(JournalIndex& index, const JournalLists& lists) {
@@ -140,7 +193,7 @@ void key_others(JournalIndex& index, const JournalLists& lists) {
     index.abdc_by_title.insert(key, i);
     abdc_parts.note(abdc[i].t, key);
   }
-  abdc_parts.add_to(index.abdc_by_title);
+  abdc_parts.add_to(index.abdc_by_title, index.short_titles.abdc);
 
   index.abs = lists.abs_entries();
   const auto& abs = *index.abs;
@@ -154,7 +207,7 @@ void key_others(JournalIndex& index, const JournalLists& lists) {
     index.abs_by_title.insert(key, i);
     abs_parts.note(abs[i].t, key);
   }
-  abs_parts.add_to(index.abs_by_title);
+  abs_parts.add_to(index.abs_by_title, index.short_titles.abs);
 
   index.ft50 = lists.ft50_titles();
   SubtitleKeys ft50_parts(level);
@@ -163,7 +216,7 @@ void key_others(JournalIndex& index, const JournalLists& lists) {
     index.ft50_titles.insert(key, true);
     ft50_parts.note(title, key);
   }
-  ft50_parts.add_to(index.ft50_titles);
+  ft50_parts.add_to(index.ft50_titles, index.short_titles.ft50);
 
   index.title_issn = lists.title_issn_map();
   index.issn_by_title.reserve(index.title_issn->size());
@@ -173,7 +226,7 @@ void key_others(JournalIndex& index, const JournalLists& lists) {
     index.issn_by_title.insert_or_assign(key, issn);
     map_parts.note(name, key);
   }
-  map_parts.add_to(index.issn_by_title);
+  map_parts.add_to(index.issn_by_title, index.short_titles.map);
 }
 
 }  // namespace

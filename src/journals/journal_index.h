@@ -42,14 +42,24 @@ struct JournalIndex {
   TextTable<std::string> issn_by_title;      // title key → ISSN text of the map
   TextTable<std::uint32_t> scopus_by_title;  // title key → Scopus position (unambiguous titles only)
 
-  // The record a key leads to, or null.
+  // Level 2 only: the keys made from a title's part before its colon, each
+  // with the whole title key it was cut from, per list.
+  struct ShortTitles {
+    TextTable<std::string> abdc, abs, scopus, ft50, map;
+  } short_titles;
+
+  // The record a key leads to, or null. A title key that is only the part
+  // before a colon is weaker evidence than a whole title: given the paper's
+  // ISSN key, such a key leads nowhere when the record's known ISSNs do not
+  // include it (so "Evolution", ISSN 0014-3820, never meets "Evolution:
+  // Education and Outreach").
   const AbdcEntry* abdc_for_issn(std::string_view issn_key) const;
-  const AbdcEntry* abdc_for_title(std::string_view title_key) const;
+  const AbdcEntry* abdc_for_title(std::string_view title_key, std::string_view paper_issn = {}) const;
   const AbsEntry* abs_for_issn(std::string_view issn_key) const;
-  const AbsEntry* abs_for_title(std::string_view title_key) const;
-  const ScopusSource* scopus_for_title(std::string_view title_key) const;
-  const std::string* issn_for_title(std::string_view title_key) const;
-  bool in_ft50(std::string_view title_key) const { return ft50_titles.contains(title_key); }
+  const AbsEntry* abs_for_title(std::string_view title_key, std::string_view paper_issn = {}) const;
+  const ScopusSource* scopus_for_title(std::string_view title_key, std::string_view paper_issn = {}) const;
+  const std::string* issn_for_title(std::string_view title_key, std::string_view paper_issn = {}) const;
+  bool in_ft50(std::string_view title_key, std::string_view paper_issn = {}) const;
 };
 
 // Builds the index of `level` from `lists`, loading each list on first use.

@@ -46,14 +46,14 @@ const AbdcEntry* find_abdc(const JournalIndex& index, std::string_view issn_key,
                            const std::vector<std::string>& variants, FoundBy& found_by) {
   return find_record<AbdcEntry>(
       issn_key, variants, [&](std::string_view key) { return index.abdc_for_issn(key); },
-      [&](std::string_view key) { return index.abdc_for_title(key); }, found_by);
+      [&](std::string_view key) { return index.abdc_for_title(key, issn_key); }, found_by);
 }
 
 const AbsEntry* find_abs(const JournalIndex& index, std::string_view issn_key,
                          const std::vector<std::string>& variants, FoundBy& found_by) {
   return find_record<AbsEntry>(
       issn_key, variants, [&](std::string_view key) { return index.abs_for_issn(key); },
-      [&](std::string_view key) { return index.abs_for_title(key); }, found_by);
+      [&](std::string_view key) { return index.abs_for_title(key, issn_key); }, found_by);
 }
 
 JournalMatch match_journal_in(const JournalIndex& index, std::string_view title, std::string_view issn,
@@ -81,14 +81,14 @@ JournalMatch match_journal_in(const JournalIndex& index, std::string_view title,
   note(found_by);
 
   for (const auto& variant : variants) {
-    if (const std::string* mapped = index.issn_for_title(variant)) {
+    if (const std::string* mapped = index.issn_for_title(variant, issn_key)) {
       match.scopus_issn = *mapped;
       by_title = true;
       break;
     }
   }
   for (const auto& variant : variants) {
-    if (const ScopusSource* source = index.scopus_for_title(variant)) {
+    if (const ScopusSource* source = index.scopus_for_title(variant, issn_key)) {
       match.cite_score = source->cite_score;
       match.cite_score_quartile = source->cite_score_quartile;
       match.highest_percentile = source->highest_percentile;
@@ -100,7 +100,7 @@ JournalMatch match_journal_in(const JournalIndex& index, std::string_view title,
     }
   }
   for (const auto& variant : variants) {
-    if (index.in_ft50(variant)) {
+    if (index.in_ft50(variant, issn_key)) {
       match.ft50 = true;
       break;
     }

@@ -10,6 +10,7 @@
 
 #include "journal_fixture.h"
 #include "journals/title_level.h"
+#include "journals/match.h"
 #include "journals/title_normalize.h"
 
 namespace corvane {
@@ -143,6 +144,48 @@ TEST(JournalIndexBuild, ColonSubtitlesAreKeysAtTheExtendedLevelOnly) {
   EXPECT_EQ(*at[2]->issn_for_title("mis quarterly"), "02767783");
   EXPECT_EQ(*at[2]->issn_for_title("economia"), "00000002");
   EXPECT_EQ(at[1]->issn_for_title("economia"), nullptr);
+}
+
+// A part before a colon is weaker evidence than a whole title: the paper's
+// own ISSN, when the record's known ISSNs lack it, turns it away. Whole
+// titles, and records without an ISSN, answer as before.
+TEST(JournalIndexBuild, ColonPartsGiveWayToThePapersOwnIssn) {
+  JournalLists::Texts texts = subtitle_texts();
+  texts.abs = R"([{"t":"MIS Quarterly: Management Information Systems","r":"4*","issn":"0276-7783"},)"
+             R"({"t":"Omega: Special Issues","r":"1"},{"t":"Omega","r":"4","issn":"0305-0483"}])";
+  JournalLists lists(texts);
+  const auto index = build_journal_index(lists, 2);
+  const JournalIndex& at = *index;
+
+  struct Case {
+    const char* paper_issn;
+    bool abs, scopus, map;
+  };
+  const Case cases[] = {
+      {"", true, true, true},          // nothing to weigh
+      {"02767783", true, true, true},  // the record's own ISSN
+      {"00143820", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paper_issn);
+    EXPECT_EQ(at.abs_for_title("mis quarterly", c.paper_issn) != nullptr, c.abs);
+    EXPECT_EQ(at.scopus_for_title("mis quarterly", c.paper_issn) != nullptr, c.scopus);
+    EXPECT_EQ(at.issn_for_title("mis quarterly", c.paper_issn) != nullptr, c.map);
+  }
+  // A whole title is never turned away, nor a part whose record and map
+  // entry hold no ISSN.
+  EXPECT_NE(at.abs_for_title("omega", "00143820"), nullptr);
+  EXPECT_NE(at.abdc_for_title("lambda", "00143820"), nullptr);
+  EXPECT_TRUE(at.in_ft50("sigma", "00143820"));
+
+  const JournalMatch own = match_journal_in(at, "MIS Quarterly", "0276-7783", 1);
+  EXPECT_EQ(own.abs, "4*");
+  EXPECT_EQ(own.cite_score, 9.1);
+  const JournalMatch other = match_journal_in(at, "MIS Quarterly", "0014-3820", 1);
+  EXPECT_EQ(other.abs, std::nullopt);
+  EXPECT_EQ(other.cite_score, std::nullopt);
+  EXPECT_EQ(other.scopus_issn, std::nullopt);
+  EXPECT_EQ(other.matched_by, MatchedBy::unmatched);
 }
 
 TEST(JournalIndexBuild, EmbeddedReferenceEditionAtEachLevel) {

@@ -362,19 +362,19 @@ TEST_F(RealLists, ColonSubtitlesAddMatchesToRealExports) {
       return hit != first(before) ? hit : nullptr;
     };
     if (!extended->abs_for_issn(issn_key)) {
-      if (auto e = differs([](const JournalIndex& i, const std::string& k) { return i.abs_for_title(k); })) {
+      if (auto e = differs([&](const JournalIndex& i, const std::string& k) { return i.abs_for_title(k, issn_key); })) {
         found += " ABS/AJG " + e->r + " \u201C" + e->t + "\u201D";
       }
     }
     if (!extended->abdc_for_issn(issn_key)) {
-      if (auto e = differs([](const JournalIndex& i, const std::string& k) { return i.abdc_for_title(k); })) {
+      if (auto e = differs([&](const JournalIndex& i, const std::string& k) { return i.abdc_for_title(k, issn_key); })) {
         found += " ABDC \u201C" + e->t + "\u201D";
       }
     }
-    if (auto e = differs([](const JournalIndex& i, const std::string& k) { return i.scopus_for_title(k); })) {
+    if (auto e = differs([&](const JournalIndex& i, const std::string& k) { return i.scopus_for_title(k, issn_key); })) {
       found += " Scopus " + e->cite_score_quartile.value_or("-") + " \u201C" + e->title + "\u201D";
     }
-    if (auto e = differs([](const JournalIndex& i, const std::string& k) { return i.issn_for_title(k); })) {
+    if (auto e = differs([&](const JournalIndex& i, const std::string& k) { return i.issn_for_title(k, issn_key); })) {
       found += " ISSN " + *e;
     }
     const bool had = was.abdc2025 || was.abs || was.cite_score || was.scopus_issn;

@@ -110,7 +110,7 @@ JournalDecision decide_journal(const QualityRule& rule, std::string_view title, 
   }
   if (rule.scopus) {
     for (const auto& variant : variants) {
-      const ScopusSource* source = idx.scopus_for_title(variant);
+      const ScopusSource* source = idx.scopus_for_title(variant, issn_key);
       if (source == nullptr) continue;
       // Only the first source found counts.
       const auto& quartile = source->cite_score_quartile;
@@ -124,7 +124,7 @@ JournalDecision decide_journal(const QualityRule& rule, std::string_view title, 
   }
   if (rule.ft50) {
     for (const auto& variant : variants) {
-      if (idx.in_ft50(variant)) return qualified("The journal is on the FT50 list", "FT50", "FT50", "Title");
+      if (idx.in_ft50(variant, issn_key)) return qualified("The journal is on the FT50 list", "FT50", "FT50", "Title");
     }
   }
   return JournalDecision{false, "No enabled ranking list met its threshold for this journal", std::nullopt,
