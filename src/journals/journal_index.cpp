@@ -1,11 +1,12 @@
 #include "journals/journal_index.h"
 
+#include <exception>
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "base/text.h"
+#include "base/threads.h"
 #include "journals/title_level.h"
 #include "journals/title_normalize.h"
 
@@ -238,14 +239,19 @@ std::shared_ptr<const JournalIndex> build_journal_index(const JournalLists& list
   // over: it is loaded and keyed on a second thread while this one does the
   // rest. The two halves touch different members of the index and different
   // lists, each list behind its own one-time guard.
-  std::thread helper;
-  try {
-    helper = std::thread([&] { key_scopus(*index, lists); });
-  } catch (const std::system_error&) {
-    key_scopus(*index, lists);  // no thread to be had: one after the other
-  }
-  key_others(*index, lists);
-  if (helper.joinable()) helper.join();
+  std::exception_ptr failed[2];
+  threads::run_shared(2, [&](std::size_t half) {
+    try {
+      if (half == 0) key_others(*index, lists);
+      else key_scopus(*index, lists);
+      return true;
+    } catch (...) {
+      failed[half] = std::current_exception();
+      return false;
+    }
+  });
+  for (const auto& failure : failed)
+    if (failure) std::rethrow_exception(failure);
   return index;
 }
 
