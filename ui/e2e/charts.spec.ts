@@ -1,7 +1,16 @@
 import { expect, test, type Page } from '@playwright/test';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeProject, openInPage, pngSize, requireCommand, showSheet, tempFolder, waitForFile } from './projects';
+import {
+  makeProject,
+  openInPage,
+  pngSize,
+  requireCommand,
+  showSheet,
+  tempFolder,
+  waitForFile,
+  writtenText,
+} from './projects';
 import { openPage, queueDialogAnswers, removeRecentFile, resetBridge } from './support';
 
 // The shell renews the handles and hosts the import dialog; both are needed
@@ -89,4 +98,67 @@ test('a saved figure is three times its size, on white', async ({ page, request 
   }, url);
   expect(pixels.corner).toEqual([255, 255, 255, 255]);
   expect(pixels.dot.slice(0, 3).every((v) => v < 80)).toBe(true);
+});
+
+// Darkness of one pixel of a PNG data URL, as the mean of its colour values.
+async function shade(page: Page, url: string, x: number, y: number): Promise<number> {
+  return page.evaluate(
+    async ([source, px, py]) => {
+      const image = new Image();
+      await new Promise((done) => {
+        image.onload = done;
+        image.src = source as string;
+      });
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d')!;
+      context.drawImage(image, 0, 0);
+      const [r, g, b] = context.getImageData(px as number, py as number, 1, 1).data;
+      return (r + g + b) / 3;
+    },
+    [url, x, y] as const,
+  );
+}
+
+test('years with a gap stand at their value, the gap at zero, on the sheet, in the PNG and in the pack', async ({
+  page,
+  request,
+}) => {
+  const folder = tempFolder('gap');
+  const counts: [number, number][] = [[2004, 1], [2006, 2], [2009, 3], [2016, 6], [2017, 8], [2018, 9]];
+  const rows = counts.flatMap(([year, n]) =>
+    Array.from({ length: n }, (_, i) => `"Doe J.",Paper ${year}-${i},${year},Journal of Finance,1,10.5/${year}.${i},,Article,English`),
+  );
+  const csv = ['Authors,Title,Year,Source title,Cited by,DOI,ISSN,Document Type,Language of Original Document', ...rows];
+  const projectPath = await makeProject(request, 'Gap years', csv.join('\n'), folder);
+  await requireCommand(request, 'project_summary', { projectPath });
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'Gap years');
+  await showSheet(page, 'Summary');
+
+  // One point a year from 2004 to 2018, 578 / 14 units apart; 2012 sits on the axis.
+  const figure = page.locator('.chart-card').first();
+  const dots = figure.locator('.chart-dot');
+  await expect(dots).toHaveCount(15);
+  const placed = await dots.evaluateAll((all) => all.map((d) => [Number(d.getAttribute('cx')), Number(d.getAttribute('cy'))]));
+  placed.forEach(([x], i) => expect(x).toBeCloseTo(46 + (i * 578) / 14, 6));
+  expect(placed[8][1]).toBe(226);
+  await expect(figure.locator('.chart-year')).toHaveText(['2004', '2006', '2008', '2010', '2012', '2014', '2016', '2018']);
+
+  // The line runs along the axis at 2012 in the saved image and in the pack.
+  const at2012 = [Math.round((46 + (8 * 578) / 14) * 3), 226 * 3] as const;
+  const png = join(folder, 'years.png');
+  await queueDialogAnswers(request, [png]);
+  await figure.getByRole('button', { name: 'Save PNG' }).click();
+  await waitForFile(png);
+  const saved = `data:image/png;base64,${readFileSync(png).toString('base64')}`;
+  expect(await shade(page, saved, ...at2012)).toBeLessThan(100);
+
+  const pack = join(folder, 'pack.doc');
+  await queueDialogAnswers(request, [pack]);
+  await page.getByRole('button', { name: 'Publication pack (Word)' }).click();
+  await expect(page.getByRole('button', { name: 'Saved' })).toBeVisible();
+  const first = writtenText(pack).match(/<img src="(data:image\/png;base64,[^"]+)"/)![1];
+  expect(await shade(page, first, ...at2012)).toBeLessThan(100);
 });

@@ -15,9 +15,10 @@ export interface AnnualProductionChartProps {
   chartRef?: Ref<SVGSVGElement>;
 }
 
-// Documents per year as a line over a light area, oldest year on the left.
+// Documents per year as a line over a light area, oldest year on the left,
+// each year at its place on the axis.
 export function AnnualProductionChart({ data, chartRef }: AnnualProductionChartProps) {
-  const { points, ticks, labelIndexes } = annualGeometry(data);
+  const { points, ticks, labels } = annualGeometry(data);
   const last = points[points.length - 1];
   return (
     <svg
@@ -58,17 +59,17 @@ export function AnnualProductionChart({ data, chartRef }: AnnualProductionChartP
           {points.map((p, i) => (
             <circle key={`dot-${i}`} className="chart-dot" cx={p.x} cy={p.y} r={2.5} fill={CHART_INK} />
           ))}
-          {labelIndexes.map((i) => (
+          {labels.map((label) => (
             <text
-              key={`year-${i}`}
+              key={`year-${label.year}`}
               className="chart-year"
-              x={points[i].x}
+              x={label.x}
               y={248}
               textAnchor="middle"
               fontSize={11}
               fill={CHART_MUTED}
             >
-              {points[i].year}
+              {label.year}
             </text>
           ))}
         </>
