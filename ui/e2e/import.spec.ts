@@ -302,3 +302,28 @@ test('a save that completes after the dialog was closed still opens the project'
   await expect(page.locator('.switcher-title')).toHaveText('late');
   await expect(page.locator('.overview-page h1')).toHaveText('late.csv');
 });
+
+test('a BibTeX export proposes its stem, and the save step names no file kind', async ({ page, request }) => {
+  const folder = tempFolder('bibtex');
+  const source = writeSource(
+    folder,
+    'scopus_m.bib',
+    '@article{a, title={Tagged paper}, author={Poe, Edgar and Doe, Jane}, journal={Journal of Finance}, year={2020}}\n',
+  );
+  await openPage(page);
+  await openStudio(page);
+  const dialog = studio(page);
+  await choose(page, request, source);
+  await expect(dialog.locator('.recognized strong')).toHaveText('BibTeX recognized');
+  await dialog.getByRole('button', { name: 'Continue' }).click();
+  await expect(dialog.locator('.save-step > p')).toHaveText(
+    'Corvane will create a private project containing your records, import history and preferences. Your original files remain unchanged.',
+  );
+  await dialog.getByRole('button', { name: 'Save .corvane project' }).click();
+  await expect
+    .poll(async () => (await dialogCalls(request)).at(-1))
+    .toEqual({
+      command: 'plugin:dialog|save',
+      options: { defaultPath: 'scopus_m.corvane', filters: [{ name: 'Corvane Project', extensions: ['corvane'] }] },
+    });
+});

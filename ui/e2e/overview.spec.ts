@@ -71,10 +71,14 @@ test('right after an import: the inspection with its issues; the details fold an
     'Scopus CSV recognized successfully. The summary below was calculated privately on this device.',
   );
   await expect(sheet.locator('.period-chip')).toHaveText('2019–2020');
+  // 203 records read; the papers saved leave out the duplicate and the untitled row.
+  await expect(metrics(page).locator('.metric-value')).toHaveText(['201', '2', '201', '2']);
+  await expect(page.locator('.switcher-sub')).toHaveText('201 imported records');
+  await expect(page.getByRole('tab', { name: /Papers/ }).locator('.tab-badge')).toHaveText('201');
   const grouped = await page.evaluate(() => new Intl.NumberFormat().format(203));
-  await expect(metrics(page).locator('.metric-value')).toHaveText([grouped, '2', '201', '2']);
+  await expect(page.locator('.banner-imported')).toContainText(`${grouped} records inspected on this device`);
   await expect(metrics(page).locator('.metric-caption')).toHaveText([
-    'Read from selected CSV',
+    'Read from selected files',
     'Unique source titles',
     'Title recognized',
     'Detected import issues',
@@ -109,6 +113,13 @@ test('right after an import: the inspection with its issues; the details fold an
   await page.getByRole('tab', { name: 'Overview' }).click();
   await expect(sheet.getByRole('button', { name: /Import details — publication years/ })).toBeVisible();
   await expect(sheet.locator('.real-trend')).toHaveCount(0);
+
+  // Reopened, the project shows the same papers figure everywhere.
+  await openInPage(page, request, `${folder}/Years.corvane`, 'Years');
+  await expect(sheet.locator('.subtitle')).toContainText('Saved Corvane project');
+  await expect(metrics(page).locator('.metric-value').first()).toHaveText('201');
+  await expect(page.locator('.switcher-sub')).toHaveText('201 imported records');
+  await expect(page.getByRole('tab', { name: /Papers/ }).locator('.tab-badge')).toHaveText('201');
 });
 
 test('a reopened project: saved format, all core fields and nothing to review', async ({ page, request }) => {

@@ -118,14 +118,14 @@ export function AppRoot() {
         {errorText !== '' && <ProjectErrorBanner text={errorText} onDismiss={() => setErrorText('')} />}
         {dataset ? <ImportedBanner dataset={dataset} project={project} /> : <NoDatasetBanner openImport={openImport} />}
         <main className="sheet-area" data-view={view} data-recent-count={recentProjects.length}>
-          {view === 'overview' && <OverviewSheet setView={setView} dataset={dataset} openImport={openImport} />}
+          {view === 'overview' && <OverviewSheet setView={setView} dataset={dataset} project={project} openImport={openImport} />}
           {view === 'dataset' && <PapersSheet dataset={dataset} project={project} />}
           {view === 'journals' && <JournalsSheet dataset={dataset} project={project} reload={reload} />}
           {view === 'prisma' && <PrismaSheet project={project} dataset={dataset} setView={setView} />}
           {view === 'summary' && <SummarySheet project={project} />}
           {view === 'export' && <ExportSheet project={project} />}
         </main>
-        <SheetTabs view={view} dataset={dataset} setView={setView} />
+        <SheetTabs view={view} dataset={dataset} project={project} setView={setView} />
       </div>
       {importOpen && <ImportStudio close={() => setImportOpen(false)} onImported={completeImport} />}
       {recentOpen && (

@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { formatCount, initials, rejectionText, switcherSubtitle, switcherTitle } from './format';
+import { formatCount, initials, papersCount, rejectionText, switcherSubtitle, switcherTitle } from './format';
 import type { DatasetSummary, ProjectInfo } from './types';
 
-const dataset = { fileName: 'scopus.csv', totalRecords: 12345, uniqueJournals: 0 } as DatasetSummary;
-const project = { projectName: 'Review', projectPath: '/r/Review.corvane' } as ProjectInfo;
+// An inspection that read 12,345 records, of which 12,000 are papers to keep.
+const dataset = { fileName: 'scopus.csv', totalRecords: 12345, readyRecords: 12000, uniqueJournals: 0 } as DatasetSummary;
+const project = { projectName: 'Review', projectPath: '/r/Review.corvane', recordCount: 11999 } as ProjectInfo;
 
 describe('formatCount', () => {
   it('groups digits by locale and shows a dash for a missing value', () => {
@@ -23,9 +24,11 @@ describe('project switcher', () => {
     expect(switcherTitle(null, null)).toBe('No project open');
   });
 
-  it('counts imported records only with a dataset', () => {
-    expect(switcherSubtitle(dataset, 'en-US')).toBe('12,345 imported records');
-    expect(switcherSubtitle(null)).toBe('Open or import to begin');
+  it('counts the papers saved, not the records read, and only with a dataset', () => {
+    expect(switcherSubtitle(dataset, project, 'en-US')).toBe('11,999 imported records');
+    expect(switcherSubtitle(dataset, null, 'en-US')).toBe('12,000 imported records');
+    expect(switcherSubtitle(null, null)).toBe('Open or import to begin');
+    expect(papersCount(dataset, project)).toBe(11999);
   });
 });
 

@@ -13,9 +13,16 @@ export function switcherTitle(project: ProjectInfo | null, dataset: DatasetSumma
   return 'No project open';
 }
 
-export function switcherSubtitle(dataset: DatasetSummary | null, locale?: string): string {
+// The papers the open project holds. An inspection's record total also
+// counts the duplicates and untitled rows it read, so it would shrink when the
+// project is reopened; the rows saved are one figure in both states.
+export function papersCount(dataset: DatasetSummary, project: ProjectInfo | null): number {
+  return project ? project.recordCount : dataset.readyRecords;
+}
+
+export function switcherSubtitle(dataset: DatasetSummary | null, project: ProjectInfo | null, locale?: string): string {
   if (!dataset) return 'Open or import to begin';
-  return `${formatCount(dataset.totalRecords, locale)} imported records`;
+  return `${formatCount(papersCount(dataset, project), locale)} imported records`;
 }
 
 // The first letter of each word, upper-cased: "Corvane Studio" gives "CS".

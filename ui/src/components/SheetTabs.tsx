@@ -1,17 +1,17 @@
 import type { ViewId } from '../constants';
-import { formatCount } from '../format';
-import type { DatasetSummary } from '../types';
+import { formatCount, papersCount } from '../format';
+import type { DatasetSummary, ProjectInfo } from '../types';
 
 interface Tab {
   view: ViewId;
   label: string;
-  count?: (dataset: DatasetSummary) => number;
+  count?: (dataset: DatasetSummary, project: ProjectInfo | null) => number;
 }
 
 // The Export view has no tab: it is reached from the sidebar.
 export const SHEET_TABS: Tab[] = [
   { view: 'overview', label: 'Overview' },
-  { view: 'dataset', label: 'Papers', count: (d) => d.totalRecords },
+  { view: 'dataset', label: 'Papers', count: papersCount },
   { view: 'journals', label: 'Journals', count: (d) => d.uniqueJournals },
   { view: 'prisma', label: 'PRISMA' },
   { view: 'summary', label: 'Summary' },
@@ -20,10 +20,12 @@ export const SHEET_TABS: Tab[] = [
 export function SheetTabs({
   view,
   dataset,
+  project,
   setView,
 }: {
   view: ViewId;
   dataset: DatasetSummary | null;
+  project: ProjectInfo | null;
   setView: (view: ViewId) => void;
 }) {
   return (
@@ -40,7 +42,7 @@ export function SheetTabs({
             onClick={() => setView(tab.view)}
           >
             {tab.label}
-            {dataset && tab.count && <span className="tab-badge">{formatCount(tab.count(dataset))}</span>}
+            {dataset && tab.count && <span className="tab-badge">{formatCount(tab.count(dataset, project))}</span>}
           </button>
         );
       })}

@@ -32,7 +32,7 @@ export function Sidebar({ view, dataset, project, setView, openImport, openRecen
         <span className="switcher-symbol">{dataset ? `${productInitial}D` : '—'}</span>
         <span className="switcher-text">
           <span className="switcher-title">{switcherTitle(project, dataset)}</span>
-          <span className="switcher-sub">{switcherSubtitle(dataset)}</span>
+          <span className="switcher-sub">{switcherSubtitle(dataset, project)}</span>
         </span>
         <span className="switcher-caret" aria-hidden="true">
           ⌄

@@ -254,7 +254,7 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
             <h3>Save as a .corvane project</h3>
             <p>
               Corvane will create a private project containing your records, import history and preferences. Your
-              original CSV remains unchanged.
+              original files remain unchanged.
             </p>
             <dl className="save-facts">
               <div>

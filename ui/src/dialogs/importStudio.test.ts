@@ -17,7 +17,11 @@ describe('proposedProjectName', () => {
   it.each([
     ['scopus.csv', 'scopus.corvane'],
     ['data.CSV', 'data.corvane'],
-    ['refs.xlsx', 'refs.xlsx.corvane'],
+    ['refs.xlsx', 'refs.corvane'],
+    ['scopus_m.bib', 'scopus_m.corvane'],
+    ['savedrecs.txt', 'savedrecs.corvane'],
+    ['Review v1.2 export', 'Review v1.2 export.corvane'],
+    ['.bib', 'Corvane Project.corvane'],
     ['twice.csv.csv', 'twice.csv.corvane'],
     ['3 source files', '3 source files.corvane'],
     ['.csv', 'Corvane Project.corvane'],

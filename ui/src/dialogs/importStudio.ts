@@ -69,8 +69,10 @@ export function headerOptionLabel(header: string, sample: string | undefined): s
   return `${header} · e.g. ${Array.from(sample).slice(0, 28).join('')}`;
 }
 
+// The file's stem, whatever its kind: "refs.bib" proposes "refs.corvane". An
+// ending with a blank in it is part of the name, not an extension.
 export function proposedProjectName(fileName: string): string {
-  const stem = fileName.replace(/\.csv$/i, '').replace(/[/:]/g, '-');
+  const stem = fileName.replace(/\.[^.\s]+$/, '').replace(/[/:]/g, '-');
   return `${stem === '' ? 'Corvane Project' : stem}.corvane`;
 }
 

@@ -1,13 +1,14 @@
 import { useState, type ReactNode } from 'react';
 import { CORE_FIELD_COUNT, type ViewId } from '../constants';
 import { Icon } from '../components/Icon';
-import { formatCount } from '../format';
-import type { DatasetSummary } from '../types';
+import { formatCount, papersCount } from '../format';
+import type { DatasetSummary, ProjectInfo } from '../types';
 import { issueSum, periodChip, yearRows } from './overview';
 
 export interface OverviewSheetProps {
   setView: (view: ViewId) => void;
   dataset: DatasetSummary | null;
+  project: ProjectInfo | null;
   openImport: () => void;
 }
 
@@ -40,7 +41,7 @@ function Metric({
   );
 }
 
-export function OverviewSheet({ setView, dataset, openImport }: OverviewSheetProps) {
+export function OverviewSheet({ setView, dataset, project, openImport }: OverviewSheetProps) {
   const chip = periodChip(dataset);
   const needsReview = dataset ? issueSum(dataset.issues) : null;
   return (
@@ -61,8 +62,8 @@ export function OverviewSheet({ setView, dataset, openImport }: OverviewSheetPro
       <div className="metrics">
         <Metric
           label="PAPERS"
-          value={formatCount(dataset?.totalRecords)}
-          caption={dataset ? 'Read from selected CSV' : NO_DATASET}
+          value={formatCount(dataset ? papersCount(dataset, project) : null)}
+          caption={dataset ? 'Read from selected files' : NO_DATASET}
           onClick={() => setView('dataset')}
         />
         <Metric
@@ -140,7 +141,7 @@ export function ImportDetails({ dataset, setView }: { dataset: DatasetSummary; s
             <div className="card-head">
               <div>
                 <h2>Publication years</h2>
-                <p className="card-sub">Calculated directly from the selected CSV</p>
+                <p className="card-sub">Calculated directly from the selected files</p>
               </div>
               <button type="button" className="btn ghost" onClick={() => setView('dataset')}>
                 View records
