@@ -4,7 +4,7 @@ import { useNewestAnswer } from '../api/useNewestAnswer';
 import { Icon } from '../components/Icon';
 import { OptionSelect } from '../components/OptionSelect';
 import { GapRow, usePageRows } from '../components/WindowedRows';
-import { formatCount } from '../format';
+import { formatCount, papersCount } from '../format';
 import { QualityFilterPanel } from '../panels/QualityFilterPanel';
 import type { DatasetSummary, JournalMatch, ProjectInfo } from '../types';
 import {
@@ -89,7 +89,7 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
           <div className="eyebrow">STEP 2 · JOURNAL QUALITY</div>
           <h1>Where were these papers published?</h1>
           <p className="subtitle">
-            {`Your ${formatCount(dataset.totalRecords)} papers appeared in ${formatCount(dataset.uniqueJournals)} journals. ` +
+            {`Your ${formatCount(papersCount(dataset, project))} papers appeared in ${formatCount(dataset.uniqueJournals)} journals. ` +
               'Corvane looked each one up in four standard quality lists so you can keep only the papers that meet your criteria.'}
           </p>
         </div>
