@@ -78,10 +78,11 @@ test('the journal table: ratings, ranking checks, details, search, filters and s
   const table = sheet(page).locator('.journals-table');
   await expect(table.locator('thead th')).toHaveText(['Journal', 'Papers', 'ABDC 2025', 'ABS', 'Quartile', 'Ranking check']);
   await expect(table.locator('thead th .col-resizer')).toHaveCount(6);
-  // Stored ISSNs are letters and digits: 4OR comes twice, with and without one.
-  // Most papers first; ties keep the dataset's order (title, then ISSN).
-  await expect(names(page)).toHaveText(['Accounting Review', 'Nature', '4OR', '4OR', 'Academy of Management Annals']);
-  await expect(table.locator('tbody tr').first().locator('td')).toHaveText([
+  // 4OR with and without its ISSN is one journal. Most papers first; ties
+  // keep the dataset's order (title, then ISSN).
+  await expect(names(page)).toHaveText(['4OR', 'Accounting Review', 'Nature', 'Academy of Management Annals']);
+  const accounting = table.locator('tr.expandable-row', { hasText: 'Accounting Review' });
+  await expect(accounting.locator('td')).toHaveText([
     'Accounting ReviewClick for CiteScore, SNIP, SJR, ISSN…',
     '2',
     '—',
@@ -89,7 +90,7 @@ test('the journal table: ratings, ranking checks, details, search, filters and s
     '—',
     'Verified',
   ]);
-  const verified = table.locator('tbody tr').first().locator('.status');
+  const verified = accounting.locator('.status');
   await expect(verified).toHaveClass('status verified-state');
   await expect(verified).toHaveAttribute('title', "Identified by the journal's ISSN — safe to cite.");
   await expect(verified.locator('svg')).toHaveCount(1);
@@ -104,11 +105,11 @@ test('the journal table: ratings, ranking checks, details, search, filters and s
   await expect(annals.locator('.rank-badge')).toHaveText('A*');
 
   // One row open at a time; an unmatched row opens too but keeps its line.
-  await table.locator('tbody tr').first().click();
+  await accounting.click();
   await expect(table.locator('.expanded-detail td')).toHaveText(
     'ISSN 00014826 · FT50 Yes · CiteScore — · SNIP — · SJR — · Publisher unknown',
   );
-  await expect(table.locator('tbody tr').first().locator('.journal-line')).toHaveText('Click to collapse');
+  await expect(accounting.locator('.journal-line')).toHaveText('Click to collapse');
   await nature.click();
   await expect(table.locator('.expanded-detail')).toHaveCount(1);
   await expect(table.locator('.expanded-detail td')).toHaveText(
@@ -134,10 +135,10 @@ test('the journal table: ratings, ranking checks, details, search, filters and s
   await expect(filter.locator('option')).toHaveText(['All journals', 'Verified only', 'Not listed only', 'In ABDC', 'In ABS/AJG', 'In FT50']);
   await expect(sort.locator('option')).toHaveText(['Most papers', 'Journal A–Z', 'Best ABDC grade', 'Highest CiteScore']);
   await filter.selectOption({ label: 'Verified only' });
-  await expect(names(page)).toHaveText(['Accounting Review', '4OR']);
+  await expect(names(page)).toHaveText(['4OR', 'Accounting Review']);
   await filter.selectOption({ label: 'In ABDC' });
   await sort.selectOption({ label: 'Best ABDC grade' });
-  await expect(names(page)).toHaveText(['Academy of Management Annals', '4OR', '4OR']);
+  await expect(names(page)).toHaveText(['Academy of Management Annals', '4OR']);
   await filter.selectOption({ label: 'In FT50' });
   await sort.selectOption({ label: 'Journal A–Z' });
   await expect(names(page)).toHaveText(['Academy of Management Annals', 'Accounting Review']);
@@ -149,7 +150,7 @@ test('the journal table: ratings, ranking checks, details, search, filters and s
   await search(page).fill('nature');
   await expect(table.locator('tbody tr')).toHaveText(['No journals match “nature”.']);
 
-  await expect(sheet(page).locator('.table-footer')).toHaveText('4 of 4 matched · No fuzzy matches applied');
+  await expect(sheet(page).locator('.table-footer')).toHaveText('3 of 4 matched · No fuzzy matches applied');
 
   // Leaving the sheet forgets search, filter, sort and the open row.
   await page.getByRole('tab', { name: 'Overview' }).click();
@@ -157,7 +158,7 @@ test('the journal table: ratings, ranking checks, details, search, filters and s
   await expect(search(page)).toHaveValue('');
   await expect(filter).toHaveValue('all');
   await expect(sort).toHaveValue('papers');
-  await expect(names(page)).toHaveCount(5);
+  await expect(names(page)).toHaveCount(4);
 });
 
 // 1,500 journals of one paper each, "Journal 0001" to "Journal 1500"; every

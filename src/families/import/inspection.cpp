@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
-#include <unordered_set>
 
+#include "base/text.h"
 #include "families/import/duplicate_rule.h"
 #include "import/reader_dispatch.h"
+#include "journals/journal_groups.h"
 
 namespace corvane {
 
@@ -46,37 +46,6 @@ constexpr std::array<IssueText, kIssueKinds> kIssueTexts = {{
     {"Missing source title", "The paper can be imported, but journal matching will wait."},
 }};
 
-// Journal groups: one per distinct (source title, ISSN) pair of the ready records.
-class JournalGroups {
- public:
-  void add(const std::string& title, const std::string& issn) {
-    scratch_.clear();
-    scratch_.append(std::to_string(title.size())).push_back(':');
-    scratch_.append(title).append(issn);
-    auto [it, inserted] = index_.try_emplace(scratch_, groups_.size());
-    if (inserted) groups_.push_back(Group{title, issn, 0});
-    ++groups_[it->second].count;
-  }
-
-  // In (title, ISSN) byte order.
-  template <class Fn>
-  void for_each_sorted(Fn&& fn) {
-    std::sort(groups_.begin(), groups_.end(), [](const Group& a, const Group& b) {
-      return a.title != b.title ? a.title < b.title : a.issn < b.issn;
-    });
-    for (const Group& g : groups_) fn(g.title, g.issn, g.count);
-  }
-
- private:
-  struct Group {
-    std::string title, issn;
-    std::uint64_t count;
-  };
-  std::unordered_map<std::string, std::size_t> index_;
-  std::vector<Group> groups_;
-  std::string scratch_;
-};
-
 // The rows the user should look at, named in the guidance of their issue.
 class RowList {
  public:
@@ -111,8 +80,10 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
   ImportInspection result;
   DatasetSummary& summary = result.combined;
   DuplicateKeySet keys;
-  JournalGroups groups;
-  std::unordered_set<std::string> distinct_titles;
+  // One index for the whole call: the journals are grouped and matched at
+  // the same level.
+  const auto index = get_journal_index();
+  JournalGrouper journals(index->level);
   std::array<std::uint64_t, kIssueKinds> issue_counts{};
   RowList quoted_span_rows;
   unsigned largest_mapped = 0;
@@ -147,9 +118,8 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
         }
         continue;
       }
-      if (!record.source_title.empty()) {
-        if (!distinct_titles.contains(record.source_title)) distinct_titles.insert(record.source_title);
-        groups.add(record.source_title, record.issn);
+      if (!text::is_blank(record.source_title)) {
+        journals.add(record.source_title, record.issn, 1);
       } else {
         ++issue_counts[kMissingSource];
       }
@@ -177,9 +147,7 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
     }
   }
 
-  groups.for_each_sorted([&](const std::string& title, const std::string& issn, std::uint64_t count) {
-    summary.journals.push_back(match_journal(title, issn, count));
-  });
+  summary.journals = match_journal_groups(*index, journals);
   summary.matched_journals = count_matched_journals(summary.journals);
 
   summary.source_path = paths.front();
@@ -192,7 +160,7 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
   }
   summary.mapped_fields = largest_mapped;
   summary.confidence = largest_mapped >= 5 ? "High" : "Medium";
-  summary.unique_journals = distinct_titles.size();
+  summary.unique_journals = journals.size();
   return result;
 }
 

@@ -7,7 +7,7 @@
 #include "base/paths.h"
 #include "base/sqlite.h"
 #include "base/text.h"
-#include "journals/match.h"
+#include "journals/journal_groups.h"
 #include "store/dataset_summary.h"
 #include "store/project_database.h"
 #include "store/project_folder.h"
@@ -27,12 +27,12 @@ constexpr const char* kYearHistogram =
 constexpr const char* kPaperSamples =
     "SELECT title, COALESCE(authors_raw, ''), publication_year, COALESCE(source_title, ''), citation_count, "
     "COALESCE(doi, ''), COALESCE(issn, '') FROM papers ORDER BY rowid LIMIT 100";
-constexpr const char* kJournalGroups =
-    "SELECT source_title, COALESCE(issn, ''), COUNT(*) FROM papers WHERE source_title IS NOT NULL AND "
-    "TRIM(source_title) != '' GROUP BY source_title, issn ORDER BY source_title";
+// Each stored (title, ISSN) pair once, in the order first saved; the
+// journal groups are made from them.
+constexpr const char* kJournalPairs =
+    "SELECT source_title, COALESCE(issn, ''), COUNT(*) FROM papers WHERE source_title IS NOT NULL "
+    "GROUP BY source_title, issn ORDER BY MIN(rowid)";
 constexpr const char* kRecordCount = "SELECT COUNT(*) FROM papers";
-constexpr const char* kJournalCount =
-    "SELECT COUNT(DISTINCT source_title) FROM papers WHERE source_title IS NOT NULL AND TRIM(source_title) != ''";
 
 using Step = sql::Statement::Step;
 
@@ -125,27 +125,30 @@ Result<JsonText> open_project(const std::string& project_path) {
     }
   }
   {
-    auto groups = db.prepare(kJournalGroups);
-    if (!groups) return fail("Journal data could not be prepared.");
+    auto pairs = db.prepare(kJournalPairs);
+    if (!pairs) return fail("Journal data could not be prepared.");
+    // One index for the whole call: the journals are grouped and matched at
+    // the same level.
+    const auto index = get_journal_index();
+    JournalGrouper journals(index->level);
+    std::string title, issn;
     while (true) {
-      const Step step = groups->step();
+      const Step step = pairs->step();
       if (step == Step::Done) break;
-      std::string title, issn;
       std::uint64_t count = 0;
-      if (step == Step::Error || !groups->read_text(0, title) || !groups->read_text(1, issn) ||
-          !groups->read_u64(2, count)) {
+      if (step == Step::Error || !pairs->read_text(0, title) || !pairs->read_text(1, issn) ||
+          !pairs->read_u64(2, count)) {
         return fail("A journal record is damaged.");
       }
-      summary.journals.push_back(match_journal(title, issn, count));
+      journals.add(title, issn, count);
     }
+    summary.journals = match_journal_groups(*index, journals);
+    summary.unique_journals = journals.size();
   }
   if (!read_count(db, kRecordCount, summary.total_records)) {
     return fail("The project record count could not be read.");
   }
   summary.ready_records = summary.total_records;
-  if (!read_count(db, kJournalCount, summary.unique_journals)) {
-    return fail("The project journal count could not be read.");
-  }
   summary.matched_journals = count_matched_journals(summary.journals);
 
   std::string out;

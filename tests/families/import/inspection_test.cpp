@@ -165,17 +165,21 @@ TEST(Inspection, SamplesAreCappedButCountsAreNot) {
 TEST(Inspection, JournalGroupsYearsAndConfidence) {
   TempDir dir;
   write_file(dir / "j.csv", "Title,Authors,Year,Source title,ISSN\n"
-                            "P1,A,2021,Zeta,\nP2,A,-5,Zeta,1234-5678\nP3,A,10,Alpha,\nP4,A,9,Zeta,\n"
+                            "P1,A,2021,Zeta,\nP2,A,-5,Zeta,1234-5678\nP3,A,10,Alpha,\nP4,A,9,ZETA,\n"
                             "P5,A,2021-05,,\nP6,A,2021.0,Alpha,\n");
   write_file(dir / "few.csv", "Title,Source title,Year,Authors\nQ,Beta,2000,A\n");
   auto a = inspect({dir / "j.csv"});
   const Json s = a.value()["combined"];
+  // One group per title key, under its most frequent spelling, with the
+  // ISSN one of its records gives.
   EXPECT_EQ(s["uniqueJournals"], 2);
-  ASSERT_EQ(s["journals"].size(), 3u);  // (Alpha,""), (Zeta,""), (Zeta,"1234-5678")
+  ASSERT_EQ(s["journals"].size(), 2u);
   EXPECT_EQ(s["journals"][0]["journal"], "Alpha");
   EXPECT_EQ(s["journals"][0]["papers"], 2);
-  EXPECT_EQ(s["journals"][1]["issn"], "");
-  EXPECT_EQ(s["journals"][2]["issn"], "1234-5678");
+  EXPECT_EQ(s["journals"][0]["issn"], "");
+  EXPECT_EQ(s["journals"][1]["journal"], "Zeta");
+  EXPECT_EQ(s["journals"][1]["papers"], 3);
+  EXPECT_EQ(s["journals"][1]["issn"], "1234-5678");
   // Numeric order of the year keys, as written (a parsed object would sort them as text).
   EXPECT_NE(a.json.find(R"("years":{"-5":1,"9":1,"10":1,"2021":1})"), std::string::npos);
   EXPECT_EQ(s["yearMin"], -5);

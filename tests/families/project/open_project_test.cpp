@@ -46,9 +46,12 @@ TEST(OpenProject, SummarisesTheSavedRecords) {
   EXPECT_EQ(d["totalRecords"], 251);
   EXPECT_EQ(d["readyRecords"], 251);
   EXPECT_EQ(d["mappedFields"], 7);
+  // Journal 0 with and without its ISSN is one journal, matched through it.
   EXPECT_EQ(d["uniqueJournals"], 2);
-  EXPECT_EQ(d["journals"].size(), 3u);  // Journal 0 with and without the ISSN, Journal 1
-  EXPECT_EQ(d["journals"][0]["papers"], 125);
+  ASSERT_EQ(d["journals"].size(), 2u);
+  EXPECT_EQ(d["journals"][0]["papers"], 126);
+  EXPECT_EQ(d["journals"][0]["issn"], "12345678");
+  EXPECT_EQ(d["journals"][1]["papers"], 125);
   EXPECT_EQ(d["papers"].size(), 100u);
   EXPECT_EQ(d["papers"][0]["title"], "Paper 0");
   EXPECT_EQ(d["papers"][99]["title"], "Paper 99");
@@ -76,12 +79,13 @@ TEST(OpenProject, StoredValuesAsTheyAre) {
             "SELECT 'tab', import_id, 9, 'D', '{}', char(9) FROM papers LIMIT 1");
   }
   const Json d = open_project(project).value()["dataset"];
-  // NULL and empty ISSN of one title are two groups; a title of spaces is left out, one of tabs is not.
-  ASSERT_EQ(d["journals"].size(), 3u);
-  EXPECT_EQ(d["journals"][0]["journal"], "\t");
-  EXPECT_EQ(d["journals"][1]["issn"], "");
-  EXPECT_EQ(d["journals"][2]["issn"], "");
-  EXPECT_EQ(d["uniqueJournals"], 2);
+  // NULL and empty ISSN of one title are one journal without an ISSN; a
+  // title of white space (spaces or a tab) names none.
+  ASSERT_EQ(d["journals"].size(), 1u);
+  EXPECT_EQ(d["journals"][0]["journal"], "Same");
+  EXPECT_EQ(d["journals"][0]["issn"], "");
+  EXPECT_EQ(d["journals"][0]["papers"], 2);
+  EXPECT_EQ(d["uniqueJournals"], 1);
   EXPECT_EQ(d["totalRecords"], 4);
 }
 

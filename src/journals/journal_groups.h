@@ -1,0 +1,77 @@
+// The journals of a set of papers. Records name a journal by a title and an
+// ISSN as their database wrote them, so one journal comes in several
+// spellings ("Annals of Operations Research", "ANNALS OF OPERATIONS
+// RESEARCH") and with or without its ISSN. A group gathers every title whose
+// key at a title-matching level is the same (the key journal matching
+// reads), so that a journal is one row and one count wherever journals are
+// listed or counted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/text_table.h"
+#include "journals/journal_index.h"
+#include "journals/match.h"
+
+namespace corvane {
+
+struct JournalGroup {
+  std::string title;               // the spelling with the most papers; of equals, the first seen
+  std::vector<std::string> issns;  // the ISSN texts given, most papers first; of equals, the first seen
+  std::uint64_t papers = 0;
+  std::uint64_t citations = 0;
+};
+
+class JournalGrouper {
+ public:
+  explicit JournalGrouper(std::uint8_t level) : level_(level) {}
+
+  // Papers (and their citations) under one title and ISSN as records give
+  // them. A blank title names no journal; an empty ISSN is no ISSN.
+  void add(std::string_view title, std::string_view issn, std::uint64_t papers, std::uint64_t citations = 0);
+
+  std::size_t size() const { return groups_.size(); }
+  // In the order each group was first added to.
+  std::vector<JournalGroup> groups() const;
+
+ private:
+  struct Count {
+    std::string text;
+    std::uint64_t papers = 0;
+  };
+  struct Building {
+    std::vector<Count> spellings;
+    std::vector<Count> issns;
+    std::uint64_t papers = 0;
+    std::uint64_t citations = 0;
+  };
+  static constexpr std::uint32_t kNoIssn = UINT32_MAX;
+  // Where the counts of one (title, ISSN) pair go, so that a pair seen again
+  // is not keyed again.
+  struct PairPlace {
+    std::uint32_t group = 0;
+    std::uint32_t spelling = 0;
+    std::uint32_t issn = kNoIssn;
+  };
+
+  PairPlace place_pair(std::string_view title, std::string_view issn);
+
+  std::uint8_t level_;
+  TextTable<PairPlace> pairs_;       // by make_pair_key of title and ISSN
+  TextTable<std::uint32_t> by_key_;  // title key to group
+  std::vector<Building> groups_;
+  std::string pair_key_, title_key_;
+};
+
+// A group's ratings: through the first of its ISSNs that a list knows, else
+// by its title (showing its most common ISSN).
+JournalMatch match_journal_group(const JournalIndex& index, const JournalGroup& group);
+
+// Every group matched, as the journal list of a dataset: in byte order of
+// the title shown, then of the ISSN shown.
+std::vector<JournalMatch> match_journal_groups(const JournalIndex& index, const JournalGrouper& grouper);
+
+}  // namespace corvane
