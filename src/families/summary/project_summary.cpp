@@ -10,6 +10,8 @@
 #include "base/sqlite.h"
 #include "base/text.h"
 #include "base/text_table.h"
+#include "import/author_names.h"
+#include "journals/journal_groups.h"
 #include "journals/journal_index.h"
 #include "journals/match.h"
 #include "store/project_database.h"
@@ -22,9 +24,10 @@ using Step = sql::Statement::Step;
 
 constexpr const char* kReadPapers =
     "SELECT title, COALESCE(authors_raw, ''), publication_year, COALESCE(source_title, ''), "
-    "COALESCE(issn, ''), citation_count FROM papers";
+    "COALESCE(issn, ''), citation_count, COALESCE(import_id, '') FROM papers";
+// Each import's source format: how its records list their authors.
+constexpr const char* kReadImports = "SELECT id, source_format FROM imports";
 
-constexpr std::string_view kNoAuthorName = "[No author name available]";
 constexpr std::string_view kNotListed = "Not listed";
 constexpr std::size_t kTopCount = 10;
 
@@ -36,8 +39,7 @@ struct SummaryRow {
   std::uint32_t citations = 0;
 };
 
-// Papers and citations under a key (an author's name; a journal's title and
-// ISSN as one pair key), compared byte for byte.
+// Papers and citations under an author's name, compared byte for byte.
 struct Counts {
   std::uint64_t papers = 0;
   std::uint64_t citations = 0;
@@ -64,15 +66,12 @@ std::vector<const Tally::Entry*> ranked(const Tally& tally) {
   return list;
 }
 
-// Every piece between ";" that is a name once trimmed, in order.
-void tally_authors(std::string_view authors, std::uint32_t citations, Tally& tally) {
-  while (true) {
-    const std::size_t end = authors.find(';');
-    const std::string_view name = text::trim(authors.substr(0, end));
-    if (!name.empty() && name != kNoAuthorName) add_to(tally, name, citations);
-    if (end == std::string_view::npos) break;
-    authors.remove_prefix(end + 1);
-  }
+// The names of one record's author list, as its source separates them; a
+// name listed twice counts twice.
+void tally_authors(std::string_view authors, AuthorListStyle style, std::uint32_t citations, Tally& tally,
+                   std::vector<std::string_view>& names) {
+  split_author_names(authors, style, names);
+  for (std::string_view name : names) add_to(tally, name, citations);
 }
 
 }  // namespace
@@ -96,16 +95,39 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
   }
   sql::Database& db = opened->connection;
 
+  TextTable<AuthorListStyle> styles;
+  {
+    auto imports = db.prepare(kReadImports);
+    if (!imports) return fail("The project records could not be prepared.");
+    std::string id, format;
+    while (true) {
+      const Step step = imports->step();
+      if (step == Step::Done) break;
+      if (step == Step::Error || !imports->read_text(0, id) || !imports->read_text(1, format)) {
+        return fail("The project records could not be read.");
+      }
+      styles.insert_or_assign(id, author_list_style(format));
+    }
+  }
+  const auto style_of = [&](std::string_view import_id) {
+    const AuthorListStyle* style = styles.find(import_id);
+    return style ? *style : AuthorListStyle::semicolons;
+  };
+
   auto query = db.prepare(kReadPapers);
   if (!query) return fail("The project records could not be prepared.");
 
+  // One index for the whole call, so that every journal is grouped and
+  // matched at the same level.
+  const auto index = get_journal_index();
   ProjectSummary summary;
   std::uint64_t cited = 0;
   std::vector<SummaryRow> rows;
   TextArena row_texts;
   Tally authors;
-  Tally journals;
-  std::string title, author_text, journal, issn, journal_key;
+  JournalGrouper journals(index->level);
+  std::string title, author_text, journal, issn, import_id;
+  std::vector<std::string_view> names;
   bool started = false;
   while (true) {
     const Step step = query->step();
@@ -119,7 +141,8 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
     std::optional<std::int32_t> year;
     std::optional<std::uint32_t> count;
     if (!query->read_text(0, title) || !query->read_text(1, author_text) || !query->read_optional_i32(2, year) ||
-        !query->read_text(3, journal) || !query->read_text(4, issn) || !query->read_optional_u32(5, count)) {
+        !query->read_text(3, journal) || !query->read_text(4, issn) || !query->read_optional_u32(5, count) ||
+        !query->read_text(6, import_id)) {
       return fail("A project record is damaged.");
     }
     const std::uint32_t citations = count.value_or(0);
@@ -128,11 +151,8 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
     summary.total_citations += citations;
     if (citations >= 1) cited += 1;
     if (year) summary.documents_per_year[*year] += 1;
-    tally_authors(author_text, citations, authors);
-    if (!text::is_blank(journal)) {
-      make_pair_key(journal_key, journal, issn);
-      add_to(journals, journal_key, citations);
-    }
+    tally_authors(author_text, style_of(import_id), citations, authors, names);
+    journals.add(journal, issn, 1, citations);
     rows.push_back(SummaryRow{row_texts.add(title), row_texts.add(author_text), row_texts.add(journal), year,
                               citations});
   }
@@ -154,18 +174,20 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
     summary.top_authors.push_back(TopAuthor{std::string(entry->key), entry->value.papers, entry->value.citations});
   }
 
-  // One index for the whole call, so that every journal is matched at the
-  // same level.
-  const auto index = get_journal_index();
+  // Papers descending, then citations descending; ties keep the order in
+  // which their journals were first seen.
+  std::vector<JournalGroup> groups = journals.groups();
+  std::stable_sort(groups.begin(), groups.end(), [](const JournalGroup& a, const JournalGroup& b) {
+    if (a.papers != b.papers) return a.papers > b.papers;
+    return a.citations > b.citations;
+  });
   std::map<std::string, std::uint64_t> grades;
-  summary.sources = journals.size();
-  for (const Tally::Entry* entry : ranked(journals)) {
-    const auto [title, issn_text] = split_pair_key(entry->key);
-    const Counts& counts = entry->value;
-    const JournalMatch match = match_journal_in(*index, title, issn_text, counts.papers);
-    grades[match.abdc2025 ? *match.abdc2025 : std::string(kNotListed)] += counts.papers;
+  summary.sources = groups.size();
+  for (const JournalGroup& group : groups) {
+    const JournalMatch match = match_journal_group(*index, group);
+    grades[match.abdc2025 ? *match.abdc2025 : std::string(kNotListed)] += group.papers;
     if (summary.top_journals.size() < kTopCount) {
-      summary.top_journals.push_back(TopJournal{std::string(title), counts.papers, counts.citations, match.abdc2025,
+      summary.top_journals.push_back(TopJournal{group.title, group.papers, group.citations, match.abdc2025,
                                                 match.abs, match.cite_score_quartile,
                                                 match.matched_by == MatchedBy::issn});
     }

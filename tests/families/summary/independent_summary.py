@@ -4,12 +4,14 @@ summary tests on real exports.
 
     independent_summary.py DATASET_DB
 
-Counts, sums, the year histogram, the journal groups and the most cited
-papers come from SQL aggregates and orderings; the author names from
-splitting in Python. Prints one JSON object; the ranked journals are all of
-them, as [title, issn, papers, citations].
+Counts, sums, the year histogram and the most cited papers come from SQL
+aggregates and orderings; the author names and the journal groups from
+Python's own splitting and keying. Prints one JSON object; the ranked
+journals are all of them, as [title, ISSNs most papers first, papers,
+citations].
 """
 import json
+import re
 import sqlite3
 import sys
 
@@ -25,6 +27,79 @@ def trim(text):
     while end > start and text[end - 1] in WHITE_SPACE:
         end -= 1
     return text[start:end]
+
+
+WHITE = "[" + re.escape("".join(sorted(WHITE_SPACE))) + "]+"
+BIBTEX_AND = re.compile(WHITE + "and" + WHITE, re.IGNORECASE)
+
+
+def bibtex_pieces(text):
+    # " and " splits only where no brace is open.
+    pieces, start, depth, i = [], 0, 0, 0
+    while i < len(text):
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth = max(0, depth - 1)
+        elif depth == 0:
+            found = BIBTEX_AND.match(text, i)
+            if found:
+                pieces.append(text[start:i])
+                start = i = found.end()
+                continue
+        i += 1
+    return pieces + [text[start:]]
+
+
+def surname_initials(piece):
+    # "Datta S.K.", "Villard M.-A.": initials are parts between full stops,
+    # each an upper-case letter and lower-case ones, hyphens between groups.
+    parts = trim(piece).rsplit(" ", 1)
+    if len(parts) != 2 or trim(parts[0]) == "":
+        return False
+    for group in parts[1].split("-"):
+        letters = group.split(".")
+        if len(letters) < 2 or letters[-1] != "":
+            return False
+        for part in letters[:-1]:
+            if part == "" or not part[0].isupper() or not all(c.islower() for c in part[1:]):
+                return False
+    return True
+
+
+def author_names(text, source_format):
+    if ";" in text:
+        pieces = text.split(";")
+    elif source_format == "BibTeX":
+        pieces = bibtex_pieces(text)
+    elif source_format == "Scopus CSV" and all(surname_initials(p) for p in text.split(", ")):
+        pieces = text.split(", ")
+    else:
+        pieces = [text]
+    names = []
+    for piece in pieces:
+        name = trim(piece)
+        if name == "" or (name.startswith("[") and name.endswith("]")):
+            continue
+        if source_format == "BibTeX" and name.lower() == "others":
+            continue
+        names.append(name)
+    return names
+
+
+def title_key(title):
+    # The standard level: "&" and "+" read as "and", case and punctuation
+    # ignored, a leading "the" dropped.
+    words = "".join(c if c.isalnum() else " " for c in title.replace("&", " and ").replace("+", " and ").lower())
+    words = words.split()
+    if words[:1] == ["the"]:
+        words = words[1:]
+    return " ".join(words) or "\x01" + title
+
+
+def most_papers(counts):
+    # Dictionaries keep the order keys were first seen, and the sort is stable.
+    return sorted(counts, key=lambda k: -counts[k])
 
 
 def ranked(entries):
@@ -45,21 +120,27 @@ def main():
         (first, a), (last, b) = years[0], years[-1]
         growth = ((float(b) / float(a)) ** (1.0 / float(last - first)) - 1.0) * 100.0
 
-    journals = [
-        [title, issn, papers, citations]
-        for title, issn, papers, citations in db.execute(
-            "SELECT source_title, COALESCE(issn, ''), COUNT(*), COALESCE(SUM(citation_count), 0) FROM papers "
-            "WHERE source_title IS NOT NULL GROUP BY source_title, COALESCE(issn, '') ORDER BY MIN(rowid)")
-        if trim(title) != ""
-    ]
+    groups = {}
+    for title, issn, citations in db.execute(
+            "SELECT source_title, COALESCE(issn, ''), COALESCE(citation_count, 0) FROM papers "
+            "WHERE source_title IS NOT NULL ORDER BY rowid"):
+        if trim(title) == "":
+            continue
+        group = groups.setdefault(title_key(title), {"spellings": {}, "issns": {}, "papers": 0, "citations": 0})
+        group["spellings"][title] = group["spellings"].get(title, 0) + 1
+        if issn != "":
+            group["issns"][issn] = group["issns"].get(issn, 0) + 1
+        group["papers"] += 1
+        group["citations"] += citations
+    journals = [[most_papers(g["spellings"])[0], most_papers(g["issns"]), g["papers"], g["citations"]]
+                for g in groups.values()]
 
+    formats = dict(db.execute("SELECT id, source_format FROM imports"))
     authors = {}
-    for text, citations in db.execute("SELECT authors_raw, COALESCE(citation_count, 0) FROM papers "
-                                      "WHERE authors_raw IS NOT NULL ORDER BY rowid"):
-        for piece in text.split(";"):
-            name = trim(piece)
-            if name == "" or name == "[No author name available]":
-                continue
+    for text, import_id, citations in db.execute(
+            "SELECT authors_raw, import_id, COALESCE(citation_count, 0) FROM papers "
+            "WHERE authors_raw IS NOT NULL ORDER BY rowid"):
+        for name in author_names(text, formats.get(import_id, "")):
             entry = authors.setdefault(name, [name, 0, 0])
             entry[1] += 1
             entry[2] += citations

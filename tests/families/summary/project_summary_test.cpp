@@ -153,12 +153,13 @@ TEST(ProjectSummary, YearKeysFollowNumericOrder) {
   EXPECT_EQ(answer.value()["annualGrowth"].get<double>(), (std::pow(2.0, 1.0 / 15.0) - 1.0) * 100.0);
 }
 
-TEST(ProjectSummary, AuthorNamesAreSplitOnlyAtSemicolonsAndTrimmed) {
+TEST(ProjectSummary, AuthorNamesAreTrimmedAndPlaceholdersAreNobody) {
   TempDir dir;
   const std::string project = commit_csv(dir, rows_for_years({{"2020", 4}}));
   ASSERT_FALSE(project.empty());
   // U+00A0 and U+3000 around names are white space; commas, "and" and "&"
-  // stay inside a name; case is kept.
+  // stay inside a name of a list split at ";"; case is kept; a bracketed
+  // placeholder is no author in any case.
   run_sql(project,
           "UPDATE papers SET citation_count = 2, authors_raw = 'Smith, J.; Smith, J.' WHERE title = 'Title 0';"
           "UPDATE papers SET citation_count = 3, authors_raw = '" "\xC2\xA0" "Smith, J." "\xE3\x80\x80"
@@ -169,11 +170,10 @@ TEST(ProjectSummary, AuthorNamesAreSplitOnlyAtSemicolonsAndTrimmed) {
   const Answer answer = summarize(project);
   ASSERT_TRUE(answer.resolved) << answer.json;
   const Json v = answer.value();
-  EXPECT_EQ(v["authors"], 4);
+  EXPECT_EQ(v["authors"], 3);
   const Json want = Json::parse(R"([
     {"author":"Smith, J.","papers":3,"citations":7},
     {"author":"smith, j.","papers":1,"citations":7},
-    {"author":"[no author name available]","papers":1,"citations":7},
     {"author":"Lee and Park & Co","papers":1,"citations":3}])");
   EXPECT_EQ(v["topAuthors"], want);
   // A row without authors is still a paper, with an empty author text.
@@ -182,32 +182,36 @@ TEST(ProjectSummary, AuthorNamesAreSplitOnlyAtSemicolonsAndTrimmed) {
   EXPECT_EQ(v["topPapers"][3]["citations"], 0);
 }
 
-TEST(ProjectSummary, JournalIsTheExactTitleAndIssnPair) {
+TEST(ProjectSummary, JournalIsOneGroupPerTitleKeyUnderItsMostFrequentSpelling) {
   TempDir dir;
-  const std::string project = commit_csv(dir, rows_for_years({{"2020", 5}}));
+  const std::string project = commit_csv(dir, rows_for_years({{"2020", 8}}));
   ASSERT_FALSE(project.empty());
   run_sql(project,
-          "UPDATE papers SET source_title = 'Journal of X', issn = '12345678', citation_count = 4 "
+          "UPDATE papers SET source_title = 'JOURNAL OF X', issn = '12345678', citation_count = 4 "
           "WHERE title = 'Title 0';"
           "UPDATE papers SET source_title = 'Journal of X', issn = NULL, citation_count = 3 WHERE title = 'Title 1';"
           "UPDATE papers SET source_title = ' Journal of X', issn = '', citation_count = 2 WHERE title = 'Title 2';"
+          "UPDATE papers SET source_title = 'Journal of X', issn = '87654321', citation_count = 1 "
+          "WHERE title = 'Title 5';"
+          // Punctuation alone has no title key: the text stands for itself.
+          "UPDATE papers SET source_title = '???', citation_count = 0 WHERE title IN ('Title 6', 'Title 7');"
           // Blank in the Unicode sense: no journal, but still a paper.
           "UPDATE papers SET source_title = ' \xE2\x80\x83\t', citation_count = 99 WHERE title = 'Title 3';"
           "UPDATE papers SET source_title = NULL, citation_count = 1 WHERE title = 'Title 4';");
   const Answer answer = summarize(project);
   ASSERT_TRUE(answer.resolved) << answer.json;
   const Json v = answer.value();
-  EXPECT_EQ(v["sources"], 3);
-  ASSERT_EQ(v["topJournals"].size(), 3u);
+  EXPECT_EQ(v["sources"], 2);
+  ASSERT_EQ(v["topJournals"].size(), 2u);
   EXPECT_EQ(v["topJournals"][0]["journal"], "Journal of X");
-  EXPECT_EQ(v["topJournals"][0]["citations"], 4);
-  EXPECT_EQ(v["topJournals"][1]["journal"], "Journal of X");
-  EXPECT_EQ(v["topJournals"][1]["citations"], 3);
-  EXPECT_EQ(v["topJournals"][2]["journal"], " Journal of X");
-  EXPECT_EQ(v["abdcDistribution"], Json::parse(R"([["Not listed",3]])"));
+  EXPECT_EQ(v["topJournals"][0]["papers"], 4);
+  EXPECT_EQ(v["topJournals"][0]["citations"], 10);
+  EXPECT_EQ(v["topJournals"][1]["journal"], "???");
+  EXPECT_EQ(v["topJournals"][1]["papers"], 2);
+  EXPECT_EQ(v["abdcDistribution"], Json::parse(R"([["Not listed",6]])"));
   EXPECT_EQ(v["topPapers"][0]["journal"], " \xE2\x80\x83\t");
   EXPECT_EQ(v["topPapers"][0]["citations"], 99);
-  EXPECT_EQ(v["totalCitations"], 109);
+  EXPECT_EQ(v["totalCitations"], 110);
 }
 
 TEST(ProjectSummary, ListsStopAtTenAndTiesKeepTheOrderRead) {
@@ -262,9 +266,10 @@ TEST(ProjectSummary, GradeDistributionKeepsItsOrderAndLeavesOutEmptyGrades) {
                                          "A,P4,2020,4OR,1,1614-2411\n");
   ASSERT_FALSE(project.empty());
   const Json v = summarize(project).value();
-  // The two ISSNs of 4OR are two journals, both rated B.
-  EXPECT_EQ(v["sources"], 3);
+  // 4OR under two ISSNs is one journal, rated B.
+  EXPECT_EQ(v["sources"], 2);
   EXPECT_EQ(v["abdcDistribution"], Json::parse(R"([["B",3],["Not listed",1]])"));
+  EXPECT_EQ(v["topJournals"][0]["verified"], true);
 }
 
 TEST(ProjectSummary, RefusesWhatIsNoProject) {

@@ -1,6 +1,8 @@
 // The summary of projects committed from real exports, read in place from
-// the shared folder, against figures that a Python script computes from the
-// same database by other means (SQL aggregates and its own splitting).
+// the shared folder, and from small exports shaped like them, against
+// figures that a Python script computes from the same database by other
+// means (SQL aggregates, its own splitting of author lists and keying of
+// journal titles).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,14 +45,21 @@ void expect_same_figures(const std::string& project) {
   }
   EXPECT_GT(ours["documents"].get<std::uint64_t>(), 0u);
 
-  // The leading journals, and every journal's grade, matched here one by one.
+  // The leading journals, and every journal's grade, matched here one by
+  // one: through the first of a journal's ISSNs that a list knows, else by
+  // its title.
   const Json& journals = want["journals"];
   ASSERT_EQ(ours["topJournals"].size(), std::min<std::size_t>(10, journals.size()));
   std::map<std::string, std::uint64_t> grades;
   for (std::size_t i = 0; i < journals.size(); ++i) {
-    const std::string title = journals[i][0], issn = journals[i][1];
+    const std::string title = journals[i][0];
     const std::uint64_t papers = journals[i][2];
-    const JournalMatch m = match_journal(title, issn, papers);
+    JournalMatch m = match_journal(title, journals[i][1].empty() ? "" : journals[i][1][0].get<std::string>(), papers);
+    for (const Json& issn : journals[i][1]) {
+      if (m.matched_by == MatchedBy::issn) break;
+      const JournalMatch other = match_journal(title, issn.get<std::string>(), papers);
+      if (other.matched_by == MatchedBy::issn) m = other;
+    }
     grades[m.abdc2025.value_or("Not listed")] += papers;
     if (i >= 10) continue;
     const Json& top = ours["topJournals"][i];
@@ -107,4 +116,39 @@ TEST(RealDataSummary, FiguresAgreeWithAnIndependentComputation) {
     ++summarized;
   }
   if (summarized == 0) GTEST_SKIP() << "none of the real exports is present";
+}
+
+TEST(RealDataSummary, SmallExportsCountSingleNamesAsTheirSourcesListThem) {
+  TempDir dir;
+  // An older Scopus CSV: ", " between "Surname Initials." names, ";" in a
+  // newer row; one list with a suffix that is not a name stays whole.
+  const std::string scopus = dir / "scopus_2016.csv";
+  write_file(scopus, std::string(kCsvHeader) +
+                         "\"Datta S.K., Bonnet C.\",Paper A,2019,Journal A,3,\n"
+                         "\"Bonnet C., Villard M.-A.\",Paper B,2020,Journal A,2,\n"
+                         "\"Roach M.C., Thompson F.R., III, Jones-Farrand T.\",Paper C,2020,JOURNAL A,1,\n"
+                         "[No author name available],Paper D,2021,Journal B,0,\n"
+                         "\"Datta S.K.; Lee K.\",Paper E,2021,Journal B,5,\n");
+  // BibTeX: " and " in any case; "others" is nobody.
+  const std::string bibtex = dir / "scopus_m.bib";
+  write_file(bibtex,
+             "@article{a, author = {Figueira, J. R. and Greco, Salvatore AND Roy, Bernard}, title = {One},\n"
+             "  journal = {European Journal of Operational Research}, year = {2016}, note = {Cited by: 7}}\n"
+             "@article{b, author = {Greco, Salvatore and others}, title = {Two},\n"
+             "  journal = {EUROPEAN JOURNAL OF OPERATIONAL RESEARCH}, year = {2018}}\n");
+  const struct {
+    std::vector<std::string> files;
+    int authors;
+    int sources;
+  } cases[] = {{{scopus}, 5, 2}, {{bibtex}, 3, 1}, {{scopus, bibtex}, 8, 3}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files.size() == 1 ? c.files.front() : "both");
+    const std::string project = commit_project(dir, c.files, "small" + std::to_string(n++));
+    ASSERT_FALSE(project.empty());
+    const Json ours = summarize(project).value();
+    EXPECT_EQ(ours["authors"], c.authors);
+    EXPECT_EQ(ours["sources"], c.sources);
+    expect_same_figures(project);
+  }
 }
