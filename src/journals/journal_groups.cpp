@@ -7,45 +7,35 @@
 
 namespace corvane {
 
-namespace {
-
-template <class Counts>
-std::uint32_t place_of(Counts& counts, std::string_view text) {
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    if (counts[i].text == text) return static_cast<std::uint32_t>(i);
-  }
-  counts.push_back({std::string(text), 0});
-  return static_cast<std::uint32_t>(counts.size() - 1);
-}
-
-}  // namespace
-
-JournalGrouper::PairPlace JournalGrouper::place_pair(std::string_view title, std::string_view issn) {
+JournalGrouper::TitlePlace JournalGrouper::place_title(std::string_view title) {
   normalize_title_into(title_key_, title, level_);
   // A title of punctuation alone has no key: it stands for itself.
   if (title_key_.empty()) title_key_.assign(1, '\x01').append(title);
   const auto [at, added] = by_key_.try_emplace(title_key_, static_cast<std::uint32_t>(groups_.size()));
   if (added) groups_.emplace_back();
-  PairPlace place;
+  TitlePlace place;
   place.group = by_key_[at].value;
-  Building& group = groups_[place.group];
-  place.spelling = place_of(group.spellings, title);
-  if (!issn.empty()) place.issn = place_of(group.issns, issn);
+  std::vector<Count>& spellings = groups_[place.group].spellings;
+  place.spelling = static_cast<std::uint32_t>(spellings.size());
+  spellings.push_back(Count{std::string(title), 0});
   return place;
 }
 
 void JournalGrouper::add(std::string_view title, std::string_view issn, std::uint64_t papers,
                          std::uint64_t citations) {
   if (text::is_blank(title)) return;
-  make_pair_key(pair_key_, title, issn);
-  const auto [at, added] = pairs_.try_emplace(pair_key_);
-  if (added) pairs_[at].value = place_pair(title, issn);
-  const PairPlace place = pairs_[at].value;
+  const auto [at, added] = titles_.try_emplace(title);
+  if (added) titles_[at].value = place_title(title);
+  const TitlePlace place = titles_[at].value;
   Building& group = groups_[place.group];
   group.papers += papers;
   group.citations += citations;
   group.spellings[place.spelling].papers += papers;
-  if (place.issn != kNoIssn) group.issns[place.issn].papers += papers;
+  if (issn.empty()) return;
+  issn_key_.assign(reinterpret_cast<const char*>(&place.group), sizeof place.group).append(issn);
+  const auto [issn_at, new_issn] = issns_.try_emplace(issn_key_, static_cast<std::uint32_t>(group.issns.size()));
+  if (new_issn) group.issns.push_back(Count{std::string(issn), 0});
+  group.issns[issns_[issn_at].value].papers += papers;
 }
 
 std::vector<JournalGroup> JournalGrouper::groups() const {

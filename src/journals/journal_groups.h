@@ -48,22 +48,21 @@ class JournalGrouper {
     std::uint64_t papers = 0;
     std::uint64_t citations = 0;
   };
-  static constexpr std::uint32_t kNoIssn = UINT32_MAX;
-  // Where the counts of one (title, ISSN) pair go, so that a pair seen again
-  // is not keyed again.
-  struct PairPlace {
+  // A title as records spell it: its group and its place among the group's
+  // spellings, so that a title seen again is not keyed again.
+  struct TitlePlace {
     std::uint32_t group = 0;
     std::uint32_t spelling = 0;
-    std::uint32_t issn = kNoIssn;
   };
 
-  PairPlace place_pair(std::string_view title, std::string_view issn);
+  TitlePlace place_title(std::string_view title);
 
   std::uint8_t level_;
-  TextTable<PairPlace> pairs_;       // by make_pair_key of title and ISSN
+  TextTable<TitlePlace> titles_;     // each spelling seen
   TextTable<std::uint32_t> by_key_;  // title key to group
+  TextTable<std::uint32_t> issns_;   // group and ISSN text to the ISSN's place in its group
   std::vector<Building> groups_;
-  std::string pair_key_, title_key_;
+  std::string title_key_, issn_key_;
 };
 
 // A group's ratings: through the first of its ISSNs that a list knows, else

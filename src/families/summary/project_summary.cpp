@@ -52,17 +52,21 @@ void add_to(Tally& tally, std::string_view key, std::uint32_t citations) {
   counts.citations += citations;
 }
 
-// Papers descending, then citations descending; ties keep the order in
-// which their keys were first seen, so that they come out the same on
-// every call.
-std::vector<const Tally::Entry*> ranked(const Tally& tally) {
+// The first `count` entries by papers descending, then citations
+// descending; ties keep the order in which their keys were first seen, so
+// that they come out the same on every call. Only the leaders are ordered:
+// a project has hundreds of thousands of names.
+std::vector<const Tally::Entry*> leading(const Tally& tally, std::size_t count) {
   std::vector<const Tally::Entry*> list;
   list.reserve(tally.size());
   for (const auto& e : tally.entries()) list.push_back(&e);
-  std::stable_sort(list.begin(), list.end(), [](const Tally::Entry* a, const Tally::Entry* b) {
+  const auto middle = list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size()));
+  std::partial_sort(list.begin(), middle, list.end(), [](const Tally::Entry* a, const Tally::Entry* b) {
     if (a->value.papers != b->value.papers) return a->value.papers > b->value.papers;
-    return a->value.citations > b->value.citations;
+    if (a->value.citations != b->value.citations) return a->value.citations > b->value.citations;
+    return a < b;  // entries lie in the order their keys were added
   });
+  list.erase(middle, list.end());
   return list;
 }
 
@@ -169,8 +173,7 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
   }
 
   summary.authors = authors.size();
-  for (const Tally::Entry* entry : ranked(authors)) {
-    if (summary.top_authors.size() == kTopCount) break;
+  for (const Tally::Entry* entry : leading(authors, kTopCount)) {
     summary.top_authors.push_back(TopAuthor{std::string(entry->key), entry->value.papers, entry->value.citations});
   }
 
