@@ -10,6 +10,7 @@
 #include "base/sqlite.h"
 #include "base/text.h"
 #include "base/text_table.h"
+#include "base/threads.h"
 #include "import/author_names.h"
 #include "journals/journal_groups.h"
 #include "journals/journal_index.h"
@@ -39,43 +40,77 @@ struct SummaryRow {
   std::uint32_t citations = 0;
 };
 
-// Papers and citations under an author's name, compared byte for byte.
+// Papers and citations under an author's name, compared byte for byte, and
+// where the name was first met among all the names read.
 struct Counts {
   std::uint64_t papers = 0;
   std::uint64_t citations = 0;
+  std::uint32_t first = 0;
 };
 using Tally = TextTable<Counts>;
 
-void add_to(Tally& tally, std::string_view key, std::uint32_t citations) {
-  Counts& counts = tally[tally.try_emplace(key).first].value;
-  counts.papers += 1;
-  counts.citations += citations;
+// One name of one record's author list, with the record's citations.
+struct AuthorName {
+  std::string_view name;  // in the arena of the rows
+  std::uint32_t citations = 0;
+};
+
+// Below this many names one table on one thread is quicker than the share-out.
+constexpr std::size_t kNamesShared = 65536;
+
+// The names tallied in a few tables, each holding the names whose hash falls
+// to it and filled on a thread of its own: a project has hundreds of
+// thousands of names, and reaching one table that large is most of the
+// summary's time. The tables' keys are distinct from one another.
+std::vector<Tally> tally_names(const std::vector<AuthorName>& names) {
+  const auto fill = [&](std::size_t part, std::size_t parts, Tally& tally) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const AuthorName& n = names[i];
+      // The high half of the hash, so that a table's slots, placed by the
+      // low bits, stay evenly used.
+      if (parts > 1 && (hash_text(n.name) >> 32) % parts != part) continue;
+      Counts& counts = tally[tally.try_emplace(n.name, Counts{0, 0, static_cast<std::uint32_t>(i)}).first].value;
+      counts.papers += 1;
+      counts.citations += n.citations;
+    }
+    return true;
+  };
+  const std::size_t parts = names.size() >= kNamesShared ? threads::share_count() : 1;
+  std::vector<Tally> tallies(parts);
+  if (parts > 1 && threads::run_shared(parts, [&](std::size_t part) { return fill(part, parts, tallies[part]); })) {
+    return tallies;
+  }
+  // Small projects, and any trouble with the threads: one table here.
+  tallies.assign(1, Tally{});
+  fill(0, 1, tallies[0]);
+  return tallies;
 }
 
-// The first `count` entries by papers descending, then citations
-// descending; ties keep the order in which their keys were first seen, so
-// that they come out the same on every call. Only the leaders are ordered:
-// a project has hundreds of thousands of names.
-std::vector<const Tally::Entry*> leading(const Tally& tally, std::size_t count) {
-  std::vector<const Tally::Entry*> list;
-  list.reserve(tally.size());
-  for (const auto& e : tally.entries()) list.push_back(&e);
-  const auto middle = list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size()));
-  std::partial_sort(list.begin(), middle, list.end(), [](const Tally::Entry* a, const Tally::Entry* b) {
+// The first `count` names by papers descending, then citations descending;
+// ties keep the order in which the names were first met, so that they come
+// out the same on every call. Only the leaders are ordered.
+std::vector<const Tally::Entry*> leading(const std::vector<Tally>& tallies, std::size_t count) {
+  const auto before = [](const Tally::Entry* a, const Tally::Entry* b) {
     if (a->value.papers != b->value.papers) return a->value.papers > b->value.papers;
     if (a->value.citations != b->value.citations) return a->value.citations > b->value.citations;
-    return a < b;  // entries lie in the order their keys were added
-  });
-  list.erase(middle, list.end());
-  return list;
-}
-
-// The names of one record's author list, as its source separates them; a
-// name listed twice counts twice.
-void tally_authors(std::string_view authors, AuthorListStyle style, std::uint32_t citations, Tally& tally,
-                   std::vector<std::string_view>& names) {
-  split_author_names(authors, style, names);
-  for (std::string_view name : names) add_to(tally, name, citations);
+    return a->value.first < b->value.first;
+  };
+  const auto keep_leaders = [&](std::vector<const Tally::Entry*>& list) {
+    const auto middle = list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size()));
+    std::partial_sort(list.begin(), middle, list.end(), before);
+    list.erase(middle, list.end());
+  };
+  std::vector<const Tally::Entry*> leaders;
+  std::vector<const Tally::Entry*> list;
+  for (const Tally& tally : tallies) {
+    list.clear();
+    list.reserve(tally.size());
+    for (const auto& e : tally.entries()) list.push_back(&e);
+    keep_leaders(list);
+    leaders.insert(leaders.end(), list.begin(), list.end());
+  }
+  keep_leaders(leaders);
+  return leaders;
 }
 
 }  // namespace
@@ -128,7 +163,7 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
   std::uint64_t cited = 0;
   std::vector<SummaryRow> rows;
   TextArena row_texts;
-  Tally authors;
+  std::vector<AuthorName> author_names;
   JournalGrouper journals(index->level);
   std::string title, author_text, journal, issn, import_id;
   std::vector<std::string_view> names;
@@ -155,10 +190,12 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
     summary.total_citations += citations;
     if (citations >= 1) cited += 1;
     if (year) summary.documents_per_year[*year] += 1;
-    tally_authors(author_text, style_of(import_id), citations, authors, names);
     journals.add(journal, issn, 1, citations);
     rows.push_back(SummaryRow{row_texts.add(title), row_texts.add(author_text), row_texts.add(journal), year,
                               citations});
+    // A name listed twice in one record counts twice.
+    split_author_names(rows.back().authors, style_of(import_id), names);
+    for (std::string_view name : names) author_names.push_back(AuthorName{name, citations});
   }
   if (summary.documents == 0) return fail("This project contains no records to summarize.");
 
@@ -172,7 +209,8 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
                                           std::string(row.journal), row.citations});
   }
 
-  summary.authors = authors.size();
+  const std::vector<Tally> authors = tally_names(author_names);
+  for (const Tally& tally : authors) summary.authors += tally.size();
   for (const Tally::Entry* entry : leading(authors, kTopCount)) {
     summary.top_authors.push_back(TopAuthor{std::string(entry->key), entry->value.papers, entry->value.citations});
   }

@@ -257,6 +257,33 @@ TEST(ProjectSummary, ListsStopAtTenAndTiesKeepTheOrderRead) {
   EXPECT_EQ(w["topPapers"][3]["title"], "Title 0");
 }
 
+// Enough names that they are tallied on several threads: every name is
+// counted once over all of them, and equals still keep the order read.
+TEST(ProjectSummary, ManyNamesKeepTheirCountsAndTheOrderRead) {
+  TempDir dir;
+  const std::string project = commit_csv(dir, rows_for_years({{"2020", 12}}));
+  ASSERT_FALSE(project.empty());
+  // Paper k: "Author k", 6,000 names of its own, and "Shared" in all twelve.
+  std::string sql = "UPDATE papers SET citation_count = 0;";
+  for (int k = 0; k < 12; ++k) {
+    const std::string key = std::to_string(k);
+    std::string authors = "Author " + key;
+    for (int i = 0; i < 6000; ++i) authors += "; Name " + key + "." + std::to_string(i);
+    sql += "UPDATE papers SET authors_raw = '" + authors + "; Shared' WHERE title = 'Title " + key + "';";
+  }
+  run_sql(project, sql);
+  const Answer answer = summarize(project);
+  ASSERT_TRUE(answer.resolved) << answer.json;
+  const Json v = answer.value();
+  EXPECT_EQ(v["authors"], 12 * 6001 + 1);
+  std::vector<std::string> leaders = {"Shared", "Author 0"};
+  for (int i = 0; i < 8; ++i) leaders.push_back("Name 0." + std::to_string(i));
+  ASSERT_EQ(v["topAuthors"].size(), leaders.size());
+  for (std::size_t i = 0; i < leaders.size(); ++i) EXPECT_EQ(v["topAuthors"][i]["author"], leaders[i]) << i;
+  EXPECT_EQ(v["topAuthors"][0]["papers"], 12);
+  EXPECT_EQ(summarize(project).json, answer.json);
+}
+
 TEST(ProjectSummary, GradeDistributionKeepsItsOrderAndLeavesOutEmptyGrades) {
   TempDir dir;
   const std::string project = commit_csv(dir,
