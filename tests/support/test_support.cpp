@@ -1,21 +1,29 @@
 #include "support/test_support.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "base/sha256.h"
 #include "commands/dispatcher.h"
 
 namespace corvane::testing {
@@ -123,15 +131,17 @@ void ProjectDb::exec(const std::string& statements) {
   if (!db_.exec(statements.c_str())) throw std::runtime_error(db_.last_error() + " in " + statements);
 }
 
-std::string run_with_file_limit(unsigned long limit, const std::function<std::string()>& body) {
+namespace {
+
+// Runs `body` in a child process after `prepare` and answers the text it
+// returned through a pipe.
+std::string run_in_child(const std::function<void()>& prepare, const std::function<std::string()>& body) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe");
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(fds[0]);
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit r{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &r);
+    prepare();
     const std::string out = body();
     (void)!::write(fds[1], out.data(), out.size());
     ::close(fds[1]);
@@ -146,6 +156,112 @@ std::string run_with_file_limit(unsigned long limit, const std::function<std::st
   int status = 0;
   ::waitpid(child, &status, 0);
   return out;
+}
+
+}  // namespace
+
+std::string run_with_file_limit(unsigned long limit, const std::function<std::string()>& body) {
+  return run_in_child(
+      [limit] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit r{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+      },
+      body);
+}
+
+std::string run_unprivileged(const std::function<std::string()>& body) {
+  return run_in_child(
+      [] {
+        if (::geteuid() != 0) return;
+        constexpr uid_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
+      },
+      body);
+}
+
+Mount Mount::small_disk(const std::string& folder, unsigned long bytes) {
+  Mount m;
+  m.folder_ = folder;
+  const std::string options = "size=" + std::to_string(bytes);
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    m.why_ = std::string("a small disk cannot be mounted here: ") + std::strerror(errno);
+    return m;
+  }
+  m.mounted_ = true;
+  return m;
+}
+
+Mount Mount::read_only_view(const std::string& source, const std::string& folder) {
+  Mount m;
+  m.folder_ = folder;
+  if (::mount(source.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    m.why_ = std::string("a read-only view cannot be mounted here: ") + std::strerror(errno);
+    return m;
+  }
+  m.mounted_ = true;
+  if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+    m.why_ = std::string("a view cannot be made read-only here: ") + std::strerror(errno);
+    ::umount2(folder.c_str(), MNT_DETACH);
+    m.mounted_ = false;
+  }
+  return m;
+}
+
+Mount::Mount(Mount&& other) noexcept
+    : folder_(std::move(other.folder_)), mounted_(std::exchange(other.mounted_, false)),
+      why_(std::move(other.why_)) {}
+
+Mount::~Mount() {
+  if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
+std::string fingerprint(const std::string& folder) {
+  std::vector<std::string> lines;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    std::string line = path.substr(folder.size());
+    if (entry.is_regular_file()) {
+      auto digest = Sha256::of_file(path);
+      line += " " + std::to_string(entry.file_size()) + " " + (digest ? *digest : "unreadable");
+    } else {
+      line += entry.is_directory() ? " folder" : " other";
+    }
+    lines.push_back(std::move(line));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
+std::vector<std::string> run_invoke_batches(const std::vector<std::string>& inputs,
+                                            const std::vector<std::string>& environment) {
+  const std::string tool = std::string(CORVANE_BINARY_DIR) + "/corvane-invoke";
+  TempDir io;
+  std::vector<pid_t> children;
+  for (std::size_t i = 0; i < inputs.size(); ++i) write_file(io / ("in" + std::to_string(i)), inputs[i]);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string in = io / ("in" + std::to_string(i));
+    const std::string out = io / ("out" + std::to_string(i));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int in_fd = ::open(in.c_str(), O_RDONLY);
+      const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in_fd < 0 || out_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0) ::_exit(126);
+      for (const std::string& variable : environment) ::putenv(const_cast<char*>(variable.c_str()));
+      ::execl(tool.c_str(), tool.c_str(), "--batch", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+  std::vector<std::string> outputs;
+  for (std::size_t i = 0; i < inputs.size(); ++i) outputs.push_back(read_file(io / ("out" + std::to_string(i))));
+  return outputs;
 }
 
 void expect_same_page(const Answer& split, const Answer& single,

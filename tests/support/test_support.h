@@ -85,6 +85,45 @@ class ProjectDb {
 // text it returned.
 std::string run_with_file_limit(unsigned long limit, const std::function<std::string()>& body);
 
+// Runs `body` in a child process as a user without privileges (the
+// superuser's child becomes "nobody", whom file permissions bind; anyone
+// else stays who they are) and answers the text it returned. Folders on the
+// way must let that user through.
+std::string run_unprivileged(const std::function<std::string()>& body);
+
+// A folder mounted for the test and unmounted when the object goes:
+// mounting needs the superuser, so usable() says whether the mount was
+// made, and why() why not (a test skips then).
+class Mount {
+ public:
+  // An empty file system of `bytes` bytes in memory at `folder` (existing).
+  static Mount small_disk(const std::string& folder, unsigned long bytes);
+  // `source` seen again, read-only, at `folder` (existing, empty).
+  static Mount read_only_view(const std::string& source, const std::string& folder);
+  Mount(Mount&& other) noexcept;
+  Mount(const Mount&) = delete;
+  ~Mount();
+  bool usable() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  Mount() = default;
+  std::string folder_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// The name, size and SHA-256 of every entry under `folder`, in order: two
+// equal answers mean nothing in it was added, removed or changed.
+std::string fingerprint(const std::string& folder);
+
+// Starts one "corvane-invoke --batch" process per input at once, each
+// reading its input's lines ("NAME JSON"), with `environment` ("NAME=value")
+// added to theirs; answers each process's output ("ok JSON" or "err JSON"
+// per line) once all have ended.
+std::vector<std::string> run_invoke_batches(const std::vector<std::string>& inputs,
+                                            const std::vector<std::string>& environment = {});
+
 // Two answers of one paged list agree: the same sentence, or the same total
 // and the same sort keys in the same places, each run of equal keys holding
 // the same rows (checked only when the page holds every match, since rows
