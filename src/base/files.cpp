@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
+#include "base/file_lock.h"
 #include "base/paths.h"
 
 namespace corvane::files {
@@ -51,6 +53,18 @@ Kind kind_of(const std::string& path) {
   if (S_ISREG(st.st_mode)) return Kind::Regular;
   if (S_ISDIR(st.st_mode)) return Kind::Directory;
   return Kind::Other;
+}
+
+std::optional<std::uint64_t> size_of(const std::string& path) {
+  if (!paths::usable(path) || path.empty()) return std::nullopt;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool writable(const std::string& path) {
+  if (!paths::usable(path) || path.empty()) return false;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 Result<std::string> read_file(const std::string& path) {
@@ -98,16 +112,6 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-void sync_parent_folder(const std::string& path) {
-  auto parent = paths::parent(path);
-  std::string folder = (parent && !parent->empty()) ? std::string(*parent) : std::string(".");
-  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-}
-
 }  // namespace
 
 Status write_file(const std::string& path, std::string_view bytes) {
@@ -126,6 +130,38 @@ Status write_file(const std::string& path, std::string_view bytes) {
   }
   if (::close(fd) != 0) return os_failure("close", Access::Write);
   return {};
+}
+
+Status sync_folder(const std::string& folder) {
+  if (!paths::usable(folder)) return nul_failure();
+  const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return os_failure("open", Access::Read);
+  const bool synced = ::fsync(dfd) == 0;
+  const int saved = errno;
+  ::close(dfd);
+  errno = saved;
+  if (!synced) return os_failure("fsync", Access::Write);
+  return {};
+}
+
+Status sync_contents(const std::string& folder) {
+  if (!paths::usable(folder)) return nul_failure();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string path = entry.path().string();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return os_failure("stat", Access::Read);
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return os_failure("open", Access::Read);
+    const bool synced = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    if (!synced) return os_failure("fsync", Access::Write);
+  }
+  if (ec) return fail(kind_of_errno(ec.value(), Access::Read), ec.message());
+  return sync_folder(folder);
 }
 
 Status create_directories(const std::string& path) {
@@ -155,12 +191,6 @@ void remove_all(const std::string& path) {
   if (!paths::usable(path) || path.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(path, ec);
-}
-
-void remove_unless_folder(const std::string& path) {
-  if (!paths::usable(path) || path.empty()) return;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
 }
 
 Status rename_no_replace(const std::string& from, const std::string& to) {
@@ -196,8 +226,40 @@ std::optional<std::string> absolute(const std::string& path) {
 
 // ---- StagedFile ----
 
-StagedFile::StagedFile(int fd, std::string temp_path, std::string final_path,
-                       std::size_t buffer_size)
+namespace {
+
+std::string parent_folder_of(const std::string& path) {
+  auto parent = paths::parent(path);
+  return parent ? std::string(*parent) : std::string();
+}
+
+// A file at the temporary name whose lock nobody holds is what an earlier
+// writer left when it was killed: removed, but only when it is a plain file
+// of this user's own and only while its lock is ours, so that nobody else's
+// file, nor one that a live writer holds, is ever touched. A link of this
+// user's own there is no writer's file at all and goes too (unfollowed).
+// True when the name is free again.
+bool remove_leftover(const std::string& temp_path) {
+  struct stat named {};
+  if (::lstat(temp_path.c_str(), &named) != 0) return errno == ENOENT;
+  if (named.st_uid != ::geteuid()) return false;
+  if (S_ISLNK(named.st_mode)) return ::unlink(temp_path.c_str()) == 0 || errno == ENOENT;
+  if (!S_ISREG(named.st_mode)) return false;
+  const int fd = ::open(temp_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  struct stat st {};
+  bool removed = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+      try_lock(fd) == LockState::Held && still_at(fd, temp_path)) {
+    removed = ::unlink(temp_path.c_str()) == 0 || errno == ENOENT;
+  }
+  ::close(fd);
+  return removed;
+}
+
+}  // namespace
+
+StagedFile::StagedFile(int fd, std::string temp_path, std::string final_path, std::size_t buffer_size)
     : fd_(fd), temp_path_(std::move(temp_path)), final_path_(std::move(final_path)),
       buffer_size_(buffer_size) {
   buffer_.reserve(buffer_size_);
@@ -222,9 +284,26 @@ Result<StagedFile> StagedFile::begin(std::string temp_path, std::string final_pa
     errno = ENOENT;
     return os_failure("open", Access::Write);
   }
-  const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return os_failure("open", Access::Write);
-  return StagedFile(fd, std::move(temp_path), std::move(final_path), buffer_size);
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      // Busy, or no longer at the name: one who took our new file for a
+      // leftover got to it first and is removing it.
+      const LockState lock = try_lock(fd);
+      if (lock == LockState::Busy || (lock == LockState::Held && !still_at(fd, temp_path))) {
+        ::close(fd);
+        return fail(corvane::Kind::Exists, "the temporary name is in use");
+      }
+      return StagedFile(fd, std::move(temp_path), std::move(final_path), buffer_size);
+    }
+    if (errno != EEXIST) return os_failure("open", Access::Write);
+    if (attempt > 0 || !remove_leftover(temp_path)) {
+      struct stat st {};
+      const bool plain_file = ::lstat(temp_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      // A plain file is another writer's; anything else simply blocks the name.
+      return fail(plain_file ? corvane::Kind::Exists : corvane::Kind::IoError, "the temporary name is in use");
+    }
+  }
 }
 
 bool StagedFile::fail_from_errno() {
@@ -258,35 +337,38 @@ StagedFile::FinishError StagedFile::finish(Activation activation, bool durable) 
     abandon();
     return FinishError::Flush;
   }
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) {
-    fail_from_errno();
+  // Moved while it is still open and locked, so that until it has its final
+  // name nobody can take it for a leftover.
+  if (!still_at(fd_, temp_path_)) {
+    failed_ = corvane::Kind::Exists;
     abandon();
-    return FinishError::Flush;
+    return FinishError::Activate;
   }
-  const Status moved = activation == Activation::NoReplace
-                           ? rename_no_replace(temp_path_, final_path_)
-                           : rename_replace(temp_path_, final_path_);
+  const Status moved = activation == Activation::NoReplace ? rename_no_replace(temp_path_, final_path_)
+                                                           : rename_replace(temp_path_, final_path_);
   if (!moved) {
     failed_ = moved.kind();
     abandon();
     return FinishError::Activate;
   }
-  if (durable) sync_parent_folder(final_path_);
   temp_path_.clear();
+  // The file has its name and, when durable, its bytes are on the disk; the
+  // folder is flushed so that the name is too. Nothing after the move can
+  // undo it, so nothing after it fails the file.
+  if (durable) (void)sync_folder(parent_folder_of(final_path_));
+  ::close(std::exchange(fd_, -1));
   return FinishError::None;
 }
 
 void StagedFile::abandon() {
+  if (!temp_path_.empty() && fd_ >= 0 && still_at(fd_, temp_path_)) {
+    // Removed while the lock is still ours: only ever our own file.
+    ::unlink(temp_path_.c_str());
+  }
+  temp_path_.clear();
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
-  }
-  if (!temp_path_.empty()) {
-    // Never remove a folder that happens to sit at the temporary name.
-    remove_unless_folder(temp_path_);
-    temp_path_.clear();
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,20 +20,28 @@ Kind kind_of(const std::string& path);
 inline bool exists(const std::string& path) { return kind_of(path) != Kind::Missing; }
 inline bool is_directory(const std::string& path) { return kind_of(path) == Kind::Directory; }
 inline bool is_regular_file(const std::string& path) { return kind_of(path) == Kind::Regular; }
+// The size of the file at `path` (links followed), or none.
+std::optional<std::uint64_t> size_of(const std::string& path);
+// Whether this process may write the entry at `path`: permission, and a
+// file system that takes writes.
+bool writable(const std::string& path);
 
 // The failures below carry the operating system's reason; command bodies
 // replace it with their own sentence.
 Result<std::string> read_file(const std::string& path);
 Status write_file(const std::string& path, std::string_view bytes);  // create or truncate
+// Flushes the folder's entries to the disk (the empty path is the current
+// folder).
+Status sync_folder(const std::string& folder);
+// Flushes every file and sub-folder directly inside `folder`, then the
+// folder itself: what it holds survives a power cut from here on.
+Status sync_contents(const std::string& folder);
 Status create_directories(const std::string& path);
 Status create_directory(const std::string& path);  // the parent must exist
 // Like create_directory, but fails when anything already exists at `path`,
 // so the caller knows the folder is its own to remove again.
 Status create_new_directory(const std::string& path);
 void remove_all(const std::string& path);           // best effort
-// Removes the entry at `path` (a link itself, not its target) unless it is a
-// folder; best effort.
-void remove_unless_folder(const std::string& path);
 // Renames without replacing anything at `to` (fails when `to` exists).
 Status rename_no_replace(const std::string& from, const std::string& to);
 Status rename_replace(const std::string& from, const std::string& to);
@@ -44,8 +53,17 @@ enum class Activation { Replace, NoReplace };
 
 // Writing under a temporary name, then moving into place: the one way every
 // complete-or-nothing file of the system is written. Until finish() succeeds
-// the final path is never touched; an abandoned or destroyed writer removes
-// its temporary file (unless that path has turned into a folder).
+// the final path is never touched.
+//
+// The temporary name is fixed by the caller, so several writers may meet at
+// it; the file there belongs to whoever created it. It is created afresh,
+// never opened when something is already there and never through a link,
+// and its creator holds its lock (base/file_lock.h) until it has been moved
+// or removed. A file at that name whose lock nobody holds is a leftover of a
+// writer that was killed, and is cleared away when it is this user's own,
+// as is a link of this user's own (never followed); anything else there is
+// left alone and makes begin() fail. An abandoned or
+// destroyed writer removes only its own temporary file.
 class StagedFile {
  public:
   StagedFile(StagedFile&& other) noexcept;
@@ -53,17 +71,19 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   ~StagedFile();
 
-  // Creates (or truncates) `temp_path`. A link at `temp_path` is never
-  // followed: the temporary name is ours, and truncating whatever a stray
-  // link points to would damage an unrelated file.
+  // Creates `temp_path`. Fails as Exists when a file there belongs to
+  // another writer (live, or another user's), as IoError when something
+  // other than a file blocks the name, and with the system's kind
+  // otherwise.
   static Result<StagedFile> begin(std::string temp_path, std::string final_path,
                                   std::size_t buffer_size = 8192);
 
   bool write(std::string_view bytes);
 
   enum class FinishError { None, Flush, Activate };
-  // Flushes (with fsync of the file and its folder when `durable`), closes,
-  // then renames. On failure the temporary file is removed.
+  // Flushes (with fsync of the file when `durable`), renames, flushes the
+  // folder when `durable`, then closes. On failure the temporary file is
+  // removed. A file no longer at its temporary name fails as Exists.
   FinishError finish(Activation activation, bool durable);
   void abandon();
 

@@ -114,12 +114,8 @@ CsvRecord& CsvRecord::append(const CsvRecord& other) {
 Result<CsvExportFile> CsvExportFile::begin(const std::string& destination) {
   std::string temp = temporary_path(destination);
   auto file = files::StagedFile::begin(temp, destination, 8192);
-  if (!file) {
-    // A leftover that could not be reused (a link, a file without write
-    // access) goes too; a folder at that name is left alone.
-    files::remove_unless_folder(temp);
-    return say(file.failure(), {}, kCreateFailed);
-  }
+  // Whatever is at the temporary name and is not ours stays as it is.
+  if (!file) return say(file.failure(), {{Kind::Exists, kExportUnderWay}}, kCreateFailed);
   return CsvExportFile(std::move(file).value(), std::move(temp));
 }
 

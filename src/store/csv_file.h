@@ -13,7 +13,10 @@
 // only a complete, flushed file is moved to the destination name (without
 // replacing a file that appeared there meanwhile). Every failure after the
 // temporary file was begun removes it again; the destination is never
-// touched by a failed export.
+// touched by a failed export. The temporary file is the export's own
+// (files::StagedFile): another export to the same name meanwhile, or a file
+// someone else put at the temporary name, makes the later export give way
+// with kExportUnderWay instead of sharing the file.
 //
 //   if (auto free = csv_export::check_destination(dest); !free) return free.failure();
 //   auto file = csv_export::CsvExportFile::begin(dest);
@@ -50,6 +53,8 @@ inline constexpr const char* kCreateFailed = "The export file could not be creat
 inline constexpr const char* kHeaderFailed = "The export header could not be written.";
 inline constexpr const char* kFinalizeFailed = "The export file could not be finalized.";
 inline constexpr const char* kActivateFailed = "The export file could not be activated.";
+inline constexpr const char* kExportUnderWay =
+    "Another export to this file name is under way. Wait for it to finish, or choose a new filename.";
 
 // The temporary file's path: the extension of the destination's last
 // component replaced by "csv.creating" (one is appended when it has none; a
@@ -116,8 +121,10 @@ class CsvRecord {
 // The temporary file of one export, from begin to finish.
 class CsvExportFile {
  public:
-  // Creates (or truncates a leftover) temporary file beside `destination`.
-  // Fails with kCreateFailed, leaving no temporary file behind.
+  // Creates the temporary file beside `destination`, clearing away a
+  // leftover of an export that was killed. Fails with kExportUnderWay when
+  // the name belongs to another export or another user, and with
+  // kCreateFailed otherwise; whatever was at the name stays.
   static Result<CsvExportFile> begin(const std::string& destination);
 
   CsvExportFile(CsvExportFile&&) noexcept = default;
@@ -133,11 +140,11 @@ class CsvExportFile {
   bool write(const CsvRecord& record);
   // The caller's sentence for a failed write, with the kind of what failed.
   Failure failure(std::string sentence) const { return fail(file_.failure_kind(), std::move(sentence)); }
-  // Flushes the buffer and the file (kFinalizeFailed), closes it and moves it
-  // to the destination without replacing anything (kActivateFailed). On
-  // failure the temporary file is removed.
+  // Flushes the buffer and the file (kFinalizeFailed) and moves it to the
+  // destination without replacing anything (kActivateFailed). On failure
+  // the temporary file is removed.
   Status finish();
-  // Closes the file and removes the temporary file unless it is a folder;
+  // Removes the temporary file (only ever this export's own) and closes it;
   // errors are ignored. Also done when an unfinished export is destroyed.
   void abandon();
 

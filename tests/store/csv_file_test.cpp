@@ -211,6 +211,42 @@ TEST(CsvExportFile, ALeftoverTemporaryFileIsReusedAndGoneAfterwards) {
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"results.csv"});
 }
 
+// The temporary name is fixed: an export that meets another one's file
+// there gives way, and the file stays the other's.
+TEST(CsvExportFile, AnExportInProgressKeepsItsTemporaryFile) {
+  TempDir dir;
+  const std::string dest = dir / "out.csv";
+  auto first = CsvExportFile::begin(dest);
+  ASSERT_TRUE(first.ok());
+  CsvRecord record;
+  record.text("first");
+  ASSERT_TRUE(first->write_header(record).ok());
+
+  auto second = CsvExportFile::begin(dest);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error(), csv_export::kExportUnderWay);
+  EXPECT_EQ(export_rows(dir / "out.txt", {{"second"}}).error(), csv_export::kExportUnderWay);
+
+  ASSERT_TRUE(first->finish().ok());
+  EXPECT_EQ(read_file(dest), "first\n");
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out.csv"});
+}
+
+TEST(CsvExportFile, AnotherUsersFileAtTheTemporaryNameIsNeverTaken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's file needs the superuser";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  write_file(dir / "out.csv.creating", "planted");
+  ASSERT_EQ(::chown((dir / "out.csv.creating").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod((dir / "out.csv.creating").c_str(), 0666), 0);
+  // Its owner is not here to hold it, but it is not ours to reuse or remove.
+  auto refused = export_rows(dir / "out.csv", {{"a"}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), csv_export::kExportUnderWay);
+  EXPECT_EQ(read_file(dir / "out.csv.creating"), "planted");
+  EXPECT_FALSE(fs::exists(dir / "out.csv"));
+}
+
 TEST(CsvExportFile, AMissingFolderFailsAtCreationAndLeavesNothing) {
   TempDir dir;
   auto result = export_rows(dir / "missing/out.csv", {{"a"}});
@@ -234,13 +270,11 @@ TEST(CsvExportFile, ALinkAtTheTemporaryNameIsNotFollowed) {
   TempDir dir;
   write_file(dir / "precious.txt", "precious");
   ASSERT_EQ(::symlink((dir / "precious.txt").c_str(), (dir / "out.csv.creating").c_str()), 0);
-  auto result = export_rows(dir / "out.csv", {{"a"}});
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "The export file could not be created at that location.");
+  // The stray link is cleared away, never written through.
+  ASSERT_TRUE(export_rows(dir / "out.csv", {{"a"}}).ok());
   EXPECT_EQ(read_file(dir / "precious.txt"), "precious");
-  // The stray link is cleared away, so the next export goes through.
-  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"precious.txt"});
-  EXPECT_TRUE(export_rows(dir / "out.csv", {{"a"}}).ok());
+  EXPECT_EQ(read_file(dir / "out.csv"), "a\n");
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"out.csv", "precious.txt"}));
 }
 
 TEST(CsvExportFile, ARecordOfAnotherWidthIsRefused) {

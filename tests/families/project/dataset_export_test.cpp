@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "families/project/project_support.h"
+#include "store/csv_file.h"
 
 namespace {
 
@@ -408,3 +410,71 @@ TEST(ExportWriteFailure, ARefusedWriteLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Papers whose titles name their project, enough that exports overlap.
+std::string papers_of(int project) {
+  std::string csv = corvane::testing::kScopusHeader;
+  for (int i = 0; i < 1500; ++i) {
+    csv += "Project " + std::to_string(project) + " paper " + std::to_string(i) + ",A,2020,J,1,,\n";
+  }
+  return csv;
+}
+
+// Lines "ok JSON" / "err JSON" of one process's output.
+std::vector<std::string> lines_of(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = output.find('\n', from)) != std::string::npos; from = end + 1) {
+    lines.push_back(output.substr(from, end - from));
+  }
+  return lines;
+}
+
+}  // namespace
+
+// Processes exporting different projects to one file name at once: each
+// name ends up holding exactly the export of the one process that answered
+// success, and every other process answers with a sentence.
+TEST(ExportConcurrency, ExportsToOneNameGiveOneCompleteFileOrASentence) {
+  TempDir dir;
+  constexpr int kProcesses = 4;
+  constexpr int kRounds = 8;
+  std::vector<std::string> projects, expected;
+  for (int p = 0; p < kProcesses; ++p) {
+    projects.push_back(corvane::testing::make_project(dir, papers_of(p), "p" + std::to_string(p)));
+    ASSERT_TRUE(export_project(projects.back(), dir / ("ref" + std::to_string(p) + ".csv")).resolved);
+    expected.push_back(read_file(dir / ("ref" + std::to_string(p) + ".csv")));
+  }
+  fs::create_directory(dir / "out");
+  std::vector<std::string> inputs(kProcesses);
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int r = 0; r < kRounds; ++r) {
+      const Json args{{"projectPath", projects[p]}, {"destinationPath", dir / ("out/round" + std::to_string(r) + ".csv")}};
+      inputs[p] += "export_project_csv " + args.dump() + "\n";
+    }
+  }
+  std::vector<std::vector<std::string>> answers;
+  for (const std::string& output : corvane::testing::run_invoke_batches(inputs)) answers.push_back(lines_of(output));
+
+  const std::set<std::string> sentences = {"\"Choose a new filename for this export.\"",
+                                           "\"The export file could not be activated.\"",
+                                           Json(corvane::csv_export::kExportUnderWay).dump()};
+  for (int r = 0; r < kRounds; ++r) {
+    int winner = -1;
+    for (int p = 0; p < kProcesses; ++p) {
+      ASSERT_EQ(answers[p].size(), static_cast<std::size_t>(kRounds)) << "process " << p;
+      const std::string& line = answers[p][r];
+      if (line.rfind("ok ", 0) == 0) {
+        EXPECT_EQ(winner, -1) << "round " << r << ": two exports answered success";
+        winner = p;
+      } else {
+        EXPECT_TRUE(sentences.count(line.substr(4))) << line;
+      }
+    }
+    ASSERT_NE(winner, -1) << "round " << r;
+    EXPECT_EQ(read_file(dir / ("out/round" + std::to_string(r) + ".csv")), expected[winner]) << "round " << r;
+  }
+  EXPECT_EQ(entries(dir / "out").size(), static_cast<std::size_t>(kRounds));  // no temporary file left
+}
