@@ -120,9 +120,19 @@ Status write_file(const std::string& path, std::string_view bytes) {
     errno = ENOENT;
     return os_failure("open", Access::Write);
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Opened without waiting and without truncating: a FIFO with no reader
+  // would otherwise hold the caller until one comes, and what is there is
+  // looked at before anything of it is lost.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return os_failure("open", Access::Write);
-  if (!write_all(fd, bytes.data(), bytes.size())) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(corvane::Kind::Invalid, "not a regular file");
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if ((flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) || ::ftruncate(fd, 0) != 0 ||
+      !write_all(fd, bytes.data(), bytes.size())) {
     const int saved = errno;
     ::close(fd);
     errno = saved;

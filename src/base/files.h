@@ -29,7 +29,10 @@ bool writable(const std::string& path);
 // The failures below carry the operating system's reason; command bodies
 // replace it with their own sentence.
 Result<std::string> read_file(const std::string& path);
-Status write_file(const std::string& path, std::string_view bytes);  // create or truncate
+// Creates the file, or replaces the bytes of the regular file there. Anything
+// else at `path` (a FIFO, a device, a folder) is refused as Invalid at once,
+// untouched and without waiting on it.
+Status write_file(const std::string& path, std::string_view bytes);
 // Flushes the folder's entries to the disk (the empty path is the current
 // folder).
 Status sync_folder(const std::string& folder);

@@ -1,9 +1,11 @@
 // Failures carry a kind beside their detail; callers word them by kind.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/files.h"
 #include "base/result.h"
 #include "base/sha256.h"
+#include "base/sqlite.h"
 #include "support/test_support.h"
 
 namespace corvane {
@@ -37,7 +39,8 @@ TEST(Failure, FileFailuresAreKindedByTheSystemsReason) {
   EXPECT_EQ(files::read_file(dir / "absent").kind(), Kind::NotFound);
   EXPECT_EQ(files::read_file(dir.path()).kind(), Kind::IoError);
   EXPECT_EQ(files::write_file(dir / "absent/file", "x").kind(), Kind::NotFound);
-  EXPECT_EQ(files::write_file("/dev/full", "x").kind(), Kind::NoSpace);
+  // Only a regular file is ever written (a device is not).
+  EXPECT_EQ(files::write_file("/dev/full", "x").kind(), Kind::Invalid);
   EXPECT_EQ(files::create_new_directory(dir / "file").kind(), Kind::Exists);
   EXPECT_EQ(files::rename_no_replace(dir / "absent", dir / "other").kind(), Kind::NotFound);
   EXPECT_EQ(files::write_file(std::string("a\0b", 3), "x").kind(), Kind::Invalid);
@@ -45,6 +48,21 @@ TEST(Failure, FileFailuresAreKindedByTheSystemsReason) {
   // A digest tells a file that cannot be opened from one that cannot be read.
   EXPECT_EQ(Sha256::of_file(dir / "absent").kind(), Kind::Unavailable);
   EXPECT_EQ(Sha256::of_file(dir.path()).kind(), Kind::IoError);
+}
+
+TEST(Failure, AFullDiskIsNoSpaceForFilesAndTheEngine) {
+  TempDir dir;
+  testing::Mount disk = testing::Mount::small_disk(dir.path(), 64 * 1024);
+  if (!disk.usable()) GTEST_SKIP() << disk.why();
+  EXPECT_EQ(files::write_file(dir / "big", std::string(200 * 1024, 'x')).kind(), Kind::NoSpace);
+  ::unlink((dir / "big").c_str());
+
+  auto db = sql::Database::open(dir / "full.db", sql::OpenMode::ReadWrite);
+  ASSERT_TRUE(db.ok());
+  ASSERT_TRUE(db->exec("PRAGMA journal_mode = WAL; CREATE TABLE t(x)"));
+  EXPECT_FALSE(db->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                        "INSERT INTO t SELECT randomblob(1000) FROM n"));
+  EXPECT_EQ(db->last_error_kind(), Kind::NoSpace) << db->last_error();
 }
 
 }  // namespace

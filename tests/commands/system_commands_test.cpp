@@ -1,7 +1,9 @@
 // File writing, status and the title-matching level, through the dispatcher.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/json.h"
 #include "support/test_support.h"
@@ -65,6 +67,31 @@ TEST(WriteBinaryFile, WritesBytesUnchanged) {
   EXPECT_EQ(read_file(path), "");
   auto a = invoke("write_binary_file", args({{"path", dir / "missing/fig.png"}, {"bytes", Json::array({1})}}));
   EXPECT_EQ(a.sentence(), "The image could not be saved there.");
+}
+
+// A destination that is not a regular file is refused at once: a FIFO
+// without a reader would otherwise hold the command (and the window) until
+// one came, and one with a reader would receive the bytes.
+TEST(WriteFiles, ADestinationThatIsNotARegularFileIsRefusedAtOnce) {
+  TempDir dir;
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  ::alarm(20);  // a command that blocks ends the test instead of hanging it
+  for (const bool with_reader : {false, true}) {
+    const int reader = with_reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+      auto text = invoke("write_text_file", args({{"path", path}, {"contents", "x"}}));
+      EXPECT_EQ(text.sentence(), "The file could not be saved there.") << path;
+      auto image = invoke("write_binary_file", args({{"path", path}, {"bytes", Json::array({1})}}));
+      EXPECT_EQ(image.sentence(), "The image could not be saved there.") << path;
+    }
+    if (with_reader) {
+      char byte;
+      EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing was written into it
+      ::close(reader);
+    }
+  }
+  ::alarm(0);
 }
 
 TEST(InvokeTool, BatchCarriesTheLevelFromLineToLine) {
