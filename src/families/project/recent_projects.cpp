@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
+#include "base/file_lock.h"
 #include "base/files.h"
 #include "base/json.h"
 #include "base/paths.h"
@@ -91,12 +93,35 @@ Result<RecentProjects> load_recent_projects(const std::string& path) {
   return parse_recent_projects(*bytes);
 }
 
-Status save_recent_projects(const std::string& path, const RecentProjects& list) {
+namespace {
+
+Status prepare_folder(const std::string& path) {
   const auto folder = paths::parent(path);
   if (!folder) return fail("Corvane could not prepare its local settings folder.");
   if (!folder->empty() && !files::create_directories(std::string(*folder))) {
     return fail("Corvane could not create its local settings folder.");
   }
+  return {};
+}
+
+// Several app processes may change the list at once: each load-change-save
+// holds the lock file beside the list, so no change is lost to another's
+// save and the fixed temporary name is only ever used by the holder. A
+// holder is waited for far longer than any save takes; the kernel lets go
+// of a holder that was killed.
+constexpr auto kListPatience = std::chrono::seconds(20);
+
+Result<files::FileLock> lock_list(const std::string& path) {
+  if (auto ready = prepare_folder(path); !ready) return ready.failure();
+  auto lock = files::FileLock::acquire(path + kRecentProjectsLockSuffix, kListPatience);
+  if (!lock) return fail(lock.kind(), "The recent-project list could not be saved.");
+  return lock;
+}
+
+}  // namespace
+
+Status save_recent_projects(const std::string& path, const RecentProjects& list) {
+  if (auto ready = prepare_folder(path); !ready) return ready;
   const std::string temp_path = paths::with_extension(path, "json.tmp");
   const std::string encoded = encode_recent_projects(list, /*pretty=*/true);
   // Flushed to disk before the rename, so a crash leaves the old list or the
@@ -158,6 +183,8 @@ Result<JsonText> register_recent_project(const std::optional<std::string>& app_d
   const std::string canonical =
       text::decode_utf8_lossy(files::canonicalize(project_path).value_or(project_path));
 
+  auto lock = lock_list(*path);
+  if (!lock) return lock.failure();
   auto list = load_recent_projects(*path);
   if (!list) return list.failure();
   dedupe_recent_projects(*list, identity->project_id, canonical);
@@ -171,6 +198,8 @@ Result<JsonText> forget_recent_project(const std::optional<std::string>& app_dat
                                        const std::string& project_path) {
   auto path = locate_recent_projects_file(app_data_folder);
   if (!path) return path.failure();
+  auto lock = lock_list(*path);
+  if (!lock) return lock.failure();
   auto list = load_recent_projects(*path);
   if (!list) return list.failure();
   remove_recent_project(*list, project_path);

@@ -1,6 +1,7 @@
 // The recent-projects list: recent-projects.json in the application-data
 // folder, newest first. No copy is kept in memory; every command reads the
-// file afresh and the two that change it write it back whole.
+// file afresh and the two that change it write it back whole, holding
+// recent-projects.json.lock meanwhile so that processes take turns.
 #pragma once
 
 #include <optional>
@@ -24,6 +25,8 @@ struct RecentProject {
 using RecentProjects = std::vector<RecentProject>;
 
 inline constexpr const char* kRecentProjectsFileName = "recent-projects.json";
+// Beside the list: held by whichever process is changing it.
+inline constexpr const char* kRecentProjectsLockSuffix = ".lock";
 inline constexpr const char* kRecentListDamaged = "The recent-project list is damaged and needs to be rebuilt.";
 
 // The list's file inside the application-data folder; none when the

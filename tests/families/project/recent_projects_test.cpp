@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "commands/app_handle.h"
 #include "families/project/recent_projects.h"
@@ -71,7 +73,10 @@ TEST_F(RecentProjects, ForgettingAnUnknownPathWritesAnEmptyList) {
   ASSERT_TRUE(a.resolved) << a.json;
   EXPECT_EQ(a.json, "[]");
   EXPECT_EQ(testing::read_file(file_), "[]");
-  EXPECT_EQ(fs::directory_iterator(folder_)->path().filename(), "recent-projects.json");
+  // Beside the list only the lock file the change was made under.
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_)) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"recent-projects.json", "recent-projects.json.lock"}));
 }
 
 TEST_F(RecentProjects, RegisteringWritesTheExactFileForm) {
@@ -367,6 +372,49 @@ TEST_F(RecentProjects, WithoutADataFolderEveryCommandSaysSo) {
   if (home) ::setenv("HOME", saved_home.c_str(), 1);
   EXPECT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), sentence);
+}
+
+// Processes registering and forgetting at once, as several app windows do:
+// every change that answered ok is in the file afterwards, which is never
+// left damaged, and no temporary file stays behind.
+TEST_F(RecentProjects, ProcessesChangingTheListAtOnceLoseNothing) {
+  constexpr int kProcesses = 4;
+  constexpr int kProjects = 12;
+  std::vector<std::string> inputs(kProcesses);
+  std::vector<std::vector<std::string>> paths(kProcesses);
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int k = 0; k < kProjects; ++k) {
+      const std::string id = "p" + std::to_string(p) + "-" + std::to_string(k);
+      paths[p].push_back(fs::weakly_canonical(fs::path(work_ / (id + ".corvane"))).string());
+      make_project(paths[p].back(), metadata_of(id, id));
+      inputs[p] += "register_recent_project " + args(paths[p].back()) + "\n";
+      // Every other project is forgotten again right away.
+      if (k % 2 == 1) inputs[p] += "forget_recent_project " + args(paths[p].back()) + "\n";
+    }
+  }
+  const auto outputs = testing::run_invoke_batches(inputs, {"XDG_DATA_HOME=" + data_.path()});
+
+  auto listed = invoke("list_recent_projects");
+  ASSERT_TRUE(listed.resolved) << listed.json;
+  std::set<std::string> in_file;
+  for (const auto& entry : listed.value()) in_file.insert(entry["projectPath"].get<std::string>());
+  for (int p = 0; p < kProcesses; ++p) {
+    std::istringstream lines(outputs[p]);
+    std::string line;
+    for (int k = 0; k < kProjects; ++k) {
+      ASSERT_TRUE(std::getline(lines, line)) << "process " << p;
+      EXPECT_EQ(line.rfind("ok ", 0), 0u) << line;
+      if (k % 2 == 1) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.rfind("ok ", 0), 0u) << line;
+        EXPECT_EQ(in_file.count(paths[p][k]), 0u) << paths[p][k];
+      } else {
+        EXPECT_EQ(in_file.count(paths[p][k]), 1u) << paths[p][k];
+      }
+    }
+  }
+  EXPECT_EQ(in_file.size(), static_cast<std::size_t>(kProcesses * kProjects / 2));
+  EXPECT_FALSE(fs::exists(file_ + ".tmp"));
 }
 
 }  // namespace
