@@ -149,7 +149,7 @@ std::optional<CommandAnswer> dispatch_command(const CommandRequest& request,
   try {
     Result<JsonText> answer = spec->body(decoded);
     if (answer) return resolved(std::move(answer).value());
-    return rejected(answer.error());
+    return rejected(answer.kind() == Kind::NoSpace ? kDiskFull : answer.error());
   } catch (const std::bad_alloc&) {
     return rejected(kOutOfMemory);
   } catch (...) {

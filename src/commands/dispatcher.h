@@ -111,5 +111,10 @@ inline constexpr const char* kUnexpectedFailure =
     "Corvane ran into an unexpected problem and could not finish this request.";
 inline constexpr const char* kOutOfMemory =
     "Corvane ran out of memory while finishing this request.";
+// The answer of any command that failed because the disk is full (a failure
+// of kind NoSpace), in place of its own sentence: the row, step or record
+// that happened to be written last is not what the user must look at.
+inline constexpr const char* kDiskFull =
+    "The disk is full. Free some space on it and try again.";
 
 }  // namespace corvane

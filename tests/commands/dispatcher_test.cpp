@@ -1,6 +1,7 @@
 // The command layer: name matching, argument decoding and its refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -183,5 +184,34 @@ TEST(Dispatch, AnUnexpectedFailureInABodyIsAnsweredNotFatal) {
     ASSERT_TRUE(answer.has_value());
     EXPECT_FALSE(answer->resolved);
     EXPECT_EQ(Json::parse(answer->json).get<std::string>(), sentence);
+  }
+}
+
+// A command that fails because the disk is full says so, whichever row,
+// record or step it was writing; the same commands keep their own sentences
+// for every other cause (their own tests).
+TEST(Dispatch, AFullDiskIsToldAsSuch) {
+  corvane::testing::TempDir dir;
+  std::string csv = corvane::testing::kScopusHeader;
+  for (int i = 0; i < 4000; ++i) csv += "A rather long title of paper number " + std::to_string(i) + ",A,2020,J,1,,\n";
+  const std::string project = corvane::testing::make_project(dir, csv);
+  const std::string disk = dir / "disk";
+  std::filesystem::create_directory(disk);
+  corvane::testing::Mount mounted = corvane::testing::Mount::small_disk(disk, 96 * 1024);
+  if (!mounted.usable()) GTEST_SKIP() << mounted.why();
+
+  const struct {
+    const char* name;
+    std::string command;
+    Json args;
+  } cases[] = {
+      {"commit", "commit_import", {{"sourcePath", dir / "review.csv"}, {"projectPath", disk + "/new.corvane"}}},
+      {"export", "export_project_csv", {{"projectPath", project}, {"destinationPath", disk + "/out.csv"}}},
+  };
+  for (const auto& c : cases) {
+    auto a = invoke(c.command, c.args.dump());
+    EXPECT_FALSE(a.resolved) << c.name;
+    EXPECT_EQ(a.sentence(), kDiskFull) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(disk)) << c.name;  // nothing half-made is left on it
   }
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -263,6 +265,30 @@ TEST(ProjectDatabase, EachFailingStepKeepsTheVersionsCommittedBeforeIt) {
     ASSERT_FALSE(version);
     EXPECT_EQ(version.error(), "Corvane could not begin upgrading the project safely.");
   }
+}
+
+// An upgrade that finds no room fails as NoSpace, which the command answers
+// as a full disk, and leaves the database at its version.
+TEST(ProjectDatabase, AnUpgradeOnAFullDiskFailsAsNoSpace) {
+  TempDir dir;
+  testing::Mount disk = testing::Mount::small_disk(dir.path(), 256 * 1024);
+  if (!disk.usable()) GTEST_SKIP() << disk.why();
+  const std::string path = store::database_path(dir.path());
+  build_database(path, 1, {1});
+  {
+    // The disk is filled to its last byte.
+    const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  auto opened = store::open_project_database(dir.path(), Access::ReadWrite);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.kind(), Kind::NoSpace) << opened.error();
+  ::unlink((dir / "filler").c_str());
+  auto db = testing::open_database(path);
+  EXPECT_EQ(query_value(db, "SELECT MAX(version) FROM schema_migrations"), "1");
 }
 
 TEST(ProjectDatabase, ReadOnlyOpeningReadsTheDatabaseAsItIs) {
