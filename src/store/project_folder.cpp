@@ -109,11 +109,20 @@ StagedProject::StagedProject(StagedProject&& other) noexcept
 StagedProject::~StagedProject() { abandon(); }
 
 Status StagedProject::activate() {
+  // Everything inside reaches the disk before the folder takes its name,
+  // and the name after it: after a power cut the project is complete or not
+  // there, never there with an empty metadata.json.
+  if (auto synced = files::sync_contents(folder_); !synced) {
+    abandon();
+    return fail(synced.kind(), kActivationSentence);
+  }
   if (auto moved = files::rename_no_replace(folder_, destination_); !moved) {
     abandon();
     return fail(moved.kind(), kActivationSentence);
   }
   folder_.clear();
+  const auto parent = paths::parent(destination_);
+  (void)files::sync_folder(parent ? std::string(*parent) : std::string());
   return {};
 }
 

@@ -87,10 +87,10 @@ class StagedProject {
   const std::string& folder() const { return folder_; }
   const std::string& destination() const { return destination_; }
 
-  // Gives the staging folder the destination's name, never replacing
-  // anything: when something appeared there since begin(), the move fails
-  // (as Exists, with kActivationSentence) and the staging folder is
-  // removed.
+  // Flushes what the staging folder holds to the disk, then gives it the
+  // destination's name, never replacing anything, and flushes that name:
+  // when something appeared there since begin(), the move fails (as
+  // Exists, with kActivationSentence) and the staging folder is removed.
   Status activate();
   // Removes the staging folder, unless it was activated.
   void abandon();
