@@ -32,4 +32,15 @@ std::string new_uuid_v4() {
   return out;
 }
 
+bool is_uuid_v4(std::string_view text) {
+  if (text.size() != 36 || text[14] != '4') return false;
+  if (text[19] != '8' && text[19] != '9' && text[19] != 'a' && text[19] != 'b') return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 }  // namespace corvane

@@ -1,5 +1,10 @@
 #include "store/project_folder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "base/files.h"
 #include "base/json.h"
 #include "base/paths.h"
@@ -58,13 +63,48 @@ Result<ProjectIdentity> read_project_identity(const std::string& folder) {
 
 namespace {
 
+constexpr const char* kStagingMarker = ".creating-";
+
+}  // namespace
+
+bool is_staging_folder_name(std::string_view name) {
+  constexpr std::size_t kUuidSize = 36;
+  const std::string suffix = std::string(".") + kProjectExtension + kStagingMarker;
+  if (name.size() < suffix.size() + kUuidSize) return false;
+  const std::string_view before_uuid = name.substr(0, name.size() - kUuidSize);
+  return before_uuid.ends_with(suffix) && is_uuid_v4(name.substr(before_uuid.size()));
+}
+
+namespace {
+
 // The empty folders every project holds, part of the format.
 constexpr const char* kSubFolders[] = {"cache", "exports", "logs"};
 
 // "<destination>.creating-<project id>": the destination's extension
 // replaced, so the staging name never ends in .corvane.
 std::string staging_folder_for(const std::string& destination, const std::string& project_id) {
-  return paths::with_extension(destination, std::string(kProjectExtension) + ".creating-" + project_id);
+  return paths::with_extension(destination, std::string(kProjectExtension) + kStagingMarker + project_id);
+}
+
+// Removes the staging folders beside `own` that no process holds: their
+// makers were killed. Each is removed while its lock is ours, so that a
+// maker that has just made its folder and not yet locked it finds its lock
+// taken or its folder gone, and starts again under a new name. Best effort:
+// what cannot be removed now is tried again by the next project made here.
+void remove_dead_staging_folders(const std::string& own) {
+  const auto parent = paths::parent(own);
+  const std::string folder = parent && !parent->empty() ? std::string(*parent) : std::string(".");
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!is_staging_folder_name(name)) continue;
+    const std::string path = paths::join(parent ? std::string(*parent) : std::string(), name);
+    if (path == own) continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const files::FileLock lock = files::FileLock::try_folder(path);
+    if (lock.held() && lock.still_at(path)) files::remove_all(path);
+  }
 }
 
 // A folder that cannot be made: the disk being full or read-only is told
@@ -83,26 +123,36 @@ Result<StagedProject> StagedProject::begin(const std::string& destination) {
   if (!extension || !text::is_valid_utf8(*extension) || *extension != kProjectExtension) {
     return fail(Kind::Invalid, "the destination does not end in .corvane");
   }
-  std::string project_id = new_uuid_v4();
-  std::string folder = staging_folder_for(destination, project_id);
-  if (auto parent = paths::parent(folder); parent && !parent->empty()) {
+  if (auto parent = paths::parent(destination); parent && !parent->empty()) {
     if (auto made = files::create_directories(std::string(*parent)); !made) return folder_failure(made.failure());
   }
   // The staging folder itself must be new, so that what abandoning removes
-  // is only ever this project's own folder.
-  if (auto made = files::create_new_directory(folder); !made) return folder_failure(made.failure());
-  StagedProject staged(std::move(project_id), std::move(folder), destination);
-  for (const char* sub : kSubFolders) {
-    if (auto made = files::create_directories(paths::join(staged.folder_, sub)); !made) {
-      return folder_failure(made.failure());
+  // is only ever this project's own folder. It is locked as soon as it is
+  // made; one that another process took for a dead one in between (its lock
+  // taken, or the folder gone) is left to that process, and a new one is
+  // made under another name.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string project_id = new_uuid_v4();
+    std::string folder = staging_folder_for(destination, project_id);
+    if (auto made = files::create_new_directory(folder); !made) return folder_failure(made.failure());
+    files::FileLock lock = files::FileLock::try_folder(folder);
+    const bool ours = lock.state() == files::LockState::Unsupported || (lock.held() && lock.still_at(folder));
+    if (!ours) continue;
+    StagedProject staged(std::move(project_id), std::move(folder), destination, std::move(lock));
+    for (const char* sub : kSubFolders) {
+      if (auto made = files::create_directories(paths::join(staged.folder_, sub)); !made) {
+        return folder_failure(made.failure());
+      }
     }
+    remove_dead_staging_folders(staged.folder_);
+    return staged;
   }
-  return staged;
+  return fail(Kind::IoError, "the staging folder was taken by others each time");
 }
 
 StagedProject::StagedProject(StagedProject&& other) noexcept
     : project_id_(std::move(other.project_id_)), folder_(std::move(other.folder_)),
-      destination_(std::move(other.destination_)) {
+      destination_(std::move(other.destination_)), lock_(std::move(other.lock_)) {
   other.folder_.clear();
 }
 
@@ -121,6 +171,7 @@ Status StagedProject::activate() {
     return fail(moved.kind(), kActivationSentence);
   }
   folder_.clear();
+  lock_.release();
   const auto parent = paths::parent(destination_);
   (void)files::sync_folder(parent ? std::string(*parent) : std::string());
   return {};
@@ -128,8 +179,10 @@ Status StagedProject::activate() {
 
 void StagedProject::abandon() {
   if (folder_.empty()) return;
+  // Removed while still locked, so that nobody takes it for a dead one.
   files::remove_all(folder_);
   folder_.clear();
+  lock_.release();
 }
 
 }  // namespace corvane::store

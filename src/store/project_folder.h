@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/file_lock.h"
 #include "base/result.h"
 
 namespace corvane::store {
@@ -62,8 +64,16 @@ Result<ProjectIdentity> read_project_identity(const std::string& folder);
 // "<destination>.creating-<project id>", and given the destination's name
 // only when it is complete: the destination is never touched before, and
 // never replaced. Until it is activated the staging folder is the staged
-// project's own; abandoning it, or destroying it unactivated, removes it
-// again (the folders above it that begin() made stay).
+// project's own, and the object holds the folder's lock (base/file_lock.h)
+// so that other processes know it is in use; abandoning it, or destroying
+// it unactivated, removes it again (the folders above it that begin() made
+// stay).
+//
+// A process killed while staging leaves its staging folder behind, unlocked
+// now that its holder is gone: begin() removes such folders beside the
+// destination. Only a folder of this user's whose name is "<anything>.corvane
+// .creating-" followed by a version-4 UUID, and whose lock it could take, is
+// removed; nothing else there is touched.
 //
 //   auto staged = StagedProject::begin(destination);
 //   if (!staged) return staged.failure();
@@ -96,13 +106,18 @@ class StagedProject {
   void abandon();
 
  private:
-  StagedProject(std::string project_id, std::string folder, std::string destination)
-      : project_id_(std::move(project_id)), folder_(std::move(folder)), destination_(std::move(destination)) {}
+  StagedProject(std::string project_id, std::string folder, std::string destination, files::FileLock lock)
+      : project_id_(std::move(project_id)), folder_(std::move(folder)), destination_(std::move(destination)),
+        lock_(std::move(lock)) {}
 
   std::string project_id_;
   std::string folder_;  // empty once activated or abandoned
   std::string destination_;
+  files::FileLock lock_;  // the staging folder's, while it is staged
 };
+
+// Whether `name` (one path component) is the name of a staging folder.
+bool is_staging_folder_name(std::string_view name);
 
 inline constexpr const char* kActivationSentence =
     "The project could not be activated at the chosen location.";

@@ -14,7 +14,18 @@ TEST(Uuid, VersionFourLowerCaseAndDistinct) {
   for (int i = 0; i < 200; ++i) {
     const std::string id = new_uuid_v4();
     EXPECT_TRUE(std::regex_match(id, form)) << id;
+    EXPECT_TRUE(is_uuid_v4(id)) << id;
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(Uuid, OnlyTheWrittenFormIsRecognised) {
+  for (const char* text : {"", "0f8e3c2a-1b4d-4e6f-8a9b-0c1d2e3f4a5", "0f8e3c2a-1b4d-4e6f-8a9b-0c1d2e3f4a5b7",
+                           "0F8E3C2A-1B4D-4E6F-8A9B-0C1D2E3F4A5B", "0f8e3c2a-1b4d-3e6f-8a9b-0c1d2e3f4a5b",
+                           "0f8e3c2a-1b4d-4e6f-7a9b-0c1d2e3f4a5b", "0f8e3c2a_1b4d-4e6f-8a9b-0c1d2e3f4a5b",
+                           "0f8e3c2a-1b4d-4e6f-8a9b-0c1d2e3f4a5g"}) {
+    EXPECT_FALSE(is_uuid_v4(text)) << text;
+  }
+  EXPECT_TRUE(is_uuid_v4("0f8e3c2a-1b4d-4e6f-8a9b-0c1d2e3f4a5b"));
 }

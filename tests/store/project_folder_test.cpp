@@ -1,6 +1,8 @@
 // A project folder: its staging, its two small files and its identity.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
 #include <filesystem>
 #include <regex>
@@ -83,6 +85,51 @@ TEST(StagedProject, BuildsTheStagingFolderAndActivatesIt) {
   ASSERT_TRUE(identity) << identity.error();
   EXPECT_EQ(identity->project_id, project_id);
   EXPECT_EQ(identity->name, "Review.backup");
+}
+
+// Staging folders left by killed commits go when the next project is made
+// beside them; a staging folder in use, and everything not named as one,
+// stays.
+TEST(StagedProject, DeadStagingFoldersBesideANewProjectAreRemovedAndNothingElse) {
+  TempDir dir;
+  const std::string uuid = "0f8e3c2a-1b4d-4e6f-8a9b-0c1d2e3f4a5b";
+  const std::string dead = dir / ("Old.corvane.creating-" + uuid);
+  fs::create_directories(dead + "/cache");
+  testing::write_file(dead + "/dataset.db", "partial");
+
+  auto live = StagedProject::begin(dir / "Live.corvane");
+  ASSERT_TRUE(live) << live.error();
+  fs::create_directories(dir / "elsewhere/inside");
+  const std::vector<std::string> kept_folders = {
+      "Old.corvane.creating-not-a-uuid",
+      "Old.corvane.creating-0F8E3C2A-1B4D-4E6F-8A9B-0C1D2E3F4A5B",
+      "Old.corvane.creating-0f8e3c2a-1b4d-3e6f-8a9b-0c1d2e3f4a5b",  // not version 4
+      "Old.corvane.copy-" + uuid,
+      "Old.bak.creating-" + uuid,
+  };
+  for (const auto& name : kept_folders) fs::create_directory(dir / name);
+  testing::write_file(dir / ("File.corvane.creating-" + uuid), "a file, not a folder");
+  fs::create_directory_symlink(dir / "elsewhere", dir / ("Link.corvane.creating-" + uuid));
+  std::string others;
+  if (::geteuid() == 0) {
+    // Another user's, though dead, is not ours to remove.
+    others = dir / ("Theirs.corvane.creating-" + uuid);
+    fs::create_directory(others);
+    ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+  }
+
+  auto made = StagedProject::begin(dir / "New.corvane");
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::is_directory(live->folder()));
+  for (const auto& name : kept_folders) EXPECT_TRUE(fs::is_directory(dir / name)) << name;
+  EXPECT_TRUE(fs::is_regular_file(dir / ("File.corvane.creating-" + uuid)));
+  EXPECT_TRUE(fs::is_directory(dir / "elsewhere/inside"));
+  EXPECT_TRUE(fs::is_symlink(dir / ("Link.corvane.creating-" + uuid)));
+  if (!others.empty()) EXPECT_TRUE(fs::is_directory(others));
+  // The staging folder in use is still its maker's to finish.
+  ASSERT_TRUE(fill_and_activate(*live));
+  EXPECT_TRUE(fs::is_directory(dir / "Live.corvane"));
 }
 
 TEST(StagedProject, AnUnactivatedProjectRemovesItsStagingFolderButNotCreatedParents) {
