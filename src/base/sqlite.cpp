@@ -17,6 +17,37 @@ namespace {
 // while the program starts, before any thread could use the engine.
 const bool kStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
+// The engine's URI for `path` (absolute), every byte that is not plainly
+// safe in a URI escaped.
+std::string file_uri(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                       c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      uri.push_back('%');
+      uri.push_back(kHex[c >> 4]);
+      uri.push_back(kHex[c & 15]);
+    }
+  }
+  return uri;
+}
+
+// A reader of a database in write-ahead-log mode needs the "-shm" index
+// beside it, and creates it when absent. Where nothing can be created
+// (read-only media, a folder without write permission) and there is no log,
+// the file alone holds every committed change and no writer can be at work
+// in that folder (a writer needs the log): it is read as immutable, which
+// needs neither file and writes nothing.
+bool read_as_immutable(const std::string& absolute) {
+  if (files::exists(absolute + "-wal")) return false;
+  const auto folder = paths::parent(absolute);
+  return folder && !folder->empty() && !files::writable(std::string(*folder));
+}
+
 }  // namespace
 
 Statement& Statement::operator=(Statement&& other) noexcept {
@@ -198,13 +229,18 @@ Result<Database> Database::open(const std::string& path, OpenMode mode) {
   auto absolute = files::absolute(path);
   if (!absolute) return fail(Kind::Unavailable, "path cannot be made absolute");
   int flags = SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
+  std::string name = *absolute;
   if (mode == OpenMode::ReadWrite) {
     flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
   } else {
     flags |= SQLITE_OPEN_READONLY;
+    if (read_as_immutable(*absolute)) {
+      flags |= SQLITE_OPEN_URI;
+      name = file_uri(*absolute) + "?immutable=1";
+    }
   }
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(absolute->c_str(), &raw, flags, nullptr);
+  const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   Database db(raw);
   if (rc != SQLITE_OK || !raw) {
     std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);

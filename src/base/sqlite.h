@@ -66,7 +66,7 @@ class Statement {
 
 enum class OpenMode {
   ReadWrite,  // read and write, created when absent
-  ReadOnly,   // never created, never written
+  ReadOnly,   // never created, never written; readable on read-only media
 };
 
 class Database {

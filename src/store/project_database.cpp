@@ -164,11 +164,48 @@ std::string database_path(const std::string& project_folder) {
   return paths::join(project_folder, kDatabaseFileName);
 }
 
+namespace {
+
+// The largest recorded version, read without creating anything (0 when no
+// version was ever recorded).
+Result<std::uint32_t> peek_schema_version(sql::Database& db) {
+  auto history = db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'");
+  std::uint32_t tables = 0;
+  if (!history || history->step() != sql::Statement::Step::Row || !history->read_u32(0, tables)) {
+    return db.failure(kVersionUnreadable);
+  }
+  if (tables == 0) return std::uint32_t{0};
+  auto query = db.prepare("SELECT MAX(version) FROM schema_migrations");
+  if (!query || query->step() != sql::Statement::Step::Row) return db.failure(kVersionUnreadable);
+  if (query->is_null(0)) return std::uint32_t{0};
+  std::uint32_t version = 0;
+  if (!query->read_u32(0, version)) return fail(Kind::Damaged, kVersionUnreadable);
+  return version;
+}
+
+bool project_writable(const std::string& project_folder) {
+  return files::writable(project_folder) && files::writable(database_path(project_folder));
+}
+
+}  // namespace
+
 Result<ProjectDatabase> open_project_database(const std::string& project_folder, Access access) {
   const std::string path = database_path(project_folder);
   // The read-write flags would create a missing file: this test is what keeps
   // a folder that is not a project from receiving an empty database.
   if (!files::is_regular_file(path)) return fail(Kind::NotFound, path + " is not a file");
+  if (access != Access::ReadOnly && !project_writable(project_folder)) {
+    if (access == Access::ReadWrite) return fail(Kind::ReadOnly, kReadOnlyProjectSentence);
+    auto opened = sql::Database::open(path, sql::OpenMode::ReadOnly);
+    if (!opened) return opened.failure();
+    ProjectDatabase project{std::move(opened).value(), std::nullopt};
+    auto version = peek_schema_version(project.connection);
+    if (!version) return version.failure();
+    if (*version > kCurrentSchemaVersion) return fail(Kind::Invalid, kNewerSchemaSentence);
+    if (*version < kCurrentSchemaVersion) return fail(Kind::ReadOnly, kReadOnlyOlderProjectSentence);
+    project.schema_version = *version;
+    return project;
+  }
 
   auto opened = sql::Database::open(
       path, access == Access::ReadOnly ? sql::OpenMode::ReadOnly : sql::OpenMode::ReadWrite);

@@ -45,9 +45,21 @@ Result<std::uint32_t> read_schema_version(sql::Database& db);
 // and is never NotFound or Unavailable.
 Result<std::uint32_t> migrate_project_database(sql::Database& db);
 
+inline constexpr const char* kReadOnlyProjectSentence =
+    "This project is read-only, so this change cannot be saved. Copy the project to a folder you can write "
+    "to and open it from there.";
+inline constexpr const char* kReadOnlyOlderProjectSentence =
+    "This project is read-only and must be upgraded before it can be opened. Copy the project to a folder "
+    "you can write to and open it from there.";
+
+// A project is read-only when its folder or its database cannot be written
+// (read-only media, or no write permission): then no command may write it,
+// and commands that only read open it as it is.
 enum class Access {
-  ReadWrite,  // brought to the current schema
-  ReadOnly,   // read as it is: no migration, no statement
+  ReadWrite,    // brought to the current schema, to be written; a read-only project is refused
+  ReadCurrent,  // read at the current schema: brought to it, unless the project is read-only, when it is
+                // read as it is provided it already is at the current schema
+  ReadOnly,     // read as it is: no migration, no statement
 };
 
 struct ProjectDatabase {
@@ -60,8 +72,11 @@ struct ProjectDatabase {
 std::string database_path(const std::string& project_folder);
 
 // Opens the "dataset.db" of an existing project. Fails as NotFound when it
-// is not a regular file, as Unavailable when the engine cannot open it, and
-// with a migration's failure otherwise.
+// is not a regular file, as Unavailable when the engine cannot open it, as
+// ReadOnly (with kReadOnlyProjectSentence, or kReadOnlyOlderProjectSentence
+// for an older read-only project read at the current schema) when the
+// project is read-only and `access` needs it written, and with a
+// migration's failure otherwise.
 Result<ProjectDatabase> open_project_database(const std::string& project_folder, Access access);
 
 // Creates "dataset.db" inside a new project folder, with the write-ahead log

@@ -145,7 +145,7 @@ TEST(ProjectDatabase, NewerDatabaseIsRefusedAndLeftByteForByteUnchanged) {
   ASSERT_FALSE(rw);
   EXPECT_EQ(rw.error(), newer);
   EXPECT_EQ(rw.kind(), Kind::Invalid);
-  auto screening = screening::open_for_screening(dir.path());
+  auto screening = screening::open_for_screening(dir.path(), Access::ReadCurrent);
   ASSERT_FALSE(screening);
   EXPECT_EQ(screening.error(), newer);
 
@@ -303,6 +303,29 @@ TEST(ProjectDatabase, ReadOnlyOpeningReadsTheDatabaseAsItIs) {
   EXPECT_FALSE(db.exec("CREATE TABLE t (x)"));
 }
 
+// On read-only media, under any folder name the engine's URI must escape.
+TEST(ProjectDatabase, AReadOnlyProjectIsReadAsItIsAndNeverWritten) {
+  TempDir dir;
+  const std::string source = dir / "source";
+  std::filesystem::create_directory(source);
+  ASSERT_TRUE(create(source));
+  const std::string view = dir / "a ?#%41 \xC3\xA9 view.corvane";
+  std::filesystem::create_directory(view);
+  testing::Mount mounted = testing::Mount::read_only_view(source, view);
+  if (!mounted.usable()) GTEST_SKIP() << mounted.why();
+
+  auto read = store::open_project_database(view, Access::ReadOnly);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(query_value(read->connection, "SELECT MAX(version) FROM schema_migrations"), "7");
+  auto current = store::open_project_database(view, Access::ReadCurrent);
+  ASSERT_TRUE(current) << current.error();
+  EXPECT_EQ(current->schema_version, 7u);
+  auto write = store::open_project_database(view, Access::ReadWrite);
+  ASSERT_FALSE(write);
+  EXPECT_EQ(write.kind(), Kind::ReadOnly);
+  EXPECT_EQ(write.error(), store::kReadOnlyProjectSentence);
+}
+
 TEST(ProjectDatabase, EveryConnectionEnforcesForeignKeysAndWaitsForLocks) {
   TempDir dir;
   ASSERT_TRUE(create(dir.path()));
@@ -337,26 +360,26 @@ TEST(ProjectDatabase, MissingDatabaseIsNeverCreatedByAnOpening) {
 
 TEST(ProjectDatabase, ScreeningOpeningSentences) {
   TempDir dir;
-  auto opened = screening::open_for_screening(dir.path());
+  auto opened = screening::open_for_screening(dir.path(), Access::ReadCurrent);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "Open a valid Corvane project before screening.");
   EXPECT_FALSE(std::filesystem::exists(dir / "dataset.db"));
 
   std::filesystem::create_directory(dir / "dataset.db");
-  opened = screening::open_for_screening(dir.path());
+  opened = screening::open_for_screening(dir.path(), Access::ReadCurrent);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "Open a valid Corvane project before screening.");
 
   // Not an SQLite file: the engine opens it lazily and the first statement fails.
   TempDir other;
   testing::write_file(other / "dataset.db", std::string(2048, 'x'));
-  opened = screening::open_for_screening(other.path());
+  opened = screening::open_for_screening(other.path(), Access::ReadWrite);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "The project version history could not be prepared.");
 
   TempDir good;
   ASSERT_TRUE(create(good.path()));
-  opened = screening::open_for_screening(good.path());
+  opened = screening::open_for_screening(good.path(), Access::ReadWrite);
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_EQ(opened->schema_version, 7u);
 }

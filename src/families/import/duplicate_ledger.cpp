@@ -44,8 +44,8 @@ constexpr const char* kCorrectCounts =
     "WHERE id = ?1";
 constexpr const char* kOpenCount = "SELECT COUNT(*) FROM import_duplicates WHERE restored = 0";
 
-Result<store::ProjectDatabase> open_ledger(const std::string& project_path) {
-  auto opened = store::open_project_database(project_path, store::Access::ReadWrite);
+Result<store::ProjectDatabase> open_ledger(const std::string& project_path, store::Access access) {
+  auto opened = store::open_project_database(project_path, access);
   if (!opened) {
     return say(opened.failure(), {{Kind::NotFound, "Open a valid Corvane project first."},
                                   {Kind::Unavailable, "The project could not be opened."}});
@@ -98,7 +98,7 @@ Result<const KeptByTitle*> kept_for_year(sql::Database& db, std::optional<std::i
 }  // namespace
 
 Result<JsonText> list_import_duplicates(const std::string& project_path) {
-  auto opened = open_ledger(project_path);
+  auto opened = open_ledger(project_path, store::Access::ReadCurrent);
   if (!opened) return opened.failure();
   sql::Database& db = opened->connection;
 
@@ -159,7 +159,7 @@ Result<JsonText> list_import_duplicates(const std::string& project_path) {
 
 Result<JsonText> restore_duplicate(const std::string& project_path, const std::string& file_name,
                                 std::uint64_t source_row) {
-  auto opened = open_ledger(project_path);
+  auto opened = open_ledger(project_path, store::Access::ReadWrite);
   if (!opened) return opened.failure();
   sql::Database& db = opened->connection;
   constexpr const char* kNotFound = "That duplicate record could not be found.";

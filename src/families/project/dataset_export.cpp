@@ -338,7 +338,7 @@ Result<JsonText> export_dataset_csv(const std::string& project_path, const std::
   if (!files::is_regular_file(store::database_path(project_path))) return fail(kNoProject);
   if (auto free = csv_export::check_destination(destination_path); !free) return free.failure();
 
-  auto opened = store::open_project_database(project_path, store::Access::ReadWrite);
+  auto opened = store::open_project_database(project_path, store::Access::ReadCurrent);
   if (!opened) {
     return say(opened.failure(),
                {{Kind::NotFound, kNoProject}, {Kind::Unavailable, "The project could not be opened."}});

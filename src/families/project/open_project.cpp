@@ -56,7 +56,7 @@ Result<JsonText> open_project(const std::string& project_path) {
   auto identity = store::read_project_identity(project_path);
   if (!identity) return identity.failure();
 
-  auto opened = store::open_project_database(project_path, store::Access::ReadWrite);
+  auto opened = store::open_project_database(project_path, store::Access::ReadCurrent);
   if (!opened) {
     return say(opened.failure(), {{Kind::NotFound, "The project could not be opened."},
                                   {Kind::Unavailable, "The project could not be opened."}});

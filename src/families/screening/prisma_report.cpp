@@ -20,7 +20,7 @@ constexpr const char* kSave =
 }  // namespace
 
 Result<JsonText> load_prisma_report(const std::string& project_path) {
-  auto opened = screening::open_for_screening(project_path);
+  auto opened = screening::open_for_screening(project_path, store::Access::ReadCurrent);
   if (!opened) return opened.failure();
 
   // The sheet falls back to its defaults, so a report that cannot be read
@@ -32,7 +32,7 @@ Result<JsonText> load_prisma_report(const std::string& project_path) {
 }
 
 Result<JsonText> save_prisma_report(const std::string& project_path, const std::string& report_json) {
-  auto opened = screening::open_for_screening(project_path);
+  auto opened = screening::open_for_screening(project_path, store::Access::ReadWrite);
   if (!opened) return opened.failure();
 
   const std::string saved_at = rfc3339_now();

@@ -96,7 +96,7 @@ Status read_row(const sql::Statement& st, csv_export::CsvRecord& record) {
 Result<JsonText> export_screening_csv(const std::string& project_path, const std::string& rule_id,
                                    const std::string& decision, const std::string& destination_path) {
   if (!is_decision_filter(decision)) return fail(kDecisionFilterSentence);
-  auto opened = screening::open_for_screening(project_path);
+  auto opened = screening::open_for_screening(project_path, store::Access::ReadCurrent);
   if (!opened) return opened.failure();
   sql::Database& db = opened->connection;
   if (auto free = csv_export::check_destination(destination_path); !free) return free.failure();

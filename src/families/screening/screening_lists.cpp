@@ -227,7 +227,7 @@ std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const st
 namespace screening {
 
 Result<JsonText> list_screening_rules(const std::string& project_path) {
-  auto opened = screening::open_for_screening(project_path);
+  auto opened = screening::open_for_screening(project_path, store::Access::ReadCurrent);
   if (!opened) return opened.failure();
   auto runs = opened->connection.prepare(kRuns);
   if (!runs) return fail("The screening history could not be read.");
@@ -265,7 +265,7 @@ Result<JsonText> list_screening_decisions(const std::string& project_path, const
                                        const std::optional<std::string>& sort, std::uint32_t limit,
                                        std::uint32_t offset) {
   if (!screening::is_decision_filter(decision)) return fail(screening::kDecisionFilterSentence);
-  auto opened = screening::open_for_screening(project_path);
+  auto opened = screening::open_for_screening(project_path, store::Access::ReadCurrent);
   if (!opened) return opened.failure();
   sql::Database& db = opened->connection;
   const std::string_view search = text::trim(query);

@@ -1,5 +1,6 @@
-// The project as every screening and PRISMA command opens it: read-write,
-// brought to the current schema.
+// The project as every screening and PRISMA command opens it, brought to
+// the current schema: ReadWrite for the commands that save, ReadCurrent for
+// those that only read (they work on a read-only project too).
 #pragma once
 
 #include <string>
@@ -9,6 +10,6 @@
 
 namespace corvane::screening {
 
-Result<store::ProjectDatabase> open_for_screening(const std::string& project_path);
+Result<store::ProjectDatabase> open_for_screening(const std::string& project_path, store::Access access);
 
 }  // namespace corvane::screening
