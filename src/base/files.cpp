@@ -55,13 +55,6 @@ Kind kind_of(const std::string& path) {
   return Kind::Other;
 }
 
-std::optional<std::uint64_t> size_of(const std::string& path) {
-  if (!paths::usable(path) || path.empty()) return std::nullopt;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
 bool writable(const std::string& path) {
   if (!paths::usable(path) || path.empty()) return false;
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +19,6 @@ Kind kind_of(const std::string& path);
 inline bool exists(const std::string& path) { return kind_of(path) != Kind::Missing; }
 inline bool is_directory(const std::string& path) { return kind_of(path) == Kind::Directory; }
 inline bool is_regular_file(const std::string& path) { return kind_of(path) == Kind::Regular; }
-// The size of the file at `path` (links followed), or none.
-std::optional<std::uint64_t> size_of(const std::string& path);
 // Whether this process may write the entry at `path`: permission, and a
 // file system that takes writes.
 bool writable(const std::string& path);
