@@ -24,17 +24,29 @@ bool run_shared(std::size_t count, const std::function<bool(std::size_t)>& job) 
   {
     std::vector<std::jthread> helpers;
     for (std::size_t i = 1; i < count; ++i) {
-      try {
-        if (helpers.empty()) helpers.reserve(count - 1);
-        helpers.emplace_back(run, i);
-      } catch (...) {
+      std::jthread helper = start_helper([&run, i] { run(i); });
+      if (!helper.joinable()) {
         not_started.push_back(i);
+        continue;
+      }
+      try {
+        helpers.push_back(std::move(helper));
+      } catch (...) {
+        helper.join();  // no room to keep it: the job ends here instead
       }
     }
     if (count > 0) run(0);
     for (std::size_t i : not_started) run(i);
   }  // the helpers are joined here
   return all_succeeded;
+}
+
+std::jthread start_helper(std::function<void()> job) {
+  try {
+    return std::jthread(std::move(job));
+  } catch (...) {
+    return {};  // no thread to be had (std::system_error), or no memory for one
+  }
 }
 
 }  // namespace corvane::threads
