@@ -280,19 +280,30 @@ std::string_view extract_leading_digits(std::string_view text) {
   return text.substr(i, j - i);
 }
 
-Result<ParsedSource> parse_bibtex(const std::string& path) {
+Result<SourceSummary> read_bibtex(const std::string& path, RecordSink& sink) {
   std::string name = paths::display_name(path);
   auto bytes = files::read_file(path);
   if (!bytes) return fail(name + " could not be read.");
-  return parse_bibtex_text(std::move(name), *bytes);
+  return read_bibtex_text(std::move(name), *bytes, sink);
+}
+
+Result<ParsedSource> parse_bibtex(const std::string& path) {
+  return collect_records([&](RecordSink& sink) { return read_bibtex(path, sink); });
 }
 
 Result<ParsedSource> parse_bibtex_text(std::string display_name, std::string_view bytes) {
+  return collect_records([&](RecordSink& sink) { return read_bibtex_text(std::move(display_name), bytes, sink); });
+}
+
+Result<SourceSummary> read_bibtex_text(std::string display_name, std::string_view bytes, RecordSink& sink) {
   const std::string decoded = text::decode_utf8_lossy(bytes);
   const std::string_view s = decoded;
   const std::size_t n = s.size();
 
-  ParsedSource out;
+  SourceSummary out;
+  out.display_name = std::move(display_name);
+  out.format_name = "BibTeX";
+  sink.begin(out.display_name, out.format_name);
   auto table = std::make_shared<FieldNameTable>();
   NamesSeen seen;
   std::uint64_t entries = 0;
@@ -361,13 +372,11 @@ Result<ParsedSource> parse_bibtex_text(std::string display_name, std::string_vie
 
     ++entries;
     for (const auto& f : fields) seen.add(f.first);
-    out.records.push_back(build_record(OriginalFields::from_pairs(std::move(fields), table), entries));
+    sink.take(build_record(OriginalFields::from_pairs(std::move(fields), table), entries));
     pos = scan.pos;
   }
 
-  if (entries == 0) return fail(display_name + " contains no readable BibTeX entries.");
-  out.display_name = std::move(display_name);
-  out.format_name = "BibTeX";
+  if (entries == 0) return fail(out.display_name + " contains no readable BibTeX entries.");
   out.mapped_field_count = seen.count();
   return out;
 }

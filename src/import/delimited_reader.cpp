@@ -262,23 +262,34 @@ class RowBuilder {
 
 }  // namespace
 
-std::vector<SourceRecord> collect_record_maps(HeaderRecord header,
-                                              const std::vector<std::vector<std::string>>& rows,
-                                              const FieldColumns& columns) {
+void emit_record_maps(HeaderRecord header, const std::vector<std::vector<std::string>>& rows,
+                      const FieldColumns& columns, RecordSink& sink) {
   RowBuilder builder(header, columns);
-  std::vector<SourceRecord> records;
-  records.reserve(rows.size());
   std::vector<std::string_view> cells;
   for (std::size_t k = 0; k < rows.size(); ++k) {
     cells.assign(rows[k].begin(), rows[k].end());
-    records.push_back(builder.build(cells, k + 2));
+    sink.take(builder.build(cells, k + 2));
   }
-  return records;
 }
 
-Result<ParsedSource> parse_delimited_export(const std::string& path, char delimiter,
-                                            const ColumnMapping& mapping) {
-  std::string name = paths::display_name(path);
+std::vector<SourceRecord> collect_record_maps(HeaderRecord header,
+                                              const std::vector<std::vector<std::string>>& rows,
+                                              const FieldColumns& columns) {
+  struct Collector final : RecordSink {
+    std::vector<SourceRecord> records;
+    void begin(const std::string&, const std::string&) override {}
+    void take(SourceRecord&& record) override { records.push_back(std::move(record)); }
+  } collector;
+  collector.records.reserve(rows.size());
+  emit_record_maps(header, rows, columns, collector);
+  return std::move(collector.records);
+}
+
+Result<SourceSummary> read_delimited_export(const std::string& path, char delimiter, const ColumnMapping& mapping,
+                                            RecordSink& sink) {
+  SourceSummary summary;
+  summary.display_name = paths::display_name(path);
+  const std::string& name = summary.display_name;
   auto reader = CsvReader::open(path, delimiter);
   if (!reader) return fail(name + " could not be read. Re-export it and try again.");
 
@@ -308,8 +319,10 @@ Result<ParsedSource> parse_delimited_export(const std::string& path, char delimi
     }
   }
 
+  summary.format_name = detect_source_format(header, delimiter == '\t');
+  summary.mapped_field_count = columns.mapped_field_count();
+  sink.begin(summary.display_name, summary.format_name);
   RowBuilder builder(header, columns);
-  ParsedSource out;
   for (std::uint64_t k = 0;; ++k) {
     const auto status = reader->next();
     if (status == CsvReader::Status::End) break;
@@ -317,12 +330,14 @@ Result<ParsedSource> parse_delimited_export(const std::string& path, char delimi
       return fail(name + ": row " + std::to_string(k + 2) +
                   " is damaged. Re-export the file and try again.");
     }
-    out.records.push_back(builder.build(reader->cells(), k + 2, reader->quoted_break()));
+    sink.take(builder.build(reader->cells(), k + 2, reader->quoted_break()));
   }
-  out.display_name = std::move(name);
-  out.format_name = detect_source_format(header, delimiter == '\t');
-  out.mapped_field_count = columns.mapped_field_count();
-  return out;
+  return summary;
+}
+
+Result<ParsedSource> parse_delimited_export(const std::string& path, char delimiter,
+                                            const ColumnMapping& mapping) {
+  return collect_records([&](RecordSink& sink) { return read_delimited_export(path, delimiter, mapping, sink); });
 }
 
 }  // namespace corvane

@@ -87,8 +87,14 @@ SourceRecord build_source_record(std::span<const std::string_view> cells, const 
 std::vector<SourceRecord> collect_record_maps(HeaderRecord header,
                                               const std::vector<std::vector<std::string>>& rows,
                                               const FieldColumns& columns);
+// The same, handed to `sink` one at a time.
+void emit_record_maps(HeaderRecord header, const std::vector<std::vector<std::string>>& rows,
+                      const FieldColumns& columns, RecordSink& sink);
 
-// Reads a comma- (',') or tab- ('\t') delimited file.
+// Reads a comma- (',') or tab- ('\t') delimited file, handing its records
+// to `sink` as they are read.
+Result<SourceSummary> read_delimited_export(const std::string& path, char delimiter, const ColumnMapping& mapping,
+                                            RecordSink& sink);
 Result<ParsedSource> parse_delimited_export(const std::string& path, char delimiter,
                                             const ColumnMapping& mapping);
 

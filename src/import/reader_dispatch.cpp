@@ -13,36 +13,40 @@ namespace corvane {
 
 namespace {
 
-Result<ParsedSource> parse_workbook(const std::string& path, const ColumnMapping& mapping) {
-  std::string name = paths::display_name(path);
+Result<SourceSummary> read_workbook(const std::string& path, const ColumnMapping& mapping, RecordSink& sink) {
+  SourceSummary summary;
+  summary.display_name = paths::display_name(path);
   auto rows = read_workbook_rows(path);
   if (!rows) return rows.failure();
   const FieldColumns columns = choose_columns(rows->header, mapping);
-  if (!columns.readable()) return fail(column_choice_message(name));
-  ParsedSource out;
-  out.display_name = std::move(name);
-  out.records = collect_record_maps(rows->header, rows->rows, columns);
-  out.format_name = "Excel workbook";
-  out.mapped_field_count = columns.mapped_field_count();
-  return out;
+  if (!columns.readable()) return fail(column_choice_message(summary.display_name));
+  summary.format_name = "Excel workbook";
+  summary.mapped_field_count = columns.mapped_field_count();
+  sink.begin(summary.display_name, summary.format_name);
+  emit_record_maps(rows->header, rows->rows, columns, sink);
+  return summary;
 }
 
 }  // namespace
 
-Result<ParsedSource> parse_source_file(const std::string& path, const ColumnMapping& mapping) {
+Result<SourceSummary> read_source_file(const std::string& path, const ColumnMapping& mapping, RecordSink& sink) {
   if (files::kind_of(path) != files::Kind::Regular) {
     return fail("A selected file could not be opened. Choose the files again.");
   }
   const SourceKind kind = source_kind_of(path);
-  if (kind == SourceKind::BibTeX) return parse_bibtex(path);
-  if (is_workbook(kind)) return parse_workbook(path, mapping);
+  if (kind == SourceKind::BibTeX) return read_bibtex(path, sink);
+  if (is_workbook(kind)) return read_workbook(path, mapping, sink);
   if (kind == SourceKind::TabbedOrTagged) {
     auto tagged = detect_wos_plain_text(path);
     if (!tagged) return tagged.failure();
-    if (*tagged) return parse_wos_plain_text(path);
-    return parse_delimited_export(path, '\t', mapping);
+    if (*tagged) return read_wos_plain_text(path, sink);
+    return read_delimited_export(path, '\t', mapping, sink);
   }
-  return parse_delimited_export(path, ',', mapping);
+  return read_delimited_export(path, ',', mapping, sink);
+}
+
+Result<ParsedSource> parse_source_file(const std::string& path, const ColumnMapping& mapping) {
+  return collect_records([&](RecordSink& sink) { return read_source_file(path, mapping, sink); });
 }
 
 }  // namespace corvane

@@ -69,6 +69,20 @@ bool operator==(const OriginalFields& a, const OriginalFields& b) {
   return true;
 }
 
+Result<ParsedSource> collect_records(const std::function<Result<SourceSummary>(RecordSink&)>& read) {
+  struct Collector final : RecordSink {
+    ParsedSource out;
+    void begin(const std::string&, const std::string&) override {}
+    void take(SourceRecord&& record) override { out.records.push_back(std::move(record)); }
+  } collector;
+  auto summary = read(collector);
+  if (!summary) return summary.failure();
+  collector.out.display_name = std::move(summary->display_name);
+  collector.out.format_name = std::move(summary->format_name);
+  collector.out.mapped_field_count = summary->mapped_field_count;
+  return std::move(collector.out);
+}
+
 namespace {
 
 // Digits only, at least one; the value must stay within `limit`.

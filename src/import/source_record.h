@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "base/result.h"
 
 namespace corvane {
 
@@ -146,6 +149,31 @@ struct ParsedSource {
   std::string format_name;
   unsigned mapped_field_count = 0;  // of title, authors, year, source title, citations, DOI, ISSN
 };
+
+// What a reader tells of a file besides its records.
+struct SourceSummary {
+  std::string display_name;
+  std::string format_name;
+  unsigned mapped_field_count = 0;  // as in ParsedSource
+};
+
+// Where a reader puts the records of one file, one at a time and in file
+// order, as it makes them: a caller that passes them on elsewhere never holds
+// a whole file's records. A reader that fails after some records has still
+// failed; what it handed over belongs to no complete file.
+class RecordSink {
+ public:
+  // Once, before the first record, when the file's name and format are known.
+  virtual void begin(const std::string& display_name, const std::string& format_name) = 0;
+  virtual void take(SourceRecord&& record) = 0;
+
+ protected:
+  ~RecordSink() = default;
+};
+
+// Reads with `read` and keeps every record, for callers that look at a file
+// as a whole.
+Result<ParsedSource> collect_records(const std::function<Result<SourceSummary>(RecordSink&)>& read);
 
 // A decimal signed 32-bit integer: one optional "+" or "-", then ASCII digits
 // only. Anything else (blanks included) gives none.

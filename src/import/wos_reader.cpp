@@ -167,16 +167,30 @@ Result<bool> detect_wos_plain_text(const std::string& path) {
   return detect_wos_plain_text_bytes(*head);
 }
 
-Result<ParsedSource> parse_wos_plain_text(const std::string& path) {
+Result<SourceSummary> read_wos_plain_text(const std::string& path, RecordSink& sink) {
   std::string name = paths::display_name(path);
   auto bytes = files::read_file(path);
   if (!bytes) return fail(name + " could not be read.");
-  return parse_wos_plain_text_bytes(std::move(name), *bytes);
+  return read_wos_plain_text_bytes(std::move(name), *bytes, sink);
+}
+
+Result<ParsedSource> parse_wos_plain_text(const std::string& path) {
+  return collect_records([&](RecordSink& sink) { return read_wos_plain_text(path, sink); });
 }
 
 Result<ParsedSource> parse_wos_plain_text_bytes(std::string display_name, std::string_view bytes) {
+  return collect_records(
+      [&](RecordSink& sink) { return read_wos_plain_text_bytes(std::move(display_name), bytes, sink); });
+}
+
+Result<SourceSummary> read_wos_plain_text_bytes(std::string display_name, std::string_view bytes, RecordSink& sink) {
   const std::string decoded = text::decode_utf8_lossy(bytes);
-  ParsedSource out;
+  SourceSummary out;
+  out.display_name = std::move(display_name);
+  out.format_name = "Web of Science plain text";
+  out.mapped_field_count = 7;
+  sink.begin(out.display_name, out.format_name);
+  std::uint64_t records = 0;
   auto table = std::make_shared<FieldNameTable>();
   TagMap map;
   TagIndex index;
@@ -191,7 +205,10 @@ Result<ParsedSource> parse_wos_plain_text_bytes(std::string display_name, std::s
       ++ended;
       index.clear(map);
       std::string* title = find_tag(map, "TI");
-      if (title && !title->empty()) out.records.push_back(build_record(std::move(map), table, ended));
+      if (title && !title->empty()) {
+        sink.take(build_record(std::move(map), table, ended));
+        ++records;
+      }
       map.clear();
       current = nullptr;
       return true;
@@ -217,14 +234,11 @@ Result<ParsedSource> parse_wos_plain_text_bytes(std::string display_name, std::s
     return true;
   });
 
-  if (out.records.empty()) {
-    return fail(display_name +
+  if (records == 0) {
+    return fail(out.display_name +
                 ": no Web of Science records were found. Export as 'Plain text' or 'Tab "
                 "delimited' including full record data.");
   }
-  out.display_name = std::move(display_name);
-  out.format_name = "Web of Science plain text";
-  out.mapped_field_count = 7;
   return out;
 }
 

@@ -16,8 +16,10 @@ Result<bool> detect_wos_plain_text(const std::string& path);
 bool detect_wos_plain_text_bytes(std::string_view bytes);
 
 // Fails with "{file} could not be read." or with the no-records message.
+Result<SourceSummary> read_wos_plain_text(const std::string& path, RecordSink& sink);
 Result<ParsedSource> parse_wos_plain_text(const std::string& path);
 // The same on bytes already in memory, named `display_name` in messages.
+Result<SourceSummary> read_wos_plain_text_bytes(std::string display_name, std::string_view bytes, RecordSink& sink);
 Result<ParsedSource> parse_wos_plain_text_bytes(std::string display_name, std::string_view bytes);
 
 }  // namespace corvane
