@@ -228,4 +228,25 @@ Result<sql::Database> create_project_database(const std::string& project_folder)
   return opened;
 }
 
+Result<BulkLoad> BulkLoad::begin(sql::Database& db) {
+  // 64 MiB of cache holds the keys' and indexes' pages of a large load, while
+  // the rows' pages go to the file once; more buys no speed, only memory.
+  constexpr const char* kSettings =
+      "PRAGMA foreign_keys = OFF; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; "
+      "PRAGMA cache_size = -65536;";
+  if (!db.exec(kSettings)) return db.failure(db.last_error());
+  return BulkLoad(db);
+}
+
+Status BulkLoad::end() {
+  sql::Database& db = *db_;
+  // The change of journal mode is written with the file's own journal and
+  // waits for the disk: everything the load left to the system's cache is on
+  // the disk when it returns.
+  if (!db.exec("PRAGMA synchronous = FULL; PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;")) {
+    return db.failure(db.last_error());
+  }
+  return {};
+}
+
 }  // namespace corvane::store

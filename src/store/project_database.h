@@ -84,4 +84,29 @@ Result<ProjectDatabase> open_project_database(const std::string& project_folder,
 // cannot make the file, with the engine's kind when the log cannot be set.
 Result<sql::Database> create_project_database(const std::string& project_folder);
 
+// Filling a new project's database in one go. A new project is built in a
+// staging folder that one rename activates (store/project_folder.h), so the
+// folder, not the engine's journal, is what makes it all-or-nothing: while
+// it is filled, the database needs no write-ahead log, need not wait for the
+// disk, and may hold a larger share of itself in memory.
+//
+//   auto load = BulkLoad::begin(db); BEGIN; ...inserts...; COMMIT; load->end();
+//
+// begin sets the connection up for that. References between the rows are
+// not checked while loading: the loader writes every row that a row refers
+// to within the same transaction. end, after the loading transaction has
+// committed, gives the file back the state every project keeps: write-ahead
+// log mode, with everything written on the disk, and references checked
+// again. The file's schema and persistent settings are those the migrations
+// made. Failures carry the engine's kind.
+class BulkLoad {
+ public:
+  static Result<BulkLoad> begin(sql::Database& db);
+  Status end();
+
+ private:
+  explicit BulkLoad(sql::Database& db) : db_(&db) {}
+  sql::Database* db_;
+};
+
 }  // namespace corvane::store
