@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "families/import/import_support.h"
+#include "store/project_database.h"
 
 using namespace corvane;
 using corvane::testing::read_file;
@@ -147,6 +148,11 @@ TEST(Commit, RefusalsLeaveNothingBehind) {
   TempDir dir;
   write_file(dir / "a.csv", corvane::testing::kScopusHeader + "One,A,2020,J,,,\n");
   write_file(dir / "bad.csv", "Name,Writers\nx,y\n");
+  // Damaged only after more rows than travel between reading and writing at
+  // once: many rows are written before the reader fails.
+  std::string long_then_damaged = corvane::testing::kScopusHeader;
+  for (int i = 0; i < 5000; ++i) long_then_damaged += "T" + std::to_string(i) + ",A,2020,J,,,\n";
+  write_file(dir / "late.csv", long_then_damaged + "\"open,A,2020,J,,,\n");
   std::filesystem::create_directory(dir / "exists.corvane");
   struct Case {
     std::vector<std::string> sources;
@@ -161,6 +167,8 @@ TEST(Commit, RefusalsLeaveNothingBehind) {
        "columns\xE2\x80\x9D to point them out \xE2\x80\x94 any spreadsheet can be imported once its columns are named."},
       {{dir / "a.csv", dir / "missing.csv"}, dir / "x.corvane",
        "A selected file could not be opened. Choose the files again."},
+      {{dir / "late.csv", dir / "bad.csv"}, dir / "x.corvane",
+       "late.csv: row 5002 is damaged. Re-export the file and try again."},
   };
   for (const auto& c : cases) {
     auto a = commit(c.sources, c.project);
@@ -188,4 +196,47 @@ TEST(Commit, CommitImportTakesTheSameStepsAsTheManyForm) {
   }
   EXPECT_EQ(a, b);
   EXPECT_EQ(a["duplicatesSkipped"], 1);
+}
+
+// A project is loaded with settings of its own; what it keeps afterwards is
+// exactly what a newly made project database holds: the same schema text in
+// the same order, the same persistent settings, the write-ahead log mode
+// written in the file and an empty log.
+TEST(Commit, TheCommittedDatabaseKeepsTheSchemaAndSettingsOfANewOne) {
+  TempDir dir;
+  std::string csv = corvane::testing::kScopusHeader;
+  for (int i = 0; i < 3000; ++i) csv += "Title " + std::to_string(i % 2900) + ",A,2020,J,,,\n";
+  write_file(dir / "a.csv", csv);
+  const std::string project = dir / "p.corvane";
+  ASSERT_TRUE(commit({dir / "a.csv"}, project).resolved);
+
+  std::filesystem::create_directory(dir / "new");
+  {
+    auto created = store::create_project_database(dir / "new");
+    ASSERT_TRUE(created) << created.error();
+    ASSERT_TRUE(store::migrate_project_database(*created));
+    ASSERT_TRUE(created->exec("PRAGMA wal_checkpoint(TRUNCATE);"));
+  }
+  corvane::testing::ProjectDb committed(project);
+  auto fresh = corvane::testing::open_database(dir / "new/dataset.db");
+  const std::string kept_state[] = {
+      "SELECT group_concat(type || ' ' || name || ' ' || tbl_name || ' ' || ifnull(sql, ''), '\n') "
+      "FROM (SELECT * FROM sqlite_master ORDER BY rowid)",
+      "PRAGMA page_size", "PRAGMA user_version", "PRAGMA application_id", "PRAGMA auto_vacuum",
+      "PRAGMA encoding", "PRAGMA journal_mode", "SELECT group_concat(version) FROM schema_migrations"};
+  for (const auto& query : kept_state) {
+    EXPECT_EQ(committed.one(query), corvane::testing::query_value(fresh, query)) << query;
+  }
+  EXPECT_EQ(committed.one("SELECT COUNT(*) FROM papers"), "2900");
+  EXPECT_EQ(committed.one("SELECT COUNT(*) FROM import_duplicates"), "100");
+  EXPECT_EQ(committed.one("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(committed.one("PRAGMA foreign_key_check"), "<no row>");
+
+  // Bytes 18 and 19 of the header hold 2 when the file is in write-ahead
+  // log mode for every program that opens it.
+  const std::string header = read_file(project + "/dataset.db").substr(0, 20);
+  EXPECT_EQ(header[18], 2);
+  EXPECT_EQ(header[19], 2);
+  EXPECT_FALSE(std::filesystem::exists(project + "/dataset.db-wal") &&
+               std::filesystem::file_size(project + "/dataset.db-wal") > 0);
 }
