@@ -1,7 +1,9 @@
 // Work shared out among scoped threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -46,6 +48,56 @@ TEST(Threads, AFailedOrThrowingJobFailsTheShareButTheOthersStillRun) {
 TEST(Threads, AShareUsesOneToFourThreads) {
   EXPECT_GE(threads::share_count(), 1u);
   EXPECT_LE(threads::share_count(), 4u);
+}
+
+// A pipeline hands every item over in order, never holds more than its
+// depth in the queue, stops the producer when the consumer stops, and
+// answers a producer's exception on the calling thread.
+TEST(Threads, APipelineKeepsOrderBoundsItsQueueAndStopsWithItsConsumer) {
+  struct Case {
+    std::size_t depth;
+    int stop_after;  // the consumer answers false at this item; -1 never
+    bool producer_throws;
+  } cases[] = {{0, -1, false}, {1, -1, false}, {4, -1, false}, {4, 10, false}, {4, -1, true}, {0, -1, true}};
+  for (const auto& c : cases) {
+    std::vector<int> seen;
+    std::atomic<int> made{0};
+    int refused_at = -1;
+    std::size_t most_ahead = 0;
+    const auto run = [&] {
+      threads::run_pipeline<int>(
+          c.depth,
+          [&](const std::function<bool(int&&)>& hand_on) {
+            for (int i = 0; i < 1000; ++i) {
+              ++made;
+              if (!hand_on(int(i))) {
+                refused_at = i;
+                return;
+              }
+            }
+            if (c.producer_throws) throw std::runtime_error("producer");
+          },
+          [&](int& item) {
+            most_ahead = std::max(most_ahead, static_cast<std::size_t>(made - static_cast<int>(seen.size())));
+            seen.push_back(item);
+            return item != c.stop_after;
+          });
+    };
+    if (c.producer_throws) {
+      EXPECT_THROW(run(), std::runtime_error) << c.depth;
+    } else {
+      run();
+    }
+    const std::size_t expected = c.stop_after < 0 ? 1000 : static_cast<std::size_t>(c.stop_after) + 1;
+    ASSERT_EQ(seen.size(), expected) << c.depth;
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], static_cast<int>(i));
+    // In the queue, one being handed on, and the one the consumer holds.
+    EXPECT_LE(most_ahead, c.depth + 2) << c.depth;
+    if (c.stop_after >= 0) {
+      EXPECT_GT(refused_at, c.stop_after);
+      EXPECT_LT(refused_at, 1000);
+    }
+  }
 }
 
 }  // namespace
