@@ -80,12 +80,21 @@ struct CommandSpec {
 // The 26 commands, family by family.
 std::span<const CommandSpec> command_table();
 
+// A byte-list argument already read into bytes, and its key.
+struct ReadBytes {
+  std::string key;
+  std::vector<std::uint8_t> bytes;
+};
+
 // One request as a shell delivers it.
 struct CommandRequest {
   std::string_view name;
   const Json* arguments = nullptr;  // the JSON arguments (any value; non-objects read as empty)
   bool bytes_payload = false;       // a raw byte payload instead of JSON
   AppHandle* app = nullptr;
+  // Byte lists read ahead of the other arguments, taken (moved) from here
+  // instead of from `arguments`, which then lacks their keys.
+  std::span<ReadBytes> read_bytes;
 };
 
 struct CommandAnswer {

@@ -123,6 +123,58 @@ TEST(Dispatch, BytesPayloadIsRefusedForEveryArgumentReadFromIt) {
   EXPECT_TRUE(dispatch_text("get_title_matching", "\x01\x02", app).resolved);
 }
 
+// Byte lists are read straight into bytes when plain, and otherwise the
+// general way: either way, every request gets the answer (and writes the
+// file) that decoding the whole JSON tree gives.
+TEST(Dispatch, ByteListsReadDirectlyAnswerAsTheWholeTreeDoes) {
+  corvane::testing::TempDir dir;
+  const std::string path = dir / "fig.bin";
+  const std::string p = "\"path\":" + json_string(path);
+  const std::string cases[] = {
+      "{" + p + ",\"bytes\":[0,255,10,13]}",
+      " {\n \"bytes\" : [ 7 ,\t8 ] , " + p + " , \"extra\" : {\"a\":[1,{\"b\":\"]}\\\"\"}]} } ",
+      "{" + p + ",\"bytes\":[]}",
+      "{" + p + ",\"bytes\":[ ]}",
+      "{" + p + ",\"by\\u0074es\":[1,2]}",
+      "{" + p + ",\"bytes\":[1,256]}",
+      "{" + p + ",\"bytes\":[-1]}",
+      "{" + p + ",\"bytes\":[1.0]}",
+      "{" + p + ",\"bytes\":[1e2]}",
+      "{" + p + ",\"bytes\":[0255]}",
+      "{" + p + ",\"bytes\":[1,]}",
+      "{" + p + ",\"bytes\":[1,[2]]}",
+      "{" + p + ",\"bytes\":\"AAEC\"}",
+      "{" + p + ",\"bytes\":[1],\"bytes\":[2,3]}",
+      "{\"path\":7,\"bytes\":[1]}",
+      "{\"bytes\":[1]}",
+      "{" + p + ",\"bytes\":[1]} x",
+      "{" + p + ",\"bytes\":[1]",
+      "\xEF\xBB\xBF{" + p + ",\"bytes\":[1]}",
+  };
+  AppHandle app = default_app_handle();
+  for (const auto& args : cases) {
+    std::filesystem::remove(path);
+    const auto direct = dispatch_text("write_binary_file", args, app);
+    const std::string written = std::filesystem::exists(path) ? corvane::testing::read_file(path) : "<none>";
+
+    std::filesystem::remove(path);
+    CommandRequest request;
+    request.name = "write_binary_file";
+    request.app = &app;
+    auto tree = parse_json(args);
+    if (tree) {
+      request.arguments = &*tree;
+    } else {
+      request.bytes_payload = true;
+    }
+    const auto general = dispatch_command(request);
+    ASSERT_TRUE(general) << args;
+    EXPECT_EQ(direct.resolved, general->resolved) << args;
+    EXPECT_EQ(direct.json, general->json) << args;
+    EXPECT_EQ(written, std::filesystem::exists(path) ? corvane::testing::read_file(path) : "<none>") << args;
+  }
+}
+
 TEST(Dispatch, MappingAndRuleDecoders) {
   auto two = read_column_mapping_value(Json::parse(R"(["Name","Writers"])"));
   ASSERT_TRUE(two.ok());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "commands/dispatcher.h"
 
@@ -29,7 +30,9 @@ int main(int argc, char** argv) {
       if (line.empty()) continue;
       const std::size_t space = line.find(' ');
       const std::string name = line.substr(0, space);
-      const std::string args = space == std::string::npos ? std::string() : line.substr(space + 1);
+      // A view, not a copy: a line may carry tens of megabytes (a figure's bytes).
+      const std::string_view args =
+          space == std::string::npos ? std::string_view() : std::string_view(line).substr(space + 1);
       auto answer = corvane::dispatch_text(name, args, app);
       all_resolved = all_resolved && answer.resolved;
       std::cout << (answer.resolved ? "ok " : "err ") << answer.json << '\n';
