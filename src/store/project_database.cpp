@@ -1,5 +1,6 @@
 #include "store/project_database.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -228,13 +229,16 @@ Result<sql::Database> create_project_database(const std::string& project_folder)
   return opened;
 }
 
-Result<BulkLoad> BulkLoad::begin(sql::Database& db) {
-  // 64 MiB of cache holds the keys' and indexes' pages of a large load, while
-  // the rows' pages go to the file once; more buys no speed, only memory.
-  constexpr const char* kSettings =
+Result<BulkLoad> BulkLoad::begin(sql::Database& db, std::uint64_t source_bytes) {
+  // The cache holds the pages of the keys and indexes that a load touches
+  // all over, while the rows' pages go to the file once: an eighth of the
+  // sources' size, from 2 to 64 MiB, keeps it fast and the memory a small
+  // share of what is read.
+  const std::uint64_t cache_kib = std::clamp<std::uint64_t>(source_bytes / 8 / 1024, 2048, 65536);
+  const std::string settings =
       "PRAGMA foreign_keys = OFF; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; "
-      "PRAGMA cache_size = -65536;";
-  if (!db.exec(kSettings)) return db.failure(db.last_error());
+      "PRAGMA cache_size = -" + std::to_string(cache_kib) + ";";
+  if (!db.exec(settings.c_str())) return db.failure(db.last_error());
   return BulkLoad(db);
 }
 

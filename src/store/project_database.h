@@ -90,9 +90,10 @@ Result<sql::Database> create_project_database(const std::string& project_folder)
 // it is filled, the database needs no write-ahead log, need not wait for the
 // disk, and may hold a larger share of itself in memory.
 //
-//   auto load = BulkLoad::begin(db); BEGIN; ...inserts...; COMMIT; load->end();
+//   auto load = BulkLoad::begin(db, bytes); BEGIN; ...inserts...; COMMIT; load->end();
 //
-// begin sets the connection up for that. References between the rows are
+// begin sets the connection up for that, for sources of `source_bytes` in
+// all (the page cache is sized from it). References between the rows are
 // not checked while loading: the loader writes every row that a row refers
 // to within the same transaction. end, after the loading transaction has
 // committed, gives the file back the state every project keeps: write-ahead
@@ -101,7 +102,7 @@ Result<sql::Database> create_project_database(const std::string& project_folder)
 // made. Failures carry the engine's kind.
 class BulkLoad {
  public:
-  static Result<BulkLoad> begin(sql::Database& db);
+  static Result<BulkLoad> begin(sql::Database& db, std::uint64_t source_bytes);
   Status end();
 
  private:

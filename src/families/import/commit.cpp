@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -37,7 +38,7 @@ constexpr const char* kUpdateCounts =
 
 // Records travel from the reading thread to the writing one in pieces of
 // this many, at most this many pieces at a time: a few megabytes in flight.
-constexpr std::size_t kPieceRecords = 256;
+constexpr std::size_t kPieceRecords = 64;
 constexpr std::size_t kPiecesInFlight = 8;
 
 std::optional<std::int64_t> widen(std::optional<std::int32_t> v) {
@@ -319,7 +320,13 @@ Result<ProjectInfo> commit_import(const std::vector<std::string>& sources, const
   const std::uint32_t schema_version = *migrated;
   const std::string commit_time = rfc3339_now();
 
-  auto load = store::BulkLoad::begin(db);
+  std::uint64_t source_bytes = 0;
+  for (const std::string& path : sources) {
+    std::error_code unknown;  // a file that cannot be sized is refused by its reader
+    const auto size = std::filesystem::file_size(path, unknown);
+    if (!unknown) source_bytes += size;
+  }
+  auto load = store::BulkLoad::begin(db, source_bytes);
   if (!load) return say(load.failure(), {}, "The project database could not be prepared.");
   sql::Transaction transaction;
   if (!transaction.begin(db)) return db.failure("Corvane could not begin saving the project safely.");
