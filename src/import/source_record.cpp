@@ -5,14 +5,6 @@
 
 namespace corvane {
 
-std::uint32_t FieldNameTable::intern(std::string_view name) {
-  if (auto it = ids_.find(name); it != ids_.end()) return it->second;
-  const auto id = static_cast<std::uint32_t>(names_.size());
-  names_.emplace_back(name);
-  ids_.emplace(std::string_view(names_.back()), id);
-  return id;
-}
-
 OriginalFields OriginalFields::from_pairs(std::vector<std::pair<std::string, std::string>> pairs,
                                           std::shared_ptr<FieldNameTable> table) {
   // Stable, so that among equal names the last one given stays last.

@@ -4,17 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/result.h"
+#include "base/text_table.h"
 
 namespace corvane {
 
@@ -23,18 +22,13 @@ namespace corvane {
 // the table while later records add names.
 class FieldNameTable {
  public:
-  std::uint32_t intern(std::string_view name);
-  std::optional<std::uint32_t> find(std::string_view name) const {
-    auto it = ids_.find(name);
-    if (it == ids_.end()) return std::nullopt;
-    return it->second;
-  }
-  std::string_view name(std::uint32_t id) const { return names_[id]; }
+  std::uint32_t intern(std::string_view name) { return names_.try_emplace(name).first; }
+  std::optional<std::uint32_t> find(std::string_view name) const { return names_.position(name); }
+  std::string_view name(std::uint32_t id) const { return names_[id].key; }
   std::size_t size() const { return names_.size(); }
 
  private:
-  std::deque<std::string> names_;
-  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  TextTable<bool> names_;
 };
 
 // Every field the source gave for one record: name → value, one value per
