@@ -116,18 +116,24 @@ std::string numbered(const char* before, std::uint32_t version, const char* afte
   return std::string(before) + std::to_string(version) + after;
 }
 
-}  // namespace
-
-std::span<const Migration> migrations() { return kMigrations; }
-
-Result<std::uint32_t> read_schema_version(sql::Database& db) {
-  if (!db.exec(kCreateHistory)) return db.failure("The project version history could not be prepared.");
+// The newest version the history records (0 for none), the history table
+// being there.
+Result<std::uint32_t> newest_recorded_version(sql::Database& db) {
   auto query = db.prepare("SELECT MAX(version) FROM schema_migrations");
   if (!query || query->step() != sql::Statement::Step::Row) return db.failure(kVersionUnreadable);
   if (query->is_null(0)) return std::uint32_t{0};
   std::uint32_t version = 0;
   if (!query->read_u32(0, version)) return fail(Kind::Damaged, kVersionUnreadable);
   return version;
+}
+
+}  // namespace
+
+std::span<const Migration> migrations() { return kMigrations; }
+
+Result<std::uint32_t> read_schema_version(sql::Database& db) {
+  if (!db.exec(kCreateHistory)) return db.failure("The project version history could not be prepared.");
+  return newest_recorded_version(db);
 }
 
 Result<std::uint32_t> migrate_project_database(sql::Database& db) {
@@ -176,12 +182,7 @@ Result<std::uint32_t> peek_schema_version(sql::Database& db) {
     return db.failure(kVersionUnreadable);
   }
   if (tables == 0) return std::uint32_t{0};
-  auto query = db.prepare("SELECT MAX(version) FROM schema_migrations");
-  if (!query || query->step() != sql::Statement::Step::Row) return db.failure(kVersionUnreadable);
-  if (query->is_null(0)) return std::uint32_t{0};
-  std::uint32_t version = 0;
-  if (!query->read_u32(0, version)) return fail(Kind::Damaged, kVersionUnreadable);
-  return version;
+  return newest_recorded_version(db);
 }
 
 bool project_writable(const std::string& project_folder) {
