@@ -48,6 +48,23 @@ constexpr const char* kUpdateTotals =
 // the commit.
 constexpr const char* kRunCacheSize = "PRAGMA cache_size = -131072";
 
+// Foreign keys unchecked for as long as it lives, checked again after on
+// every path. The run's rows need no checking: every paper id is read from
+// the papers inside the run's own write transaction and the rule row is the
+// transaction's first insert, while checking them would cost two index
+// searches for every paper. The setting is ignored inside a transaction, so
+// this is made before the transaction begins and ends after it is over.
+class ForeignKeysUnchecked {
+ public:
+  explicit ForeignKeysUnchecked(sql::Database& db) : db_(db) { db_.exec("PRAGMA foreign_keys = OFF"); }
+  ForeignKeysUnchecked(const ForeignKeysUnchecked&) = delete;
+  ForeignKeysUnchecked& operator=(const ForeignKeysUnchecked&) = delete;
+  ~ForeignKeysUnchecked() { db_.exec("PRAGMA foreign_keys = ON"); }
+
+ private:
+  sql::Database& db_;
+};
+
 // A distinct (title, ISSN) pair: the positions of its texts in the journal
 // pass's columns.
 std::uint64_t pair_key(std::uint32_t title, std::uint32_t issn) {
@@ -340,6 +357,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
   result.created_at = rfc3339_now();
   const std::string rule_json = quality_rule_json(rule);
 
+  const ForeignKeysUnchecked unchecked(db);  // outlives the transaction
   sql::Transaction transaction;
   if (!transaction.begin(db)) return db.failure("Corvane could not begin saving the screening run safely.");
   {
