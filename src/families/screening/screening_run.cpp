@@ -128,6 +128,39 @@ void decide_all(JournalPass& pass, const QualityRule& rule,
   decide_pairs(pass, rule, lookup, 0, count, pass.decisions);
 }
 
+// Every paper's rowid and id, in the order of the ids.
+struct PaperIds {
+  std::vector<std::int64_t> rowids;
+  std::vector<std::size_t> ends;  // where each id ends in `text`
+  std::string text;
+
+  std::size_t size() const { return rowids.size(); }
+  std::string_view id(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(text).substr(begin, ends[i] - begin);
+  }
+};
+
+// Fails as Damaged when a row cannot be read.
+Result<PaperIds> read_paper_ids(sql::Database& db) {
+  auto papers = db.prepare(kPaperIds);
+  if (!papers) return fail(Kind::Failed, papers.error());
+  PaperIds ids;
+  std::string id;
+  for (;;) {
+    const Step step = papers->step();
+    if (step == Step::Done) break;
+    std::int64_t rowid = 0;
+    if (step == Step::Error || !papers->read_i64(0, rowid) || !papers->read_text(1, id)) {
+      return fail(Kind::Damaged, "a paper id");
+    }
+    ids.rowids.push_back(rowid);
+    ids.text += id;
+    ids.ends.push_back(ids.text.size());
+  }
+  return ids;
+}
+
 // Paper columns read ahead on helper connections while the journal pass
 // reads the titles on the command's own. Each is kept only when its read
 // succeeded; any trouble leaves it to be read on the command's connection,
@@ -135,6 +168,7 @@ void decide_all(JournalPass& pass, const QualityRule& rule,
 struct ReadAhead {
   std::optional<TextColumn> issns, document_types, languages;
   std::optional<YearColumn> years;
+  std::optional<PaperIds> ids;
 };
 
 template <class Column>
@@ -148,7 +182,7 @@ Result<TextColumn> read_titles(sql::Database& db, bool read_ahead, ReadAhead& ah
   std::optional<Result<TextColumn>> titles;
   std::exception_ptr thrown;
   store::on_helper_connections(
-      db, read_ahead ? 5 : 1,
+      db, read_ahead ? 6 : 1,
       [&](std::size_t job, sql::Database& connection) {
         switch (job) {
           case 0:
@@ -163,6 +197,7 @@ Result<TextColumn> read_titles(sql::Database& db, bool read_ahead, ReadAhead& ah
           case 2: keep(store::read_text_column(connection, PaperText::DocumentType), ahead.document_types); break;
           case 3: keep(store::read_text_column(connection, PaperText::Language), ahead.languages); break;
           case 4: keep(store::read_year_column(connection), ahead.years); break;
+          case 5: keep(read_paper_ids(connection), ahead.ids); break;
         }
         return true;
       },
@@ -380,8 +415,11 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
   const TextColumn& titles = columns->titles ? *columns->titles : journals->titles;
   const TextColumn& issns = columns->issns ? *columns->issns : journals->issns;
 
-  auto papers = db.prepare(kPaperIds);
-  if (!papers) return fail("The project papers could not be read for screening.");
+  auto ids = journal_columns_current && ahead.ids ? Result<PaperIds>(std::move(*ahead.ids)) : read_paper_ids(db);
+  if (!ids) {
+    return say(ids.failure(), {{Kind::Damaged, "A paper record is damaged."}},
+               "The project papers could not be read for screening.");
+  }
   auto insert = db.prepare(kInsertDecision);
   if (!insert) return db.failure("The screening decisions could not be prepared.");
   if (!insert->bind_text(2, result.rule_id) || !insert->bind_text(8, result.created_at)) {
@@ -395,14 +433,9 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
   }
   EligibilityCache eligibility(rule, reasons);
   const std::optional<std::string> kAbsent;
-  std::string id;
-  for (;;) {
-    const Step step = papers->step();
-    if (step == Step::Done) break;
-    std::int64_t rowid = 0;
-    if (step == Step::Error || !papers->read_i64(0, rowid) || !papers->read_text(1, id)) {
-      return fail(Kind::Damaged, "A paper record is damaged.");
-    }
+  for (std::size_t paper = 0; paper < ids->size(); ++paper) {
+    const std::int64_t rowid = ids->rowids[paper];
+    const std::string_view id = ids->id(paper);
     const std::uint32_t* title_at = titles.position_at(rowid);
     const std::uint32_t* issn_at = issns.position_at(rowid);
     const std::uint32_t* document_type = columns->document_types.position_at(rowid);
