@@ -285,6 +285,17 @@ Result<PaperColumns> read_paper_columns(sql::Database& db, bool journal_columns_
   return columns;
 }
 
+// A paper decided, on its way to be inserted. The texts are held by the
+// paper ids, the reason tally and the journal decisions, which outlive it.
+struct DecidedPaper {
+  std::string_view id;
+  std::string_view reason;
+  const JournalDecision* journal;  // none for a paper found ineligible
+  bool included;
+};
+constexpr std::size_t kDecidedBatch = 1024;
+constexpr std::size_t kDecidedQueueDepth = 8;
+
 // Reason texts, each held once, with the number of excluded papers given
 // each.
 class ReasonTally {
@@ -432,61 +443,95 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
     journal_reasons[i] = reasons.id(journals->decisions[i].reason);
   }
   EligibilityCache eligibility(rule, reasons);
-  const std::optional<std::string> kAbsent;
-  for (std::size_t paper = 0; paper < ids->size(); ++paper) {
-    const std::int64_t rowid = ids->rowids[paper];
-    const std::string_view id = ids->id(paper);
-    const std::uint32_t* title_at = titles.position_at(rowid);
-    const std::uint32_t* issn_at = issns.position_at(rowid);
-    const std::uint32_t* document_type = columns->document_types.position_at(rowid);
-    const std::uint32_t* language = columns->languages.position_at(rowid);
-    const std::optional<std::int32_t>* year = columns->years.find(rowid);
-    // All columns come from one snapshot, so every paper is in each of them.
-    if (!title_at || !issn_at || !document_type || !language || !year) {
-      return fail(Kind::Damaged, "A paper record is damaged.");
-    }
-    const std::string_view title = titles.value(*title_at);
 
-    const std::optional<std::uint32_t> ineligible =
-        eligibility.check(*year, *document_type, columns->document_types.value(*document_type), *language,
-                          columns->languages.value(*language));
-    const JournalDecision* journal = nullptr;
-    if (!ineligible) {
-      // The pair as the journal pass holds it: the same positions, or the
-      // same texts when the columns were read again.
-      std::optional<std::uint32_t> title_key = *title_at;
-      std::optional<std::uint32_t> issn_key = *issn_at;
-      if (columns->titles) {
-        title_key = journals->titles.find(title);
-        issn_key = journals->issns.find(issns.value(*issn_at));
-      }
-      if (title_key && issn_key) journal = journals->decision(pair_key(*title_key, *issn_key));
-      if (journal == nullptr) return fail(Kind::Damaged, "A paper's journal decision is missing.");
-    }
-    const bool included = journal != nullptr && journal->included;
-    const std::uint32_t reason =
-        ineligible ? *ineligible
-                   : journal_reasons[static_cast<std::size_t>(journal - journals->decisions.data())];
+  // Papers are decided on a helper thread while this one inserts the
+  // decisions already made, in the same order. The producer alone counts
+  // and names reasons; the texts it hands on never move, so the inserting
+  // thread reads them safely.
+  std::optional<Failure> damaged;  // the producer's, read after it has ended
+  bool saved = true;
+  threads::run_pipeline<std::vector<DecidedPaper>>(
+      kDecidedQueueDepth,
+      [&](const std::function<bool(std::vector<DecidedPaper>&&)>& hand_on) {
+        std::vector<DecidedPaper> batch;
+        batch.reserve(kDecidedBatch);
+        for (std::size_t paper = 0; paper < ids->size(); ++paper) {
+          const std::int64_t rowid = ids->rowids[paper];
+          const std::uint32_t* title_at = titles.position_at(rowid);
+          const std::uint32_t* issn_at = issns.position_at(rowid);
+          const std::uint32_t* document_type = columns->document_types.position_at(rowid);
+          const std::uint32_t* language = columns->languages.position_at(rowid);
+          const std::optional<std::int32_t>* year = columns->years.find(rowid);
+          // All columns come from one snapshot, so every paper is in each of them.
+          if (!title_at || !issn_at || !document_type || !language || !year) {
+            damaged = fail(Kind::Damaged, "A paper record is damaged.");
+            break;
+          }
+          const std::string_view title = titles.value(*title_at);
 
-    if (included) {
-      ++result.included;
-    } else {
-      ++result.excluded;
-      if (text::is_blank(title)) ++result.excluded_missing_journal;
-      reasons.count(reason);
-    }
+          const std::optional<std::uint32_t> ineligible =
+              eligibility.check(*year, *document_type, columns->document_types.value(*document_type), *language,
+                                columns->languages.value(*language));
+          const JournalDecision* journal = nullptr;
+          if (!ineligible) {
+            // The pair as the journal pass holds it: the same positions, or the
+            // same texts when the columns were read again.
+            std::optional<std::uint32_t> title_key = *title_at;
+            std::optional<std::uint32_t> issn_key = *issn_at;
+            if (columns->titles) {
+              title_key = journals->titles.find(title);
+              issn_key = journals->issns.find(issns.value(*issn_at));
+            }
+            if (title_key && issn_key) journal = journals->decision(pair_key(*title_key, *issn_key));
+            if (journal == nullptr) {
+              damaged = fail(Kind::Damaged, "A paper's journal decision is missing.");
+              break;
+            }
+          }
+          const bool included = journal != nullptr && journal->included;
+          const std::uint32_t reason =
+              ineligible ? *ineligible
+                         : journal_reasons[static_cast<std::size_t>(journal - journals->decisions.data())];
 
-    // The run's id and time stay bound from the first row on; the other
-    // values live until the row is inserted, so they are not copied.
-    insert->rewind();
-    const bool bound =
-        insert->bind_lasting_text(1, id) && insert->bind_lasting_text(3, included ? "included" : "excluded") &&
-        insert->bind_lasting_text(4, reasons.text(reason)) &&
-        insert->bind_lasting_optional_text(5, journal ? journal->qualifying_list : kAbsent) &&
-        insert->bind_lasting_optional_text(6, journal ? journal->qualifying_grade : kAbsent) &&
-        insert->bind_lasting_text(7, journal ? std::string_view(journal->match_method) : std::string_view("None"));
-    if (!bound || !insert->run()) return db.failure("A screening decision could not be saved.");
-  }
+          if (included) {
+            ++result.included;
+          } else {
+            ++result.excluded;
+            if (text::is_blank(title)) ++result.excluded_missing_journal;
+            reasons.count(reason);
+          }
+          batch.push_back({ids->id(paper), reasons.text(reason), journal, included});
+          if (batch.size() == kDecidedBatch) {
+            if (!hand_on(std::move(batch))) return;
+            batch.clear();
+            batch.reserve(kDecidedBatch);
+          }
+        }
+        if (!batch.empty()) hand_on(std::move(batch));
+      },
+      [&](const std::vector<DecidedPaper>& batch) {
+        const std::optional<std::string> kAbsent;
+        for (const DecidedPaper& paper : batch) {
+          const JournalDecision* journal = paper.journal;
+          // The run's id and time stay bound from the first row on; the other
+          // values live until the row is inserted, so they are not copied.
+          insert->rewind();
+          saved = insert->bind_lasting_text(1, paper.id) &&
+                  insert->bind_lasting_text(3, paper.included ? "included" : "excluded") &&
+                  insert->bind_lasting_text(4, paper.reason) &&
+                  insert->bind_lasting_optional_text(5, journal ? journal->qualifying_list : kAbsent) &&
+                  insert->bind_lasting_optional_text(6, journal ? journal->qualifying_grade : kAbsent) &&
+                  insert->bind_lasting_text(
+                      7, journal ? std::string_view(journal->match_method) : std::string_view("None")) &&
+                  insert->run();
+          if (!saved) return false;
+        }
+        return true;
+      });
+  // The inserts follow the papers in order, so a failed insert came before
+  // any damage the producer met after it.
+  if (!saved) return db.failure("A screening decision could not be saved.");
+  if (damaged) return *damaged;
 
   {
     auto update = db.prepare(kUpdateTotals);
