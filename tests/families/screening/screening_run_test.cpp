@@ -1,6 +1,7 @@
 // Whole runs stored in a project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "families/screening/journal_decision.h"
@@ -192,6 +193,46 @@ TEST(ScreeningRun, PapersFarApartInStorageAreEachDecided) {
                 {"p1", "Published 2001, before 2002"},
                 {"p2", "ABS/AJG grade 3 meets the minimum 3"},
                 {"p3", "The paper has no journal title, so quality lists cannot be checked"}}));
+}
+
+// Thousands of papers cross many of the batches handed between the deciding
+// and the inserting thread: every paper is stored once, with its own
+// decision, in the order of the paper ids.
+TEST(ScreeningRun, ManyPapersAreStoredInTheOrderOfTheirIds) {
+  TempDir dir;
+  std::vector<PaperSpec> papers;
+  std::vector<std::vector<std::string>> expected;
+  for (int i = 1; i <= 2500; ++i) {
+    const bool early = i % 3 == 0;
+    papers.push_back({.title = "t", .journal = "Unknown", .year = early ? 1990 : 2010});
+    expected.push_back({"p" + std::to_string(i), early ? "Published 1990, before 2000"
+                                                       : "No enabled ranking list met its threshold for this journal"});
+  }
+  std::sort(expected.begin(), expected.end());
+  const auto folder = write_project(dir, papers);
+  auto result = run(folder, R"({"ft50":true,"yearFrom":2000})");
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result->excluded, 2500u);
+  auto db = open_db(folder);
+  EXPECT_EQ(query_rows(db, "SELECT paper_id, reason FROM paper_screening ORDER BY rowid"), expected);
+}
+
+// The run's own rows go unchecked, but the connection checks foreign keys
+// again afterwards, whether the run was stored or refused.
+TEST(ScreeningRun, TheConnectionChecksForeignKeysAfterARun) {
+  for (const bool damaged : {false, true}) {
+    TempDir dir;
+    const auto folder = write_project(dir, {{.title = "a", .journal = "J", .year = 2015}});
+    auto db = open_db(folder);
+    if (damaged) {
+      ASSERT_TRUE(db.exec("UPDATE papers SET publication_year = 'abc' WHERE id = 'p1'"));
+    }
+    auto result = run_quality_screening(db, "run", rule_of(R"({"yearFrom":2000})"), [] { return fixture_index(); });
+    EXPECT_EQ(result.ok(), !damaged);
+    EXPECT_EQ(query_value(db, "PRAGMA foreign_keys"), "1") << damaged;
+    EXPECT_FALSE(db.exec("INSERT INTO paper_screening (paper_id, rule_id, decision, reason, match_method, decided_at) "
+                         "VALUES ('nobody', 'none', 'included', '', 'None', '')"));
+  }
 }
 
 TEST(ScreeningRun, TheManifestNamesTheLevel) {
