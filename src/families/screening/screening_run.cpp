@@ -48,21 +48,29 @@ constexpr const char* kUpdateTotals =
 // the commit.
 constexpr const char* kRunCacheSize = "PRAGMA cache_size = -131072";
 
-// Foreign keys unchecked for as long as it lives, checked again after on
-// every path. The run's rows need no checking: every paper id is read from
+// Foreign keys unchecked for as long as it lives, and checked again after,
+// on every path, when the connection checked them before. The run's rows need no checking: every paper id is read from
 // the papers inside the run's own write transaction and the rule row is the
 // transaction's first insert, while checking them would cost two index
 // searches for every paper. The setting is ignored inside a transaction, so
 // this is made before the transaction begins and ends after it is over.
 class ForeignKeysUnchecked {
  public:
-  explicit ForeignKeysUnchecked(sql::Database& db) : db_(db) { db_.exec("PRAGMA foreign_keys = OFF"); }
+  explicit ForeignKeysUnchecked(sql::Database& db) : db_(db) {
+    auto setting = db_.prepare("PRAGMA foreign_keys");
+    std::int64_t on = 0;
+    checked_ = setting && setting->step() == sql::Statement::Step::Row && setting->read_i64(0, on) && on != 0;
+    if (checked_) db_.exec("PRAGMA foreign_keys = OFF");
+  }
   ForeignKeysUnchecked(const ForeignKeysUnchecked&) = delete;
   ForeignKeysUnchecked& operator=(const ForeignKeysUnchecked&) = delete;
-  ~ForeignKeysUnchecked() { db_.exec("PRAGMA foreign_keys = ON"); }
+  ~ForeignKeysUnchecked() {
+    if (checked_) db_.exec("PRAGMA foreign_keys = ON");
+  }
 
  private:
   sql::Database& db_;
+  bool checked_ = false;  // whether the connection checked them before
 };
 
 // A distinct (title, ISSN) pair: the positions of its texts in the journal
