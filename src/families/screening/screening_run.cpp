@@ -49,11 +49,12 @@ constexpr const char* kUpdateTotals =
 constexpr const char* kRunCacheSize = "PRAGMA cache_size = -131072";
 
 // Foreign keys unchecked for as long as it lives, and checked again after,
-// on every path, when the connection checked them before. The run's rows need no checking: every paper id is read from
-// the papers inside the run's own write transaction and the rule row is the
-// transaction's first insert, while checking them would cost two index
-// searches for every paper. The setting is ignored inside a transaction, so
-// this is made before the transaction begins and ends after it is over.
+// on every path, when the connection checked them before. The run's rows
+// need no checking: every paper id is read from the papers inside the run's
+// own write transaction and the rule row is the transaction's first insert,
+// while checking them would cost two index searches for every paper. The
+// setting is ignored inside a transaction, so this is made before the
+// transaction begins and ends after it is over.
 class ForeignKeysUnchecked {
  public:
   explicit ForeignKeysUnchecked(sql::Database& db) : db_(db) {
