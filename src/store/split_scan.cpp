@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -91,11 +90,39 @@ std::string_view text_of(sqlite3_stmt* st, int column) {
   return {data ? data : "", static_cast<std::size_t>(size)};
 }
 
+// A scanned row that waits for the join table: its keys and its join key,
+// their texts in the range's arena.
+struct Waiting {
+  Keys keys;
+  std::string_view key;
+};
+
 // What one range found: its count and its best rows (at most `keep`).
 struct RangeResult {
   std::uint64_t count = 0;
   std::vector<Kept> best;  // a heap with the last of the kept rows on top
+  TextArena texts;
+  std::vector<Waiting> waiting;
 };
+
+// Keeps a counted row when it is among the first `keep` of its range.
+void keep_row(RangeResult& out, ScanOrder order, std::uint64_t keep, const Keys& keys,
+              std::optional<std::int64_t> second) {
+  const auto earlier = [order](const Kept& a, const Kept& b) { return before(order, a.keys(), b.keys()); };
+  if (out.best.size() == keep) {
+    // Only a row that comes before the last kept one is worth a copy.
+    if (!before(order, keys, out.best.front().keys())) return;
+    std::pop_heap(out.best.begin(), out.best.end(), earlier);
+    out.best.pop_back();
+  }
+  Kept kept{keys.id, second, keys.number, std::nullopt, std::string(keys.title)};
+  if (keys.text) kept.text.emplace(*keys.text);
+  out.best.push_back(std::move(kept));
+  std::push_heap(out.best.begin(), out.best.end(), earlier);
+}
+
+// How many ranges each connection of a scan takes on average.
+constexpr unsigned kRangesPerWorker = 4;
 
 unsigned range_count() { return g_tuning.ranges != 0 ? g_tuning.ranges : threads::share_count(); }
 
@@ -121,16 +148,6 @@ std::vector<Range> ranges_over(std::int64_t first, std::int64_t last, unsigned c
   return ranges;
 }
 
-// Runs `work` for every range: the first on the calling thread with `own`,
-// the others on helper connections. As soon as one range fails, the engine
-// interrupts the others. False when any range failed.
-bool for_each_range(Database& own, const std::vector<Range>& ranges,
-                    const std::function<bool(std::size_t, Database&, const Range&)>& work) {
-  return on_helper_connections(
-      own, ranges.size(), [&](std::size_t i, Database& db) { return work(i, db, ranges[i]); },
-      OnFailure::StopTheOthers);
-}
-
 // Prepares `sql` with `texts` and the range bound after them.
 std::optional<Statement> prepare_range(Database& db, const std::string& sql,
                                        const std::vector<std::string>& texts, const Range& rows) {
@@ -144,33 +161,50 @@ std::optional<Statement> prepare_range(Database& db, const std::string& sql,
   return std::move(st).value();
 }
 
+// The join table, which the rows of a scan meet once it is `ready`.
+struct JoinTable {
+  const JoinIds& ids;
+  const std::atomic<bool>& ready;
+};
+
 // Scans one range. False on any failure, and for any key the comparison
-// cannot order as the engine would.
-bool scan_range(Database& db, const ScanRequest& request, const Range& rows, std::uint64_t keep,
-                RangeResult& out) {
+// cannot order as the engine would. With a join, rows are joined as they
+// come once the join table is ready, and wait in `out` until then.
+bool scan_range(Database& db, const ScanRequest& request, const JoinTable& join, const Range& rows,
+                std::uint64_t keep, RangeResult& out) {
   auto st = prepare_range(db, request.sql, request.texts, rows);
   if (!st) return false;
   sqlite3_stmt* row = st->handle();
   const ScanOrder order = request.order;
-  const auto earlier = [order](const Kept& a, const Kept& b) { return before(order, a.keys(), b.keys()); };
+  const bool joined = request.join != nullptr;
   for (;;) {
     const int rc = sqlite3_step(row);
     if (rc == SQLITE_DONE) return true;
     if (rc != SQLITE_ROW) return false;
     std::optional<std::int64_t> second;
-    if (request.join != nullptr) {
+    std::string_view key;
+    bool waits = false;
+    if (joined) {
       // Two texts are equal under the binary collation when their bytes are.
       if (sqlite3_column_type(row, 5) != SQLITE_TEXT) return false;
-      const std::int64_t* partner = request.join->find(text_of(row, 5));
-      if (partner == nullptr) continue;
-      second = *partner;
+      key = text_of(row, 5);
+      if (join.ready.load(std::memory_order_acquire)) {
+        const std::int64_t* partner = join.ids.find(key);
+        if (partner == nullptr) continue;
+        second = *partner;
+      } else {
+        waits = true;
+      }
     }
-    ++out.count;
-    if (keep == 0) continue;
+    if (!waits) ++out.count;
+    if (keep == 0) {
+      if (waits) out.waiting.push_back(Waiting{Keys{}, out.texts.add(key)});
+      continue;
+    }
     Keys keys;
     if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) return false;
     keys.id = sqlite3_column_int64(row, 0);
-    if (request.join == nullptr) {
+    if (!joined) {
       const int type = sqlite3_column_type(row, 1);
       if (type == SQLITE_INTEGER) {
         second = sqlite3_column_int64(row, 1);
@@ -198,18 +232,73 @@ bool scan_range(Database& db, const ScanRequest& request, const Range& rows, std
       if (sqlite3_column_type(row, 4) != SQLITE_TEXT) return false;
       keys.title = text_of(row, 4);
     }
-    if (out.best.size() == keep) {
-      // Only a row that comes before the last kept one is worth a copy.
-      if (!before(order, keys, out.best.front().keys())) continue;
-      std::pop_heap(out.best.begin(), out.best.end(), earlier);
-      out.best.pop_back();
+    if (waits) {
+      Keys kept = keys;
+      kept.title = out.texts.add(keys.title);
+      if (keys.text) kept.text = out.texts.add(*keys.text);
+      out.waiting.push_back(Waiting{kept, out.texts.add(key)});
+      continue;
     }
-    Kept kept{keys.id, second, keys.number, std::nullopt, std::string(keys.title)};
-    if (keys.text) kept.text.emplace(*keys.text);
-    out.best.push_back(std::move(kept));
-    std::push_heap(out.best.begin(), out.best.end(), earlier);
+    keep_row(out, order, keep, keys, second);
   }
 }
+
+// Counts and keeps a range's waiting rows whose key is in the join table;
+// the key's id becomes the row's second id.
+void join_waiting(RangeResult& out, const JoinIds& ids, ScanOrder order, std::uint64_t keep) {
+  for (const Waiting& waiting : out.waiting) {
+    const std::int64_t* partner = ids.find(waiting.key);
+    if (partner == nullptr) continue;
+    ++out.count;
+    if (keep != 0) keep_row(out, order, keep, waiting.keys, *partner);
+  }
+  out.waiting = {};
+  out.texts = TextArena();
+}
+
+// Reads one range of a join table into `part`.
+bool read_join_part(Database& db, const JoinRequest& request, const Range& rows, std::size_t room,
+                    JoinIds::Part& part) {
+  auto st = prepare_range(db, request.sql, request.texts, rows);
+  if (!st) return false;
+  part.rows.reserve(room);
+  part.texts.reserve(room * 40);
+  sqlite3_stmt* row = st->handle();
+  for (;;) {
+    const int rc = sqlite3_step(row);
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW || sqlite3_column_type(row, 0) != SQLITE_TEXT ||
+        sqlite3_column_type(row, 1) != SQLITE_INTEGER) {
+      return false;
+    }
+    part.add(text_of(row, 0), sqlite3_column_int64(row, 1));
+  }
+}
+
+// A scan reads each page once. With the cache's usual size (megabytes),
+// every page read is copied into memory long gone from the processor's
+// cache; a cache of a few pages keeps the copies there. The connection's
+// own size is back once the scan is done.
+class ScanCache {
+ public:
+  explicit ScanCache(Database& db) : db_(db) {
+    auto size = db.prepare("PRAGMA cache_size");
+    if (size && size->step() == Statement::Step::Row && size->read_i64(0, saved_) &&
+        db.exec("PRAGMA cache_size = 16")) {
+      set_ = true;
+    }
+  }
+  ~ScanCache() {
+    if (set_) db_.exec(("PRAGMA cache_size = " + std::to_string(saved_)).c_str());
+  }
+  ScanCache(const ScanCache&) = delete;
+  ScanCache& operator=(const ScanCache&) = delete;
+
+ private:
+  Database& db_;
+  std::int64_t saved_ = 0;
+  bool set_ = false;
+};
 
 // The keys are compared as UTF-8 bytes, which is what the collation sees
 // only in a UTF-8 database.
@@ -272,13 +361,69 @@ std::optional<ScanPage> split_scan(Database& own, const ScanRequest& request) {
                                  : (request.offset > std::numeric_limits<std::uint64_t>::max() - request.limit
                                         ? std::numeric_limits<std::uint64_t>::max()
                                         : request.offset + request.limit);
-  const auto ranges = ranges_over(request.first_rowid, request.last_rowid, range_count());
+  // More ranges than connections, each connection taking the next range
+  // as it finishes one: rows cost unequal time, and a thread may wait for a
+  // core, so that equal shares would end at unequal times.
+  const unsigned workers = range_count();
+  const auto ranges = ranges_over(request.first_rowid, request.last_rowid, workers * kRangesPerWorker);
   std::vector<RangeResult> results(ranges.size());
-  const bool scanned =
-      for_each_range(own, ranges, [&](std::size_t i, Database& db, const Range& rows) {
-        return scan_range(db, request, rows, keep, results[i]);
-      });
+  std::atomic<std::size_t> next_range{0};
+
+  // The join table's ranges are read beside the scan's, on connections of
+  // their own.
+  const JoinRequest* join = request.join;
+  std::vector<Range> join_ranges;
+  std::size_t room = 0;
+  if (join != nullptr && join->first_rowid <= join->last_rowid) {
+    const unsigned count = worth_splitting(join->first_rowid, join->last_rowid) ? range_count() : 1;
+    join_ranges = ranges_over(join->first_rowid, join->last_rowid, count);
+    // Room for the rows a range holds at most, so that no part is copied
+    // as it grows (memory not reached is never touched).
+    const std::uint64_t span =
+        (static_cast<std::uint64_t>(join->last_rowid) - static_cast<std::uint64_t>(join->first_rowid)) / count +
+        1;
+    room = static_cast<std::size_t>(std::min<std::uint64_t>(span, 1u << 18));
+  }
+  JoinIds ids(join_ranges.size());
+  if (join_ranges.empty() && !ids.finish()) return std::nullopt;
+  std::atomic<std::size_t> parts_left{join_ranges.size()};
+  std::atomic<bool> ready{join_ranges.empty()};
+  const JoinTable table{ids, ready};
+  // A range scanned before the join table was ready holds waiting rows;
+  // whichever thread first sees both joins them, while the others scan on.
+  std::vector<std::atomic<bool>> unjoined(ranges.size());
+  const auto join_scanned = [&] {
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      if (unjoined[i].load() && unjoined[i].exchange(false)) join_waiting(results[i], ids, request.order, keep);
+    }
+  };
+  const auto scan_ranges = [&](Database& db) {
+    for (std::size_t i; (i = next_range.fetch_add(1)) < ranges.size();) {
+      if (!scan_range(db, request, table, ranges[i], keep, results[i])) return false;
+      if (results[i].waiting.empty()) continue;
+      unjoined[i] = true;
+      if (ready) join_scanned();
+    }
+    return true;
+  };
+  const bool scanned = on_helper_connections(
+      own, workers + join_ranges.size(),
+      [&](std::size_t i, Database& db) {
+        const ScanCache cache(db);
+        if (i < workers) return scan_ranges(db);
+        const std::size_t part = i - workers;
+        if (!read_join_part(db, *join, join_ranges[part], room, ids.part(part))) return false;
+        // The last part read builds the lookup, while the scan may still run.
+        if (parts_left.fetch_sub(1) == 1) {
+          if (!ids.finish()) return false;
+          ready = true;
+          join_scanned();
+        }
+        return scan_ranges(db);
+      },
+      OnFailure::StopTheOthers);
   if (!scanned) return std::nullopt;
+  join_scanned();
   ++g_answered;
 
   ScanPage page;
@@ -295,44 +440,6 @@ std::optional<ScanPage> split_scan(Database& own, const ScanRequest& request) {
     page.rows.push_back(ScanRow{all[i].id, all[i].second_id});
   }
   return page;
-}
-
-std::optional<JoinIds> split_read_ids(Database& own, const JoinRequest& request) {
-  if (request.last_rowid < request.first_rowid) {
-    JoinIds none;
-    none.finish();
-    return none;
-  }
-  const unsigned count = worth_splitting(request.first_rowid, request.last_rowid) ? range_count() : 1;
-  const auto ranges = ranges_over(request.first_rowid, request.last_rowid, count);
-  // Room for the rows a range holds at most, so that no part is copied as
-  // it grows (memory not reached is never touched).
-  const std::uint64_t span =
-      (static_cast<std::uint64_t>(request.last_rowid) - static_cast<std::uint64_t>(request.first_rowid)) /
-          count +
-      1;
-  const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(span, 1u << 18));
-  JoinIds ids(ranges.size());
-  const bool read =
-      for_each_range(own, ranges, [&](std::size_t i, Database& db, const Range& rows) {
-        auto st = prepare_range(db, request.sql, request.texts, rows);
-        if (!st) return false;
-        JoinIds::Part& part = ids.part(i);
-        part.rows.reserve(room);
-        part.texts.reserve(room * 40);
-        sqlite3_stmt* row = st->handle();
-        for (;;) {
-          const int rc = sqlite3_step(row);
-          if (rc == SQLITE_DONE) return true;
-          if (rc != SQLITE_ROW || sqlite3_column_type(row, 0) != SQLITE_TEXT ||
-              sqlite3_column_type(row, 1) != SQLITE_INTEGER) {
-            return false;
-          }
-          part.add(text_of(row, 0), sqlite3_column_int64(row, 1));
-        }
-      });
-  if (!read || !ids.finish()) return std::nullopt;
-  return ids;
 }
 
 ScanTuning scan_tuning() {

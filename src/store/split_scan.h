@@ -4,8 +4,8 @@
 // A search over free text cannot use an index, and on a project whose rows
 // carry the whole source record one pass over the table is most of the time
 // of a page. The pass is therefore split by row id range: the command's own
-// connection takes the first range and helper connections, each read-only on
-// a thread of its own (helper_connections.h), take the others. Each returns
+// connection and helper connections, each read-only on a thread of its own
+// (helper_connections.h), take one range after another. Each range gives
 // its count and, for its matches, the row ids and sort keys; the caller then
 // reads the values of the page's rows alone, by row id, on its own
 // connection. Every helper has ended before the command answers.
@@ -65,6 +65,17 @@ class JoinIds {
   TextTable<std::int64_t> ids_;
 };
 
+// A join table, read by row id range the same way: `sql` yields rows of a
+// text (column 0) and an integer id (column 1); parameters as for
+// ScanRequest, the range being one of `first_rowid` to `last_rowid`. A row
+// that is anything else, or a text that comes twice, gives the scan up.
+struct JoinRequest {
+  std::string sql;
+  std::vector<std::string> texts;
+  std::int64_t first_rowid = 0;
+  std::int64_t last_rowid = -1;
+};
+
 struct ScanRequest {
   // The scan of one range. Result columns: 0 the row id (an integer), 1 a
   // second id the caller wants back (an integer, or NULL), 2 the number key
@@ -75,10 +86,12 @@ struct ScanRequest {
   std::string sql;
   std::vector<std::string> texts;
   // When set, a row of the scan counts only when its column 5 (a text) is
-  // a key here, and the key's id becomes its second id (column 1 is then
-  // not read): an equality join of two text columns of the binary
-  // collation, made in memory instead of by one index search per row.
-  const JoinIds* join = nullptr;
+  // a key of the join table, and the key's id becomes its second id
+  // (column 1 is then not read): an equality join of two text columns of
+  // the binary collation, made in memory instead of by one index search per
+  // row. The join table is read on connections of its own while the scan
+  // runs; the scanned rows are joined once both are done.
+  const JoinRequest* join = nullptr;
   ScanOrder order = ScanOrder::Saved;
   // The smallest and largest row id of the table when the command began.
   std::int64_t first_rowid = 0;
@@ -106,18 +119,6 @@ bool worth_splitting(std::int64_t first, std::int64_t last);
 // caller answers through its single-connection statements. `own` is the
 // command's connection; it scans the first range on the calling thread.
 std::optional<ScanPage> split_scan(sql::Database& own, const ScanRequest& request);
-
-// Reads a join table the same way: `sql` yields rows of a text (column 0)
-// and an integer id (column 1); parameters as for ScanRequest, the range
-// being one of `first_rowid` to `last_rowid`. Nothing when a row is
-// anything else, a text comes twice, or anything fails.
-struct JoinRequest {
-  std::string sql;
-  std::vector<std::string> texts;
-  std::int64_t first_rowid = 0;
-  std::int64_t last_rowid = -1;
-};
-std::optional<JoinIds> split_read_ids(sql::Database& own, const JoinRequest& request);
 
 // The engine's NOCASE comparison: negative, zero or positive.
 int nocase_compare(std::string_view a, std::string_view b);

@@ -180,8 +180,6 @@ std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const st
       "SELECT paper_id, rowid FROM paper_screening NOT INDEXED WHERE rowid BETWEEN ?3 AND ?4 AND "
       "rule_id = ?1 AND (?2 = 'all' OR decision = ?2)";
   chosen.texts = {rule_id, decision};
-  auto decisions = store::split_read_ids(db, chosen);
-  if (!decisions) return std::nullopt;
   const ScanKeys keys = scan_keys(sort);
   request.sql = std::string("SELECT p.rowid, NULL, ") + keys.columns +
                 ", p.id FROM papers p WHERE p.rowid BETWEEN ?2 AND ?3" +
@@ -189,7 +187,7 @@ std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const st
                                 : " AND (p.title LIKE '%' || ?1 || '%' OR p.source_title LIKE '%' || ?1 || '%'"
                                   " OR p.authors_raw LIKE '%' || ?1 || '%')");
   request.texts = {std::string(search)};
-  request.join = &*decisions;
+  request.join = &chosen;
   request.order = keys.order;
   request.offset = offset;
   request.limit = std::min(limit, kPageCap);
