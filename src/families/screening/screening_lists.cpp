@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "families/screening/screening_project.h"
 #include "store/dataset_summary.h"
+#include "store/helper_connections.h"
 #include "store/project_database.h"
 #include "store/split_scan.h"
 
@@ -220,6 +221,41 @@ std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const st
   return out;
 }
 
+// The count of a large project's decisions without a search, split among
+// connections by paper id: each joins the decisions of its share of the
+// papers, as the single statement joins them all. Nothing when the project
+// is small or anything failed; the single statement then counts.
+std::optional<std::uint64_t> split_count(sql::Database& db, const std::string& rule_id,
+                                         const std::string& decision) {
+  std::int64_t first = 0;
+  std::int64_t last = -1;
+  if (!store::rowid_bounds(db, "papers", first, last) || !store::worth_splitting(first, last)) {
+    return std::nullopt;
+  }
+  // Paper ids are random hexadecimal texts, which these bounds share out
+  // about evenly; any other id still falls in exactly one share.
+  static constexpr const char* kBounds[] = {"4", "8", "c"};
+  constexpr std::size_t kShares = std::size(kBounds) + 1;
+  std::uint64_t counts[kShares] = {};
+  const bool counted = store::on_helper_connections(
+      db, kShares,
+      [&](std::size_t i, sql::Database& connection) {
+        std::string sql = "SELECT COUNT(*)" + screening::decision_filter(false, true);
+        if (i > 0) sql += " AND p.id >= ?4";
+        if (i + 1 < kShares) sql += " AND p.id < ?5";
+        auto count = connection.prepare(sql);
+        return count && bind_filter(*count, rule_id, decision, "") &&
+               (i == 0 || count->bind_text(4, kBounds[i - 1])) &&
+               (i + 1 == kShares || count->bind_text(5, kBounds[i])) && count->step() == Step::Row &&
+               count->read_u64(0, counts[i]);
+      },
+      store::OnFailure::StopTheOthers);
+  if (!counted) return std::nullopt;
+  std::uint64_t total = 0;
+  for (const std::uint64_t count : counts) total += count;
+  return total;
+}
+
 }  // namespace
 
 namespace screening {
@@ -272,7 +308,9 @@ Result<JsonText> list_screening_decisions(const std::string& project_path, const
   }
 
   std::uint64_t total = 0;
-  {
+  if (const auto split = search.empty() ? split_count(db, rule_id, decision) : std::nullopt) {
+    total = *split;
+  } else {
     auto count = db.prepare("SELECT COUNT(*)" + screening::decision_filter(!search.empty(), decision == "all"));
     if (!count || !bind_filter(*count, rule_id, decision, search) || count->step() != Step::Row ||
         !count->read_u64(0, total)) {
