@@ -129,17 +129,17 @@ bool needs_full_pass(std::string_view search, const std::optional<std::string>& 
 // A split scan reads every paper and joins the chosen decisions in memory.
 // Driven by the run instead, the single statements read only the papers of
 // the chosen decisions, one by one; that is the cheaper way when those are
-// less than about a fifth of the papers.
+// less than about a fifth of the papers. The run's own tally tells which:
+// it only chooses the way, and either way answers alike.
 bool decisions_are_many(sql::Database& db, const std::string& rule_id, const std::string& decision,
                         std::uint64_t papers) {
   if (decision == "all") return true;
-  const std::uint64_t enough = papers / 5;
   auto count = db.prepare(
-      "SELECT COUNT(*) FROM (SELECT 1 FROM paper_screening WHERE rule_id = ?1 AND decision = ?2 LIMIT ?3)");
+      "SELECT CASE ?2 WHEN 'included' THEN included_count ELSE excluded_count END FROM screening_rules "
+      "WHERE id = ?1");
   std::uint64_t found = 0;
-  return count && count->bind_text(1, rule_id) && count->bind_text(2, decision) &&
-         count->bind_int(3, static_cast<std::int64_t>(enough)) && count->step() == Step::Row &&
-         count->read_u64(0, found) && found >= enough;
+  return count && count->bind_text(1, rule_id) && count->bind_text(2, decision) && count->step() == Step::Row &&
+         count->read_u64(0, found) && found >= papers / 5;
 }
 
 // The page of a large project through a scan of the papers split by row id
