@@ -74,6 +74,13 @@ export async function openInPage(page: Page, request: APIRequestContext, project
   await expect(page.locator('.switcher-title')).toHaveText(name);
 }
 
+// The quality filter panel, and one criterion's row in it by its exact name.
+export const qualityPanel = (page: Page) => page.locator('.quality-panel');
+export const qualityRow = (page: Page, name: string) =>
+  qualityPanel(page)
+    .locator('.quality-row')
+    .filter({ has: page.locator('.quality-name', { hasText: new RegExp(`^${name}$`) }) });
+
 export async function showSheet(page: Page, tab: 'Overview' | 'Papers' | 'Journals' | 'PRISMA' | 'Summary') {
   await page.getByRole('tablist', { name: 'Project sheets' }).getByRole('tab', { name: new RegExp(`^${tab}`) }).click();
 }

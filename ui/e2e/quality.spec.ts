@@ -1,7 +1,7 @@
 import { expect, test, type Page } from '@playwright/test';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeProject, openInPage, requireCommand, screen, showSheet, tempFolder } from './projects';
+import { makeProject, openInPage, qualityPanel, qualityRow, requireCommand, screen, showSheet, tempFolder } from './projects';
 import { dialogCalls, openPage, queueDialogAnswers, recordCommands, removeRecentFile, resetBridge } from './support';
 
 
@@ -10,10 +10,7 @@ test.beforeEach(async ({ request }) => {
   await resetBridge(request);
 });
 
-const panel = (page: Page) => page.locator('.quality-panel');
-const row = (page: Page, name: string) =>
-  panel(page).locator('.quality-row').filter({ has: page.locator('.quality-name', { hasText: new RegExp(`^${name}$`) }) });
-const apply = (page: Page) => panel(page).locator('.quality-actions .btn.primary');
+const apply = (page: Page) => qualityPanel(page).locator('.quality-actions .btn.primary');
 
 async function openPanel(page: Page, request: Parameters<typeof makeProject>[0], name: string, folder?: string) {
   const projectPath = await makeProject(request, name, undefined, folder);
@@ -21,24 +18,24 @@ async function openPanel(page: Page, request: Parameters<typeof makeProject>[0],
   await openPage(page);
   await openInPage(page, request, projectPath, name);
   await showSheet(page, 'Journals');
-  await expect(panel(page)).toBeVisible();
+  await expect(qualityPanel(page)).toBeVisible();
   return projectPath;
 }
 
 test('applies the default rule, shows the outcome and browses the decisions', async ({ page, request }) => {
   const sent = recordCommands(page);
   const projectPath = await openPanel(page, request, 'Quality');
-  await expect(panel(page).locator('.results-toggle')).toHaveCount(0);
-  await expect(row(page, 'ABDC').locator('select').first()).toHaveValue('2025');
+  await expect(qualityPanel(page).locator('.results-toggle')).toHaveCount(0);
+  await expect(qualityRow(page, 'ABDC').locator('select').first()).toHaveValue('2025');
 
   await apply(page).click();
-  await expect(panel(page).locator('.quality-counts')).toHaveText(
+  await expect(qualityPanel(page).locator('.quality-counts')).toHaveText(
     '2 papers included · 3 excluded (1 of them have no journal title and could not be assessed)',
   );
-  await expect(panel(page).locator('.quality-result .quality-note')).toHaveText(
+  await expect(qualityPanel(page).locator('.quality-result .quality-note')).toHaveText(
     'Rule saved as “ABDC 2025 ≥ A”. Excluded papers remain in the project with their decision recorded.',
   );
-  await expect(panel(page).locator('.reason-breakdown')).toContainText('Why records were excluded');
+  await expect(qualityPanel(page).locator('.reason-breakdown')).toContainText('Why records were excluded');
   expect(sent.find(([name]) => name === 'apply_quality_screening')?.[1]).toEqual({
     projectPath,
     label: 'ABDC 2025 ≥ A',
@@ -54,23 +51,23 @@ test('applies the default rule, shows the outcome and browses the decisions', as
     },
   });
 
-  await expect(panel(page).locator('.results-toggle')).toHaveText('Hide results ▴');
-  await expect(panel(page).locator('.history-run')).toHaveCount(1);
-  await expect(panel(page).locator('.history-run.active-run .history-counts')).toHaveText('2 in / 3 out');
-  await expect(panel(page).locator('.quality-decisions h4')).toHaveText('Decisions — ABDC 2025 ≥ A');
-  const table = panel(page).locator('.decisions-table');
+  await expect(qualityPanel(page).locator('.results-toggle')).toHaveText('Hide results ▴');
+  await expect(qualityPanel(page).locator('.history-run')).toHaveCount(1);
+  await expect(qualityPanel(page).locator('.history-run.active-run .history-counts')).toHaveText('2 in / 3 out');
+  await expect(qualityPanel(page).locator('.quality-decisions h4')).toHaveText('Decisions — ABDC 2025 ≥ A');
+  const table = qualityPanel(page).locator('.decisions-table');
   await expect(table.locator('tbody tr')).toHaveCount(5);
-  await expect(panel(page).locator('.quality-decisions > .quality-note').last()).toHaveText('Showing 5 of 5 decisions.');
+  await expect(qualityPanel(page).locator('.quality-decisions > .quality-note').last()).toHaveText('Showing 5 of 5 decisions.');
   await expect(table.locator('tbody tr').first().locator('td').nth(4)).toHaveText(/^ABDC/);
 
-  await panel(page).getByRole('button', { name: 'Excluded', exact: true }).click();
+  await qualityPanel(page).getByRole('button', { name: 'Excluded', exact: true }).click();
   await expect(table.locator('tbody tr')).toHaveCount(3);
   await expect(table.locator('.status.review-state')).toHaveCount(3);
-  await panel(page).getByPlaceholder('Search title, journal or author…').fill('annals');
+  await qualityPanel(page).getByPlaceholder('Search title, journal or author…').fill('annals');
   await expect(table.locator('tbody tr')).toHaveText(['No decisions match this view.']);
-  await panel(page).getByRole('button', { name: 'Included', exact: true }).click();
+  await qualityPanel(page).getByRole('button', { name: 'Included', exact: true }).click();
   await expect(table.locator('tbody tr')).toHaveCount(2);
-  await panel(page).getByLabel('Sort decisions').selectOption('year');
+  await qualityPanel(page).getByLabel('Sort decisions').selectOption('year');
   await expect(table.locator('tbody tr').first()).toContainText('Second annals paper');
   const last = sent.filter(([name]) => name === 'list_screening_decisions').at(-1)?.[1];
   expect(last).toEqual({
@@ -83,15 +80,15 @@ test('applies the default rule, shows the outcome and browses the decisions', as
     offset: 0,
   });
 
-  await panel(page).locator('.results-toggle').click();
-  await expect(panel(page).locator('.results-toggle')).toHaveText('Review results (1 run) ▾');
-  await expect(panel(page).locator('.quality-history')).toHaveCount(0);
+  await qualityPanel(page).locator('.results-toggle').click();
+  await expect(qualityPanel(page).locator('.results-toggle')).toHaveText('Review results (1 run) ▾');
+  await expect(qualityPanel(page).locator('.quality-history')).toHaveCount(0);
 
   // Leaving the sheet discards everything but the saved runs.
   await showSheet(page, 'Overview');
   await showSheet(page, 'Journals');
-  await expect(panel(page).locator('.results-toggle')).toHaveText('Review results (1 run) ▾');
-  await expect(panel(page).locator('.quality-result')).toHaveCount(0);
+  await expect(qualityPanel(page).locator('.results-toggle')).toHaveText('Review results (1 run) ▾');
+  await expect(qualityPanel(page).locator('.quality-result')).toHaveCount(0);
 });
 
 test('two hundred decisions scroll inside their box down to the last one', async ({ page, request }) => {
@@ -107,13 +104,13 @@ test('two hundred decisions scroll inside their box down to the last one', async
   await openPage(page);
   await openInPage(page, request, projectPath, 'ManyDecisions');
   await showSheet(page, 'Journals');
-  await panel(page).locator('.results-toggle').click();
-  const titles = panel(page).locator('.decisions-table tbody td:nth-child(2) strong');
+  await qualityPanel(page).locator('.results-toggle').click();
+  const titles = qualityPanel(page).locator('.decisions-table tbody td:nth-child(2) strong');
   await expect(titles.first()).toHaveText('Decision 001');
-  await expect(panel(page).locator('.quality-decisions > .quality-note').last()).toHaveText(
+  await expect(qualityPanel(page).locator('.quality-decisions > .quality-note').last()).toHaveText(
     `Showing 200 of 250 decisions — export the CSV for the complete list.`,
   );
-  const box = panel(page).locator('.decisions-scroll');
+  const box = qualityPanel(page).locator('.decisions-scroll');
   await box.scrollIntoViewIfNeeded();
   await expect(async () => {
     await box.evaluate((element) => element.scrollTo(0, element.scrollHeight));
@@ -124,22 +121,22 @@ test('two hundred decisions scroll inside their box down to the last one', async
 
 test('rows switched off disable Apply, and a refused run shows its sentence', async ({ page, request }) => {
   await openPanel(page, request, 'Refusals');
-  await row(page, 'ABDC').locator('select').nth(0).selectOption('2019');
-  await row(page, 'ABDC').locator('.quality-name').click();
-  await expect(row(page, 'ABDC').locator('select').first()).toBeDisabled();
+  await qualityRow(page, 'ABDC').locator('select').nth(0).selectOption('2019');
+  await qualityRow(page, 'ABDC').locator('.quality-name').click();
+  await expect(qualityRow(page, 'ABDC').locator('select').first()).toBeDisabled();
   await expect(apply(page)).toBeDisabled();
   await expect(apply(page)).toHaveAttribute('title', 'Enable at least one ranking list.');
-  await row(page, 'ABDC').locator('input[type="checkbox"]').check();
-  await expect(row(page, 'ABDC').locator('select').first()).toHaveValue('2019');
-  await row(page, 'ABDC').locator('input[type="checkbox"]').uncheck();
+  await qualityRow(page, 'ABDC').locator('input[type="checkbox"]').check();
+  await expect(qualityRow(page, 'ABDC').locator('select').first()).toHaveValue('2019');
+  await qualityRow(page, 'ABDC').locator('input[type="checkbox"]').uncheck();
 
-  await row(page, 'Publication years').locator('input[type="checkbox"]').check();
+  await qualityRow(page, 'Publication years').locator('input[type="checkbox"]').check();
   await expect(apply(page)).toBeEnabled();
   await apply(page).click();
-  await expect(panel(page).locator('.quality-error')).toHaveText(
+  await expect(qualityPanel(page).locator('.quality-error')).toHaveText(
     'Set at least one criterion — a publication window, document type, language, or ranking list.',
   );
-  await expect(panel(page).locator('.quality-result')).toHaveCount(0);
+  await expect(qualityPanel(page).locator('.quality-result')).toHaveCount(0);
   await expect(apply(page)).toHaveText('Apply filter to this project');
 });
 
@@ -147,15 +144,15 @@ test('exports the decisions of the current class, never over an existing file', 
   const folder = tempFolder('quality-export');
   await openPanel(page, request, 'Export decisions', folder);
   await apply(page).click();
-  await expect(panel(page).locator('.quality-counts')).toBeVisible();
-  await panel(page).getByRole('button', { name: 'Excluded', exact: true }).click();
-  await panel(page).getByPlaceholder('Search title, journal or author…').fill('no match at all');
-  const exportButton = panel(page).getByRole('button', { name: 'Export excluded CSV' });
+  await expect(qualityPanel(page).locator('.quality-counts')).toBeVisible();
+  await qualityPanel(page).getByRole('button', { name: 'Excluded', exact: true }).click();
+  await qualityPanel(page).getByPlaceholder('Search title, journal or author…').fill('no match at all');
+  const exportButton = qualityPanel(page).getByRole('button', { name: 'Export excluded CSV' });
 
   // Cancelled: no message, and the button is back.
   await exportButton.click();
   await expect(exportButton).toBeEnabled();
-  await expect(panel(page).locator('.export-note')).toHaveCount(0);
+  await expect(qualityPanel(page).locator('.export-note')).toHaveCount(0);
   expect((await dialogCalls(request)).at(-1)?.options).toEqual({
     defaultPath: 'screening-excluded.csv',
     filters: [{ name: 'CSV', extensions: ['csv'] }],
@@ -164,13 +161,13 @@ test('exports the decisions of the current class, never over an existing file', 
   const target = join(folder, 'excluded.csv');
   await queueDialogAnswers(request, [target]);
   await exportButton.click();
-  await expect(panel(page).locator('.export-note')).toHaveText('3 decisions exported.');
+  await expect(qualityPanel(page).locator('.export-note')).toHaveText('3 decisions exported.');
   expect(existsSync(target)).toBe(true);
 
   const taken = join(folder, 'taken.csv');
   writeFileSync(taken, 'keep');
   await queueDialogAnswers(request, [taken]);
   await exportButton.click();
-  await expect(panel(page).locator('.export-note')).toHaveText('Choose a new filename for this export.');
+  await expect(qualityPanel(page).locator('.export-note')).toHaveText('Choose a new filename for this export.');
   expect(readFileSync(taken, 'utf8')).toBe('keep');
 });

@@ -1,5 +1,5 @@
-import { expect, test, type Page } from '@playwright/test';
-import { DEFAULT_RULE, makeProject, openInPage, screen, showSheet } from './projects';
+import { expect, test } from '@playwright/test';
+import { DEFAULT_RULE, makeProject, openInPage, qualityPanel, qualityRow, screen, showSheet } from './projects';
 import { openPage, recordCommands, removeRecentFile, resetBridge } from './support';
 
 test.beforeEach(async ({ request }) => {
@@ -7,9 +7,6 @@ test.beforeEach(async ({ request }) => {
   await resetBridge(request);
 });
 
-const panel = (page: Page) => page.locator('.quality-panel');
-const row = (page: Page, name: string) =>
-  panel(page).locator('.quality-row').filter({ has: page.locator('.quality-name', { hasText: new RegExp(`^${name}$`) }) });
 
 test('a run is named by its required pieces and its alternative lists', async ({ page, request }) => {
   const projectPath = await makeProject(request, 'Run label');
@@ -21,17 +18,17 @@ test('a run is named by its required pieces and its alternative lists', async ({
   await openPage(page);
   await openInPage(page, request, projectPath, 'Run label');
   await showSheet(page, 'Journals');
-  await row(page, 'Publication years').locator('input[type="checkbox"]').check();
-  await panel(page).getByLabel('Publication years from').fill('2015');
-  await panel(page).getByLabel('Publication years to').fill('2021');
-  await row(page, 'Document types').locator('input[type="checkbox"]').check();
-  await expect(panel(page).getByRole('textbox', { name: 'Document types', exact: true })).toHaveValue('Article, Review');
-  await row(page, 'ABS / AJG 2024').locator('input[type="checkbox"]').check();
-  await panel(page).getByLabel('ABS / AJG minimum grade').selectOption('3');
-  await panel(page).locator('.quality-actions .btn.primary').click();
+  await qualityRow(page, 'Publication years').locator('input[type="checkbox"]').check();
+  await qualityPanel(page).getByLabel('Publication years from').fill('2015');
+  await qualityPanel(page).getByLabel('Publication years to').fill('2021');
+  await qualityRow(page, 'Document types').locator('input[type="checkbox"]').check();
+  await expect(qualityPanel(page).getByRole('textbox', { name: 'Document types', exact: true })).toHaveValue('Article, Review');
+  await qualityRow(page, 'ABS / AJG 2024').locator('input[type="checkbox"]').check();
+  await qualityPanel(page).getByLabel('ABS / AJG minimum grade').selectOption('3');
+  await qualityPanel(page).locator('.quality-actions .btn.primary').click();
 
   const label = '2015–2021 · Article/Review · ABDC 2025 ≥ A or ABS ≥ 3';
-  await expect(panel(page).locator('.quality-result .quality-note')).toHaveText(
+  await expect(qualityPanel(page).locator('.quality-result .quality-note')).toHaveText(
     `Rule saved as “${label}”. Excluded papers remain in the project with their decision recorded.`,
   );
   expect(sent.find(([name]) => name === 'apply_quality_screening')?.[1]).toMatchObject({
@@ -44,6 +41,6 @@ test('a run is named by its required pieces and its alternative lists', async ({
       documentTypes: ['Article', 'Review'],
     },
   });
-  await expect(panel(page).locator('.quality-decisions h4')).toHaveText(`Decisions — ${label}`);
-  await expect(panel(page).locator('.history-run .history-label')).toHaveText([label, stored]);
+  await expect(qualityPanel(page).locator('.quality-decisions h4')).toHaveText(`Decisions — ${label}`);
+  await expect(qualityPanel(page).locator('.history-run .history-label')).toHaveText([label, stored]);
 });
