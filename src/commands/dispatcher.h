@@ -94,7 +94,7 @@ struct CommandRequest {
   AppHandle* app = nullptr;
   // Byte lists read ahead of the other arguments, taken (moved) from here
   // instead of from `arguments`, which then lacks their keys.
-  std::span<ReadBytes> read_bytes;
+  std::span<ReadBytes> read_bytes = {};
 };
 
 struct CommandAnswer {

@@ -23,7 +23,7 @@ TEST(Threads, EveryJobRunsOnceAndTheFirstOnTheCallingThread) {
       return true;
     }));
     for (const auto& r : runs) EXPECT_EQ(r, 1) << count;
-    if (count > 0) EXPECT_EQ(first, std::this_thread::get_id());
+    if (count > 0) { EXPECT_EQ(first, std::this_thread::get_id()); }
   }
 }
 

@@ -231,7 +231,7 @@ TEST(Dispatch, AnUnexpectedFailureInABodyIsAnsweredNotFatal) {
   AppHandle app = default_app_handle();
   for (const auto& [name, sentence] :
        {std::pair{"throws_logic", kUnexpectedFailure}, std::pair{"throws_memory", kOutOfMemory}}) {
-    CommandRequest request{name, nullptr, false, &app};
+    CommandRequest request{.name = name, .app = &app};
     auto answer = dispatch_command(request, table);
     ASSERT_TRUE(answer.has_value());
     EXPECT_FALSE(answer->resolved);

@@ -126,7 +126,7 @@ TEST(StagedProject, DeadStagingFoldersBesideANewProjectAreRemovedAndNothingElse)
   EXPECT_TRUE(fs::is_regular_file(dir / ("File.corvane.creating-" + uuid)));
   EXPECT_TRUE(fs::is_directory(dir / "elsewhere/inside"));
   EXPECT_TRUE(fs::is_symlink(dir / ("Link.corvane.creating-" + uuid)));
-  if (!others.empty()) EXPECT_TRUE(fs::is_directory(others));
+  if (!others.empty()) { EXPECT_TRUE(fs::is_directory(others)); }
   // The staging folder in use is still its maker's to finish.
   ASSERT_TRUE(fill_and_activate(*live));
   EXPECT_TRUE(fs::is_directory(dir / "Live.corvane"));

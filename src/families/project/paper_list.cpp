@@ -124,7 +124,7 @@ bool write_row(JsonWriter& json, const sql::Statement& row) {
 // page's values are then read by row id on the command's own connection.
 // Nothing when the split did not happen or gave up: the single-connection
 // statements below then answer.
-std::optional<Result<JsonText>> split_page(sql::Database& db, const std::string& project_path, std::string_view search,
+std::optional<Result<JsonText>> split_page(sql::Database& db, std::string_view search,
                                         const Order& order, std::uint32_t limit, std::uint32_t offset) {
   const bool indexed_order = &order == &kBySaved || &order == &kByYear;
   if (search.empty() && indexed_order) return std::nullopt;
@@ -191,7 +191,7 @@ Result<JsonText> list_papers(const std::string& project_path, const std::string&
 
   const std::string_view search = text::trim(query);
 
-  if (auto answer = split_page(db, project_path, search, order, limit, offset)) return std::move(*answer);
+  if (auto answer = split_page(db, search, order, limit, offset)) return std::move(*answer);
 
   std::uint64_t total = 0;
   if (search.empty()) {

@@ -147,8 +147,8 @@ bool decisions_are_many(sql::Database& db, const std::string& rule_id, const std
 // page's papers and decisions; their values are then read by id on the
 // command's own connection. Nothing when the split did not happen or gave
 // up: the single statements then answer.
-std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const std::string& project_path,
-                                                  const std::string& rule_id, const std::string& decision,
+std::optional<Result<JsonText>> split_decisions_page(sql::Database& db, const std::string& rule_id,
+                                                  const std::string& decision,
                                                   std::string_view search, const std::optional<std::string>& sort,
                                                   std::uint32_t limit, std::uint32_t offset) {
   if (!needs_full_pass(search, sort)) return std::nullopt;
@@ -303,7 +303,7 @@ Result<JsonText> list_screening_decisions(const std::string& project_path, const
   if (!opened) return opened.failure();
   sql::Database& db = opened->connection;
   const std::string_view search = text::trim(query);
-  if (auto answer = split_decisions_page(db, project_path, rule_id, decision, search, sort, limit, offset)) {
+  if (auto answer = split_decisions_page(db, rule_id, decision, search, sort, limit, offset)) {
     return std::move(*answer);
   }
 

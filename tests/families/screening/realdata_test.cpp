@@ -101,7 +101,7 @@ TEST(ScreeningRealData, EveryPaperDecidedOnceByItsRule) {
       listed += pair[1].get<std::uint64_t>();
     }
     EXPECT_EQ(result["exclusionReasons"].size(), std::min<std::size_t>(stored.size(), 8));
-    if (stored.size() <= 8) EXPECT_EQ(listed, excluded);
+    if (stored.size() <= 8) { EXPECT_EQ(listed, excluded); }
 
     const std::regex in_reason(c.included), out_reason(c.excluded);
     std::map<std::pair<std::string, std::string>, std::string> by_journal;
@@ -126,17 +126,19 @@ TEST(ScreeningRealData, EveryPaperDecidedOnceByItsRule) {
         } else {
           EXPECT_TRUE(std::regex_match(reason, m, out_reason)) << reason;
           // A window reason carries the paper's own year.
-          if (m.size() > 1 && m[1].matched) EXPECT_EQ(m[1].str(), row[6]);
-          if (m.size() > 2 && m[2].matched) EXPECT_EQ(m[2].str(), row[6]);
-          if (reason == "No publication year recorded") EXPECT_EQ(row[6], "");
+          if (m.size() > 1 && m[1].matched) { EXPECT_EQ(m[1].str(), row[6]); }
+          if (m.size() > 2 && m[2].matched) { EXPECT_EQ(m[2].str(), row[6]); }
+          if (reason == "No publication year recorded") { EXPECT_EQ(row[6], ""); }
         }
         if (blank_journal) ++blank;
-        if (reason.starts_with("Document type: ")) EXPECT_EQ(reason.substr(15).find("article"), std::string::npos);
+        if (reason.starts_with("Document type: ")) {
+          EXPECT_EQ(reason.substr(15).find("article"), std::string::npos);
+        }
       }
       // Journal decisions are made once per (title, ISSN) pair.
       if (std::string(c.excluded) == kNoList) {
         auto [it, fresh] = by_journal.emplace(std::pair{row[4], row[5]}, reason);
-        if (!fresh) EXPECT_EQ(it->second, reason) << row[4];
+        if (!fresh) { EXPECT_EQ(it->second, reason) << row[4]; }
       }
       EXPECT_EQ(row[3] == "None", row[2].empty()) << reason;
     }

@@ -194,7 +194,7 @@ TEST(ProjectSummary, JournalIsOneGroupPerTitleKeyUnderItsMostFrequentSpelling) {
           "UPDATE papers SET source_title = 'Journal of X', issn = '87654321', citation_count = 1 "
           "WHERE title = 'Title 5';"
           // Punctuation alone has no title key: the text stands for itself.
-          "UPDATE papers SET source_title = '???', citation_count = 0 WHERE title IN ('Title 6', 'Title 7');"
+          "UPDATE papers SET source_title = '?\?\?', citation_count = 0 WHERE title IN ('Title 6', 'Title 7');"
           // Blank in the Unicode sense: no journal, but still a paper.
           "UPDATE papers SET source_title = ' \xE2\x80\x83\t', citation_count = 99 WHERE title = 'Title 3';"
           "UPDATE papers SET source_title = NULL, citation_count = 1 WHERE title = 'Title 4';");
