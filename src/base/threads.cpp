@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,21 @@ bool run_shared(std::size_t count, const std::function<bool(std::size_t)>& job) 
     for (std::size_t i : not_started) run(i);
   }  // the helpers are joined here
   return all_succeeded;
+}
+
+void run_each(std::size_t count, const std::function<void(std::size_t)>& job) {
+  std::vector<std::exception_ptr> thrown(count);
+  run_shared(count, [&](std::size_t i) {
+    try {
+      job(i);
+    } catch (...) {
+      thrown[i] = std::current_exception();
+    }
+    return true;
+  });
+  for (const auto& e : thrown) {
+    if (e) std::rethrow_exception(e);
+  }
 }
 
 std::jthread start_helper(std::function<void()> job) {

@@ -26,6 +26,11 @@ unsigned share_count();
 // every job succeeded.
 bool run_shared(std::size_t count, const std::function<bool(std::size_t)>& job);
 
+// Runs job(i) for every i in [0, count) as run_shared does, for jobs whose
+// exceptions are their caller's: once all have ended, the exception of the
+// lowest-numbered job that threw is rethrown here.
+void run_each(std::size_t count, const std::function<void(std::size_t)>& job);
+
 // A helper thread running `job`, joined when the returned object is
 // destroyed; an empty one, with the job not run, when no thread can be
 // started. For the templates below; callers use them or run_shared.

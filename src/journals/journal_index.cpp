@@ -1,6 +1,5 @@
 #include "journals/journal_index.h"
 
-#include <exception>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -239,19 +238,10 @@ std::shared_ptr<const JournalIndex> build_journal_index(const JournalLists& list
   // over: it is loaded and keyed on a second thread while this one does the
   // rest. The two halves touch different members of the index and different
   // lists, each list behind its own one-time guard.
-  std::exception_ptr failed[2];
-  threads::run_shared(2, [&](std::size_t half) {
-    try {
-      if (half == 0) key_others(*index, lists);
-      else key_scopus(*index, lists);
-      return true;
-    } catch (...) {
-      failed[half] = std::current_exception();
-      return false;
-    }
+  threads::run_each(2, [&](std::size_t half) {
+    if (half == 0) key_others(*index, lists);
+    else key_scopus(*index, lists);
   });
-  for (const auto& failure : failed)
-    if (failure) std::rethrow_exception(failure);
   return index;
 }
 

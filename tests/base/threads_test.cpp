@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,35 @@ TEST(Threads, AFailedOrThrowingJobFailsTheShareButTheOthersStillRun) {
       return false;
     });
     EXPECT_FALSE(all) << c.failing << c.throws;
+    EXPECT_EQ(ran, 4);
+  }
+}
+
+TEST(Threads, RunEachRethrowsTheLowestThrowingJobsExceptionAfterAllRan) {
+  struct Case {
+    std::vector<std::size_t> throwing;
+    const char* expected;  // nullptr: nothing thrown
+  } cases[] = {{{}, nullptr}, {{2}, "job 2"}, {{3, 1}, "job 1"}, {{0, 3}, "job 0"}};
+  for (const auto& c : cases) {
+    std::atomic<int> ran{0};
+    const auto run = [&] {
+      threads::run_each(4, [&](std::size_t i) {
+        ++ran;
+        if (std::find(c.throwing.begin(), c.throwing.end(), i) != c.throwing.end()) {
+          throw std::runtime_error("job " + std::to_string(i));
+        }
+      });
+    };
+    if (c.expected == nullptr) {
+      EXPECT_NO_THROW(run());
+    } else {
+      try {
+        run();
+        ADD_FAILURE() << "nothing thrown, expected " << c.expected;
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), c.expected);
+      }
+    }
     EXPECT_EQ(ran, 4);
   }
 }

@@ -159,22 +159,13 @@ class RecordMaker final : public RecordSink {
     // The file's digest is a second reading of its bytes, beside the first.
     std::optional<Result<std::string>> digest;
     std::optional<Result<SourceSummary>> read;
-    std::exception_ptr thrown[2];
-    threads::run_shared(2, [&](std::size_t job) {
-      try {
-        if (job == 0) {
-          read.emplace(read_source_file(path, mapping, *this));
-        } else {
-          digest.emplace(Sha256::of_file(path));
-        }
-      } catch (...) {
-        thrown[job] = std::current_exception();  // answered as it would be without the second thread
+    threads::run_each(2, [&](std::size_t job) {
+      if (job == 0) {
+        read.emplace(read_source_file(path, mapping, *this));
+      } else {
+        digest.emplace(Sha256::of_file(path));
       }
-      return true;
     });
-    for (const auto& e : thrown) {
-      if (e) std::rethrow_exception(e);
-    }
     if (!*read) return FileFailure{file, read->failure()};
     if (!*digest) {
       return FileFailure{file, say(digest->failure(),
