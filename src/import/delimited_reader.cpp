@@ -275,11 +275,7 @@ void emit_record_maps(HeaderRecord header, const std::vector<std::vector<std::st
 std::vector<SourceRecord> collect_record_maps(HeaderRecord header,
                                               const std::vector<std::vector<std::string>>& rows,
                                               const FieldColumns& columns) {
-  struct Collector final : RecordSink {
-    std::vector<SourceRecord> records;
-    void begin(const std::string&, const std::string&) override {}
-    void take(SourceRecord&& record) override { records.push_back(std::move(record)); }
-  } collector;
+  RecordCollector collector;
   collector.records.reserve(rows.size());
   emit_record_maps(header, rows, columns, collector);
   return std::move(collector.records);

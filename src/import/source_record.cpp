@@ -62,17 +62,15 @@ bool operator==(const OriginalFields& a, const OriginalFields& b) {
 }
 
 Result<ParsedSource> collect_records(const std::function<Result<SourceSummary>(RecordSink&)>& read) {
-  struct Collector final : RecordSink {
-    ParsedSource out;
-    void begin(const std::string&, const std::string&) override {}
-    void take(SourceRecord&& record) override { out.records.push_back(std::move(record)); }
-  } collector;
+  RecordCollector collector;
   auto summary = read(collector);
   if (!summary) return summary.failure();
-  collector.out.display_name = std::move(summary->display_name);
-  collector.out.format_name = std::move(summary->format_name);
-  collector.out.mapped_field_count = summary->mapped_field_count;
-  return std::move(collector.out);
+  ParsedSource out;
+  out.records = std::move(collector.records);
+  out.display_name = std::move(summary->display_name);
+  out.format_name = std::move(summary->format_name);
+  out.mapped_field_count = summary->mapped_field_count;
+  return out;
 }
 
 namespace {

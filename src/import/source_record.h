@@ -165,6 +165,15 @@ class RecordSink {
   ~RecordSink() = default;
 };
 
+// A sink that keeps every record it is given, in order.
+class RecordCollector final : public RecordSink {
+ public:
+  void begin(const std::string&, const std::string&) override {}
+  void take(SourceRecord&& record) override { records.push_back(std::move(record)); }
+
+  std::vector<SourceRecord> records;
+};
+
 // Reads with `read` and keeps every record, for callers that look at a file
 // as a whole.
 Result<ParsedSource> collect_records(const std::function<Result<SourceSummary>(RecordSink&)>& read);
