@@ -119,7 +119,7 @@ test.describe('frame', () => {
     });
     expect(layout.vars).toEqual({
       '--ink': '#14161a', '--paper': '#faf8f4', '--verified': '#1f6f4a', '--card': '#fff', '--card2': '#f0eee9',
-      '--muted': '#6b6f76', '--line': '#e4e1da', '--rail': '#14161a', '--rail-active': '#23272e', '--row': '#14161a07',
+      '--muted': '#65696f', '--line': '#e4e1da', '--rail': '#14161a', '--rail-active': '#23272e', '--row': '#14161a07',
       '--hover': '#14161a0e', '--t-caption': '11px', '--t-display': '24px', '--s1': '4px', '--s7': '44px',
     });
     expect(layout.bodyMinWidth).toBe('1120px');
