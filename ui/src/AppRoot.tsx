@@ -15,7 +15,7 @@ import { ImportedBanner, NoDatasetBanner, ProjectErrorBanner } from './component
 import { SettingsDialog } from './components/SettingsDialog';
 import { ImportStudio } from './dialogs/ImportStudio';
 import { RecentProjectsDialog } from './dialogs/RecentProjectsDialog';
-import { SheetTabs } from './components/SheetTabs';
+import { SheetTabs, sheetPanelProps } from './components/SheetTabs';
 import { Sidebar } from './components/Sidebar';
 import { TopBar } from './components/TopBar';
 import { ExportSheet } from './sheets/ExportSheet';
@@ -115,17 +115,21 @@ export function AppRoot() {
       />
       <div className="workspace">
         <TopBar browseForProject={browseForProject} openImport={openImport} />
-        {errorText !== '' && <ProjectErrorBanner text={errorText} onDismiss={() => setErrorText('')} />}
-        {dataset ? <ImportedBanner dataset={dataset} project={project} /> : <NoDatasetBanner openImport={openImport} />}
+        {/* The banners speak of the open dataset and the tabs choose what shows
+            of it: both belong to the main content, in the order they are read. */}
         <main className="sheet-area" data-view={view} data-recent-count={recentProjects.length}>
-          {view === 'overview' && <OverviewSheet setView={setView} dataset={dataset} project={project} openImport={openImport} />}
-          {view === 'dataset' && <PapersSheet dataset={dataset} project={project} />}
-          {view === 'journals' && <JournalsSheet dataset={dataset} project={project} reload={reload} />}
-          {view === 'prisma' && <PrismaSheet project={project} dataset={dataset} setView={setView} />}
-          {view === 'summary' && <SummarySheet project={project} />}
-          {view === 'export' && <ExportSheet project={project} />}
+          {errorText !== '' && <ProjectErrorBanner text={errorText} onDismiss={() => setErrorText('')} />}
+          {dataset ? <ImportedBanner dataset={dataset} project={project} /> : <NoDatasetBanner openImport={openImport} />}
+          <div {...sheetPanelProps(view)}>
+            {view === 'overview' && <OverviewSheet setView={setView} dataset={dataset} project={project} openImport={openImport} />}
+            {view === 'dataset' && <PapersSheet dataset={dataset} project={project} />}
+            {view === 'journals' && <JournalsSheet dataset={dataset} project={project} reload={reload} />}
+            {view === 'prisma' && <PrismaSheet project={project} dataset={dataset} setView={setView} />}
+            {view === 'summary' && <SummarySheet project={project} />}
+            {view === 'export' && <ExportSheet project={project} />}
+          </div>
+          <SheetTabs view={view} dataset={dataset} project={project} setView={setView} />
         </main>
-        <SheetTabs view={view} dataset={dataset} project={project} setView={setView} />
       </div>
       {importOpen && <ImportStudio close={() => setImportOpen(false)} onImported={completeImport} />}
       {recentOpen && (
