@@ -5,6 +5,8 @@ import { DISTRIBUTION_WIDTH, barLength, cutLabel, distributionHeight, trackLengt
 
 export interface DistributionChartProps {
   data: BarSeries;
+  // The figure's name for a screen reader: its caption.
+  title: string;
   chartRef?: Ref<SVGSVGElement>;
   // Bars whose label passes this test are drawn green.
   accent?: (label: string) => boolean;
@@ -12,7 +14,7 @@ export interface DistributionChartProps {
 }
 
 // Horizontal bars of labelled counts, one row each, in the order given.
-export function DistributionChart({ data, chartRef, accent, labelWidth = 320 }: DistributionChartProps) {
+export function DistributionChart({ data, title, chartRef, accent, labelWidth = 320 }: DistributionChartProps) {
   const height = distributionHeight(data.length);
   const track = trackLength(labelWidth);
   const max = Math.max(1, ...data.map(([, value]) => value));
@@ -24,7 +26,7 @@ export function DistributionChart({ data, chartRef, accent, labelWidth = 320 }: 
       height={height}
       viewBox={`0 0 ${DISTRIBUTION_WIDTH} ${height}`}
       role="img"
-      aria-label="Distribution chart"
+      aria-label={title}
       fontFamily={CHART_FONT}
       className="chart-figure"
     >

@@ -10,6 +10,8 @@ export interface PrismaDiagramProps {
   setView: (view: ViewId) => void;
   chartRef?: Ref<SVGSVGElement>;
   showOtherArm: boolean;
+  // The element that lists the boxes and their counts in words.
+  describedBy?: string;
 }
 
 const HEIGHT = 760;
@@ -103,7 +105,7 @@ function Phase({ y, height, label }: { y: number; height: number; label: string 
 
 // The flow diagram: solid boxes come from the project's records, dashed ones
 // wait for figures the reviewer types.
-export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherArm }: PrismaDiagramProps) {
+export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherArm, describedBy }: PrismaDiagramProps) {
   const width = showOtherArm ? 900 : 700;
   const included = includedStudies(manual);
   const reason = (i: 1 | 2 | 3) => {
@@ -119,6 +121,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
       viewBox={`0 0 ${width} ${HEIGHT}`}
       role="img"
       aria-label="PRISMA 2020 flow diagram"
+      aria-describedby={describedBy}
       fontFamily={CHART_FONT}
       className="chart-figure prisma-diagram"
     >

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { AnnualProductionChart } from './AnnualProductionChart';
 import { DistributionChart } from './DistributionChart';
 import { PrismaDiagram } from './PrismaDiagram';
-import { emptyReport, type PrismaReport } from './prisma';
+import { cutBoxLine, emptyReport, prismaBoxTexts, type PrismaReport } from './prisma';
 
 function parse(markup: string): SVGSVGElement {
   return new DOMParser().parseFromString(markup, 'image/svg+xml').documentElement as unknown as SVGSVGElement;
@@ -43,11 +43,13 @@ describe('chart drawings', () => {
             [long, 1234],
             ['Not listed', 0],
           ]}
+          title="Papers by journal"
           accent={(label) => label !== 'Not listed'}
         />,
       ),
     );
     expect(svg.getAttribute('height')).toBe('76');
+    expect(svg.getAttribute('aria-label')).toBe('Papers by journal');
     const rows = svg.querySelectorAll('.chart-bar-row');
     expect(rows[0].querySelector('title')!.textContent).toBe(long);
     expect(rows[0].querySelectorAll('text')[0].textContent).toBe(Array.from(long).slice(0, 48).join('') + '…');
@@ -114,5 +116,45 @@ describe('PRISMA diagram', () => {
     expect(lines(svg, 'assessed')[1]).toBe('n = —');
     expect(box(svg, 'included').getAttribute('class')).toBe('prisma-box dashed');
     expect(lines(svg, 'included')[1]).toBe('n = —');
+  });
+
+  // The words a screen reader gets must be what the boxes say, uncut, for
+  // every box drawn and no other.
+  it.each([
+    ['nothing typed, one arm', emptyReport(), false],
+    [
+      'figures typed, both arms',
+      {
+        ...emptyReport(),
+        registers: '3',
+        websites: '1200',
+        assessed: '204',
+        excluded1: '24',
+        reason1: 'A reason that is much too long to fit inside its box',
+        reportsIncluded: '150',
+      },
+      true,
+    ],
+  ])('the text alternative lists every box with its counts: %s', (_, report, otherArm) => {
+    const svg = draw(report, otherArm);
+    const texts = prismaBoxTexts(counts, report, otherArm);
+    const drawn = Array.from(svg.querySelectorAll('[data-box]')).map((g) => g.getAttribute('data-box'));
+    expect(texts.map((t) => t.box).sort()).toEqual(drawn.sort());
+    for (const { box: name, lines: said } of texts) expect(lines(svg, name), name).toEqual(said.map(cutBoxLine));
+  });
+
+  it('the text alternative gives the counts in full', () => {
+    const report = { ...emptyReport(), assessed: '204', excluded1: '24', reason1: 'Not empirical' };
+    expect(prismaBoxTexts(counts, report, false).map((t) => t.lines.join(' '))).toEqual([
+      'Records identified from: Databases (n = 1,362) Registers (n = —)',
+      'Records removed before screening: Duplicates (n = 150) Other reasons (n = 12)',
+      'Records screened n = 1,200',
+      'Records excluded Journal quality (n = 0)',
+      'Reports sought for retrieval n = —',
+      'Reports not retrieved n = —',
+      'Reports assessed for eligibility n = 204',
+      'Reports excluded: Not empirical (n = 24) Reason 2 (n = —) Reason 3 (n = —)',
+      'Studies included in review n = 180 Reports of included studies (n = —)',
+    ]);
   });
 });

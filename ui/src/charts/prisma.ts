@@ -1,5 +1,6 @@
 // The PRISMA 2020 figures: what the reviewer types, how it is read, and the
 // counts the project's own records give.
+import { formatCount } from '../format';
 import type { ProjectInfo } from '../types';
 
 export const PRISMA_FIELDS = [
@@ -109,4 +110,70 @@ export function prismaCounts(project: ProjectInfo, autoExcluded: number): Prisma
 export function cutBoxLine(line: string): string {
   const chars = Array.from(line);
   return chars.length > 44 ? chars.slice(0, 43).join('') + '…' : line;
+}
+
+// A typed figure as a box shows it: grouped, or a dash while blank.
+function typedFigure(text: string): string {
+  const value = figureValue(text);
+  return value === null ? '—' : formatCount(value);
+}
+
+// What each box of the flow diagram says, uncut, in reading order: the text
+// a screen reader is given in place of the drawing.
+export function prismaBoxTexts(
+  computed: PrismaCounts,
+  manual: PrismaReport,
+  showOtherArm: boolean,
+): { box: string; lines: string[] }[] {
+  const reason = (i: 1 | 2 | 3) => {
+    const text = manual[`reason${i}` as PrismaKey];
+    return `${text === '' ? `Reason ${i}` : text} (n = ${typedFigure(manual[`excluded${i}` as PrismaKey])})`;
+  };
+  const included = includedStudies(manual);
+  const otherArm = (rows: { box: string; lines: string[] }[]) => (showOtherArm ? rows : []);
+  return [
+    {
+      box: 'identified',
+      lines: [
+        'Records identified from:',
+        `Databases (n = ${formatCount(computed.databases)})`,
+        `Registers (n = ${typedFigure(manual.registers)})`,
+      ],
+    },
+    ...otherArm([
+      {
+        box: 'other-identified',
+        lines: [
+          'Records identified from:',
+          `Websites (n = ${typedFigure(manual.websites)})`,
+          `Citation searching (n = ${typedFigure(manual.citationSearch)})`,
+        ],
+      },
+    ]),
+    {
+      box: 'removed',
+      lines: [
+        'Records removed before screening:',
+        `Duplicates (n = ${formatCount(computed.duplicates)})`,
+        `Other reasons (n = ${formatCount(computed.otherRemoved)})`,
+      ],
+    },
+    { box: 'screened', lines: ['Records screened', `n = ${formatCount(computed.screened)}`] },
+    { box: 'excluded', lines: ['Records excluded', `Journal quality (n = ${formatCount(computed.autoExcluded)})`] },
+    { box: 'sought', lines: ['Reports sought for retrieval', `n = ${typedFigure(manual.sought)}`] },
+    { box: 'not-retrieved', lines: ['Reports not retrieved', `n = ${typedFigure(manual.notRetrieved)}`] },
+    { box: 'assessed', lines: ['Reports assessed for eligibility', `n = ${typedFigure(manual.assessed)}`] },
+    { box: 'reports-excluded', lines: ['Reports excluded:', reason(1), reason(2), reason(3)] },
+    ...otherArm([
+      { box: 'other-assessed', lines: ['Reports assessed (other methods)', `n = ${typedFigure(manual.otherAssessed)}`] },
+    ]),
+    {
+      box: 'included',
+      lines: [
+        'Studies included in review',
+        `n = ${included === null ? '—' : formatCount(included)}`,
+        `Reports of included studies (n = ${typedFigure(manual.reportsIncluded)})`,
+      ],
+    },
+  ];
 }

@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useId, useRef, useState } from 'react';
 import { listScreeningRules, loadPrismaReport, savePrismaReport } from '../api/commands';
 import { useNewestAnswer } from '../api/useNewestAnswer';
 import { PrismaDiagram } from '../charts/PrismaDiagram';
@@ -8,6 +8,7 @@ import {
   PRISMA_FIELDS,
   emptyReport,
   parseStoredReport,
+  prismaBoxTexts,
   prismaCounts,
   reportJson,
   type PrismaKey,
@@ -30,6 +31,7 @@ export function PrismaSheet({ project, dataset, setView }: PrismaSheetProps) {
   const [otherArm, setOtherArm] = useState(false);
   const reportRef = useRef(report);
   const chartRef = useRef<SVGSVGElement>(null);
+  const boxListId = useId();
 
   useNewestAnswer(
     (keep) => {
@@ -140,7 +142,13 @@ export function PrismaSheet({ project, dataset, setView }: PrismaSheetProps) {
           setView={setView}
           chartRef={chartRef}
           showOtherArm={otherArm}
+          describedBy={boxListId}
         />
+        <ul id={boxListId} className="visually-hidden">
+          {prismaBoxTexts(computed, report, otherArm).map(({ box, lines }) => (
+            <li key={box}>{lines.join(' ')}</li>
+          ))}
+        </ul>
       </div>
 
       <div className="section-head">

@@ -29,6 +29,9 @@ export interface SummarySheetProps {
 
 const COPY_FLASH_MS = 1600;
 const PACK_FLASH_MS = 2400;
+// Captions that also name their charts for a screen reader.
+const QUALITY_FIGURE = 'Documents by journal quality rating (ABDC 2025)';
+const SOURCES_FIGURE = 'Most productive sources — green marks ISSN-verified matches';
 
 type Flash = (id: string, ms: number) => void;
 
@@ -260,11 +263,12 @@ export function SummarySheet({ project }: SummarySheetProps) {
       >
         <FigureCard
           number="Figure 2"
-          caption="Documents by journal quality rating (ABDC 2025)"
+          caption={QUALITY_FIGURE}
           onSave={saveFigure(figure2, 'quality-distribution')}
         >
           <DistributionChart
             data={summary.abdcDistribution}
+            title={QUALITY_FIGURE}
             chartRef={figure2}
             labelWidth={110}
             accent={(label) => label !== 'Not listed'}
@@ -275,11 +279,12 @@ export function SummarySheet({ project }: SummarySheetProps) {
       <Section title="Leading journals by output">
         <FigureCard
           number="Figure 3"
-          caption="Most productive sources — green marks ISSN-verified matches"
+          caption={SOURCES_FIGURE}
           onSave={saveFigure(figure3, 'top-journals')}
         >
           <DistributionChart
             data={summary.topJournals.map((j) => [j.journal, j.papers])}
+            title={SOURCES_FIGURE}
             chartRef={figure3}
             labelWidth={320}
             accent={verifiedOf}
