@@ -180,6 +180,7 @@ test('the sheet tabs are one stop in the Tab order and move with the arrow keys,
     await expect(tab(name)).toHaveAttribute('aria-selected', 'true');
     await expect(tab(name)).toHaveAttribute('tabindex', '0');
     await expect(panel).toHaveAttribute('aria-labelledby', (await tab(name).getAttribute('id'))!);
+    await expect(tab(name)).toHaveAttribute('aria-controls', (await panel.getAttribute('id'))!);
   }
   await expect(tabs.and(page.locator('[aria-selected="true"]'))).toHaveCount(1);
   await expect(tabs.and(page.locator('[tabindex="0"]'))).toHaveCount(1);

@@ -85,7 +85,8 @@ export function SheetTabs({
             role="tab"
             id={tabId(tab.view)}
             aria-selected={selected}
-            aria-controls={panelId(tab.view)}
+            // Only the chosen sheet's panel is in the page.
+            aria-controls={selected ? panelId(tab.view) : undefined}
             tabIndex={i === tabStop ? 0 : -1}
             className={selected ? 'sheet-tab selected' : 'sheet-tab'}
             // Focus alone does not scroll a strip that stays fixed to the window.
