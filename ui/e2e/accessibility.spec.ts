@@ -61,11 +61,12 @@ test('every sheet of an open project', async ({ page, request }) => {
   await expectAccessible(page, 'the Papers sheet with its duplicates ledger');
 
   await showSheet(page, 'Journals');
+  await page.locator('.explainer summary').click();
   await page.locator('tr.expandable-row', { hasText: 'Academy of Management Annals' }).click();
   await expect(page.locator('.expanded-detail')).toHaveCount(1);
   await qualityPanel(page).locator('.results-toggle').click();
   await expect(qualityPanel(page).locator('.decisions-table tbody tr').first()).toBeVisible();
-  await expectAccessible(page, "the Journals sheet with a journal's details and the screening decisions");
+  await expectAccessible(page, "the Journals sheet with its explainer, a journal's details and the screening decisions");
 
   await showSheet(page, 'PRISMA');
   await page.getByLabel('Include searches outside databases').check();
