@@ -117,7 +117,7 @@ export function AppRoot() {
         <TopBar browseForProject={browseForProject} openImport={openImport} />
         {/* The banners speak of the open dataset and the tabs choose what shows
             of it: both belong to the main content, in the order they are read. */}
-        <main className="sheet-area" data-view={view} data-recent-count={recentProjects.length}>
+        <main className="sheet-area" data-view={view} data-recent-count={recentProjects.length} tabIndex={-1}>
           {errorText !== '' && <ProjectErrorBanner text={errorText} onDismiss={() => setErrorText('')} />}
           {dataset ? <ImportedBanner dataset={dataset} project={project} /> : <NoDatasetBanner openImport={openImport} />}
           <div {...sheetPanelProps(view)}>

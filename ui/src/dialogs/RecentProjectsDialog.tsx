@@ -29,7 +29,7 @@ export function RecentProjectsDialog({
           <button type="button" className="btn ghost" onClick={close}>
             Close
           </button>
-          <button type="button" className="btn primary" onClick={browseForProject}>
+          <button type="button" className="btn primary" onClick={browseForProject} data-initial-focus>
             Browse for project
           </button>
         </>
@@ -49,6 +49,7 @@ export function RecentProjectsDialog({
                 type="button"
                 className="recent-main"
                 disabled={!entry.available}
+                data-initial-focus
                 onClick={() => openProject(entry.projectPath)}
               >
                 <span className="recent-symbol">{projectSymbol(entry.projectName)}</span>
