@@ -1,3 +1,4 @@
+import { BusyButton } from '../components/BusyButton';
 import type { ColumnMapping, HeaderInspection } from '../types';
 import { ErrorBox } from './ErrorBox';
 import { MAPPING_FIELDS, headerOptionLabel } from './importStudio';
@@ -45,15 +46,15 @@ export function ColumnMappingForm({ headerInspection, mapping, setMapping, busy,
         ))}
       </div>
       <ErrorBox text={errorText} />
-      <button
-        type="button"
+      <BusyButton
         className="btn primary"
-        disabled={busy || noTitle}
+        busy={busy}
+        disabled={noTitle}
         title={noTitle ? 'Choose the column holding titles.' : undefined}
         onClick={onRead}
       >
         {busy ? 'Reading…' : 'Read the file with these columns'}
-      </button>
+      </BusyButton>
     </div>
   );
 }

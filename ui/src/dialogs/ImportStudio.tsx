@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { commitImportMany, inspectHeaders, inspectImportMany } from '../api/commands';
 import { openDialog, saveDialog } from '../api/fileDialogs';
+import { BusyButton } from '../components/BusyButton';
 import { DialogFrame } from '../components/DialogFrame';
 import { Icon } from '../components/Icon';
 import { formatCount, rejectionText } from '../format';
@@ -180,10 +181,10 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
             <button type="button" className="btn ghost" onClick={() => setStep('choose')}>
               Back
             </button>
-            <button type="button" className="btn primary" disabled={busy} onClick={() => setStep('save')}>
+            <BusyButton className="btn primary" busy={busy} onClick={() => setStep('save')}>
               Continue
               <Icon name="chevron" size={15} />
-            </button>
+            </BusyButton>
           </>
         );
       case 'save':
@@ -192,10 +193,10 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
             <button type="button" className="btn ghost" onClick={() => setStep('recognised')}>
               Back
             </button>
-            <button type="button" className="btn primary" disabled={busy} onClick={saveProject}>
+            <BusyButton className="btn primary" busy={busy} onClick={saveProject}>
               {busy ? 'Saving project…' : 'Save .corvane project'}
               <Icon name="chevron" size={15} />
-            </button>
+            </BusyButton>
           </>
         );
     }
@@ -216,9 +217,9 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
               Scopus, Web of Science, BibTeX, Excel — or a spreadsheet you edited yourself. Duplicates are detected,
               listed, and skipped automatically.
             </p>
-            <button type="button" className="btn primary" disabled={busy} onClick={chooseFiles}>
+            <BusyButton className="btn primary" busy={busy} onClick={chooseFiles}>
               {busy ? 'Inspecting files…' : 'Choose files'}
-            </button>
+            </BusyButton>
             <ErrorBox text={errorText} />
             <p className="dropzone-privacy">Your research data never leaves this device.</p>
           </div>

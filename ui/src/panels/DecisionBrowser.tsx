@@ -5,6 +5,8 @@ import { useRef, useState } from 'react';
 import { exportScreeningCsv, listScreeningDecisions } from '../api/commands';
 import { saveDialog } from '../api/fileDialogs';
 import { useNewestAnswer } from '../api/useNewestAnswer';
+import { BusyButton } from '../components/BusyButton';
+import { LiveStatus } from '../components/LiveStatus';
 import { GapRow, useBoxRows } from '../components/WindowedRows';
 import { formatCount, reasonAsText } from '../format';
 import type { ScreeningDecision, ScreeningDecisionPage, ScreeningRuleSummary } from '../types';
@@ -125,11 +127,11 @@ export function DecisionBrowser({ projectPath, run, shown }: DecisionBrowserProp
             </option>
           ))}
         </select>
-        <button type="button" className="btn secondary" disabled={exporting} onClick={exportDecisions}>
+        <BusyButton className="btn secondary" busy={exporting} onClick={exportDecisions}>
           {exporting ? 'Exporting…' : exportText}
-        </button>
+        </BusyButton>
       </div>
-      {exportMessage !== '' && <p className="quality-note export-note">{exportMessage}</p>}
+      <LiveStatus>{exportMessage !== '' && <p className="quality-note export-note">{exportMessage}</p>}</LiveStatus>
       {page && (
         <>
           <DecisionTable rows={page.rows} />

@@ -2,6 +2,8 @@
 // run found. The rows start from the defaults each time the card is mounted.
 import { useState, type ReactNode } from 'react';
 import { applyQualityScreening } from '../api/commands';
+import { BusyButton } from '../components/BusyButton';
+import { LiveStatus } from '../components/LiveStatus';
 import { formatCount, reasonAsText } from '../format';
 import type { ScreeningRunResult } from '../types';
 import {
@@ -191,42 +193,44 @@ export function RuleForm({ projectPath, onApplied }: RuleFormProps) {
       </div>
 
       <div className="quality-actions">
-        <button
-          type="button"
+        <BusyButton
           className="btn primary"
-          disabled={running || !canApply}
+          busy={running}
+          disabled={!canApply}
           title={canApply ? undefined : 'Enable at least one ranking list.'}
           onClick={apply}
         >
           {running ? 'Screening…' : 'Apply filter to this project'}
-        </button>
-        {error !== '' && <span className="quality-error">{error}</span>}
+        </BusyButton>
+        <LiveStatus>{error !== '' && <span className="quality-error">{error}</span>}</LiveStatus>
       </div>
 
-      {result && (
-        <div className="quality-result">
-          <p className="quality-counts">
-            <strong className="included-count">{formatCount(result.included)}</strong> papers included ·{' '}
-            <strong>{formatCount(result.excluded)}</strong> excluded
-            {result.excludedMissingJournal > 0 &&
-              ` (${formatCount(result.excludedMissingJournal)} of them have no journal title and could not be assessed)`}
-          </p>
-          <p className="quality-note">
-            Rule saved as “{result.label}”. Excluded papers remain in the project with their decision recorded.
-          </p>
-          {result.exclusionReasons.length > 0 && (
-            <div className="reason-breakdown">
-              <div className="criteria-label">Why records were excluded</div>
-              {result.exclusionReasons.map(([reason, count], i) => (
-                <div className="reason-line" key={i}>
-                  <span>{reason}</span>
-                  <span>{formatCount(count)}</span>
-                </div>
-              ))}
-            </div>
-          )}
-        </div>
-      )}
+      <LiveStatus>
+        {result && (
+          <div className="quality-result">
+            <p className="quality-counts">
+              <strong className="included-count">{formatCount(result.included)}</strong> papers included ·{' '}
+              <strong>{formatCount(result.excluded)}</strong> excluded
+              {result.excludedMissingJournal > 0 &&
+                ` (${formatCount(result.excludedMissingJournal)} of them have no journal title and could not be assessed)`}
+            </p>
+            <p className="quality-note">
+              Rule saved as “{result.label}”. Excluded papers remain in the project with their decision recorded.
+            </p>
+            {result.exclusionReasons.length > 0 && (
+              <div className="reason-breakdown">
+                <div className="criteria-label">Why records were excluded</div>
+                {result.exclusionReasons.map(([reason, count], i) => (
+                  <div className="reason-line" key={i}>
+                    <span>{reason}</span>
+                    <span>{formatCount(count)}</span>
+                  </div>
+                ))}
+              </div>
+            )}
+          </div>
+        )}
+      </LiveStatus>
     </>
   );
 }

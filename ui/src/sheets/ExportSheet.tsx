@@ -2,7 +2,9 @@ import { useState } from 'react';
 import { exportDatasetCsv, listScreeningRules } from '../api/commands';
 import { saveDialog } from '../api/fileDialogs';
 import { useNewestAnswer } from '../api/useNewestAnswer';
+import { BusyButton } from '../components/BusyButton';
 import { Icon } from '../components/Icon';
+import { LiveStatus } from '../components/LiveStatus';
 import { formatCount, rejectionText } from '../format';
 import type { ProjectInfo, ScreeningRuleSummary } from '../types';
 
@@ -163,17 +165,17 @@ export function ExportSheet({ project }: ExportSheetProps) {
           </select>
         )}
         <div className="export-actions">
-          <button
-            type="button"
+          <BusyButton
             className="btn primary wide"
-            disabled={exporting || !project}
+            busy={exporting}
+            disabled={!project}
             title={project ? undefined : 'Create or open a Corvane project before exporting.'}
             onClick={runExport}
           >
             <Icon name="export" size={16} />
             {buttonText}
-          </button>
-          {message !== '' && <p className="export-message">{message}</p>}
+          </BusyButton>
+          <LiveStatus>{message !== '' && <p className="export-message">{message}</p>}</LiveStatus>
           <p className="privacy">{exportClosingLine(includeRankings, includeOriginal, withRun)}</p>
         </div>
       </section>

@@ -2,6 +2,7 @@ import { useRef, useState } from 'react';
 import { listImportDuplicates, listPapers, restoreDuplicate } from '../api/commands';
 import { useNewestAnswer } from '../api/useNewestAnswer';
 import { Icon } from '../components/Icon';
+import { LiveStatus } from '../components/LiveStatus';
 import { OptionSelect } from '../components/OptionSelect';
 import { GapRow, useBoxRows, usePageRows } from '../components/WindowedRows';
 import { PAPER_PAGE_SIZE } from '../constants';
@@ -188,7 +189,7 @@ function DuplicatesLedger({
       <h2 className="ledger-heading">
         Duplicates removed during import — each shown with the record kept in its place. Disagree with one? Restore it.
       </h2>
-      {restoreMessage !== '' && <p className="ledger-message">{restoreMessage}</p>}
+      <LiveStatus>{restoreMessage !== '' && <p className="ledger-message">{restoreMessage}</p>}</LiveStatus>
       <div className="ledger-pairs" ref={list} style={{ paddingTop: shown.before, paddingBottom: shown.after }}>
         {shown.indexes.map((index) => {
           const duplicate = duplicates[index];

@@ -6,6 +6,7 @@ import { AnnualProductionChart } from '../charts/AnnualProductionChart';
 import { DistributionChart } from '../charts/DistributionChart';
 import { figureFileName, saveFigurePng } from '../charts/figureExport';
 import { Icon } from '../components/Icon';
+import { LiveStatus } from '../components/LiveStatus';
 import { formatCount, reasonAsText } from '../format';
 import { buildPublicationPack } from '../publication/pack';
 import {
@@ -228,6 +229,8 @@ export function SummarySheet({ project }: SummarySheetProps) {
           {packFlashing ? 'Saved' : 'Publication pack (Word)'}
         </button>
       </div>
+      {/* The flash shows on the pressed button itself; this says it aloud. */}
+      <LiveStatus className="spoken-only">{packFlashing ? 'Saved' : flashing !== '' ? 'Copied' : null}</LiveStatus>
       <p className="one-line-note">
         The pack contains every table below in APA layout, plus a draft method paragraph written from your own figures.
       </p>

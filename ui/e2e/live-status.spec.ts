@@ -1,0 +1,116 @@
+import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
+import { join } from 'node:path';
+import { makeProject, openInPage, qualityPanel, qualityRow, showSheet, tempFolder } from './projects';
+import { openPage, queueDialogAnswers, removeRecentFile, resetBridge } from './support';
+import { holdCommand } from './workspace';
+
+// The sentences a command leaves behind reach a screen reader: each appears
+// in a polite status region that was on the page before it, and a button
+// that waits for its command keeps the keyboard focus.
+
+test.beforeEach(async ({ request }) => {
+  removeRecentFile();
+  await resetBridge(request);
+});
+
+const applyButton = (page: Page) => qualityPanel(page).getByRole('button', { name: /Apply filter|Screening…/ });
+
+async function applyFilter(page: Page) {
+  await applyButton(page).click();
+  await expect(qualityPanel(page).locator('.quality-counts')).toBeVisible();
+}
+
+interface StatusCase {
+  what: string;
+  before: (page: Page) => Promise<void>;
+  act: (page: Page, request: APIRequestContext, folder: string) => Promise<void>;
+  text: string | RegExp;
+}
+
+const CASES: StatusCase[] = [
+  {
+    what: 'the screening result',
+    before: (page) => showSheet(page, 'Journals'),
+    act: (page) => applyButton(page).click(),
+    text: /^2 papers included · 3 excluded/,
+  },
+  {
+    what: 'a refused screening',
+    before: async (page) => {
+      await showSheet(page, 'Journals');
+      await qualityRow(page, 'ABDC').locator('input[type="checkbox"]').uncheck();
+      await qualityRow(page, 'Publication years').locator('input[type="checkbox"]').check();
+    },
+    act: (page) => applyButton(page).click(),
+    text: /^Set at least one criterion/,
+  },
+  {
+    what: 'the decisions export note',
+    before: async (page) => {
+      await showSheet(page, 'Journals');
+      await applyFilter(page);
+    },
+    act: async (page, request, folder) => {
+      await queueDialogAnswers(request, [join(folder, 'decisions.csv')]);
+      await qualityPanel(page).getByRole('button', { name: 'Export all CSV' }).click();
+    },
+    text: '5 decisions exported.',
+  },
+  {
+    what: 'the dataset export note',
+    before: (page) => page.locator('.side-item', { hasText: 'Export' }).click(),
+    act: async (page, request, folder) => {
+      await queueDialogAnswers(request, [join(folder, 'papers.csv')]);
+      await page.getByRole('button', { name: /^Export 5 records/ }).click();
+    },
+    text: '5 records exported successfully.',
+  },
+  {
+    what: 'a copied table',
+    before: async (page) => {
+      await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+      await showSheet(page, 'Summary');
+      await expect(page.locator('.summary-table')).toBeVisible();
+    },
+    act: (page) => page.locator('.summary-section', { hasText: 'Main information' }).getByRole('button', { name: 'Copy' }).click(),
+    text: 'Copied',
+  },
+];
+
+for (const statusCase of CASES) {
+  test(`${statusCase.what} is said in a status region that was already there`, async ({ page, request }) => {
+    const folder = tempFolder('live');
+    const projectPath = await makeProject(request, 'Announced', undefined, folder);
+    await openPage(page);
+    await openInPage(page, request, projectPath, 'Announced');
+    await statusCase.before(page);
+    await page.evaluate(() =>
+      document.querySelectorAll('[role="status"], [aria-live]').forEach((region) => region.setAttribute('data-was-there', '')),
+    );
+    await statusCase.act(page, request, folder);
+    const region = page.locator('[role="status"][data-was-there]').filter({ hasText: statusCase.text });
+    await expect(region).toHaveCount(1);
+    await expect(region).not.toHaveAttribute('aria-live', 'off');
+  });
+}
+
+test('Apply filter keeps the keyboard focus while it runs and after', async ({ page, request }) => {
+  const projectPath = await makeProject(request, 'Focus kept');
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'Focus kept');
+  await showSheet(page, 'Journals');
+  const button = applyButton(page);
+  await button.focus();
+  const run = await holdCommand(page, 'apply_quality_screening');
+  await page.keyboard.press('Enter');
+  await expect(button).toHaveText('Screening…');
+  await expect(button).toBeDisabled();
+  await expect(button).toBeFocused();
+  // A second press while it runs starts nothing.
+  await page.keyboard.press('Enter');
+  run.release();
+  await expect(qualityPanel(page).locator('.quality-counts')).toBeVisible();
+  await expect(button).toHaveText('Apply filter to this project');
+  await expect(button).toBeFocused();
+  expect(run.held).toHaveLength(1);
+});
