@@ -56,7 +56,8 @@ const focusedName = (page: Page) =>
     const active = document.activeElement as HTMLElement | null;
     if (!active || active === document.body) return 'page body';
     const where = active.closest('dialog[open]') ? 'in dialog' : 'outside the dialog';
-    return `${where}: ${active.getAttribute('aria-label') ?? active.textContent?.trim()}`;
+    const position = [...document.querySelectorAll('*')].indexOf(active);
+    return `${where}: ${active.getAttribute('aria-label') ?? active.textContent?.trim()} (#${position})`;
   });
 
 // Chrome's own accessibility tree: the dialog is there under its title, and
@@ -139,7 +140,7 @@ test('import studio: focus follows its steps, goes to the sheet when its opener 
   const dialog = page.getByRole('dialog');
 
   // Opened from the banner that the import replaces.
-  const bannerButton = page.getByRole('button', { name: 'Import research data' });
+  const bannerButton = page.locator('.banner').getByRole('button', { name: 'Import research data' });
   await bannerButton.focus();
   await page.keyboard.press('Enter');
   await expect(dialog.getByRole('button', { name: 'Choose files' })).toBeFocused();

@@ -15,11 +15,6 @@ test.beforeEach(async ({ request }) => {
 
 const applyButton = (page: Page) => qualityPanel(page).getByRole('button', { name: /Apply filter|Screening…/ });
 
-async function applyFilter(page: Page) {
-  await applyButton(page).click();
-  await expect(qualityPanel(page).locator('.quality-counts')).toBeVisible();
-}
-
 interface StatusCase {
   what: string;
   before: (page: Page) => Promise<void>;
@@ -48,7 +43,8 @@ const CASES: StatusCase[] = [
     what: 'the decisions export note',
     before: async (page) => {
       await showSheet(page, 'Journals');
-      await applyFilter(page);
+      await applyButton(page).click();
+      await expect(qualityPanel(page).getByRole('button', { name: 'Export all CSV' })).toBeVisible();
     },
     act: async (page, request, folder) => {
       await queueDialogAnswers(request, [join(folder, 'decisions.csv')]);
