@@ -1,8 +1,8 @@
 import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
 import { join } from 'node:path';
 import { makeProject, openInPage, qualityPanel, qualityRow, showSheet, tempFolder } from './projects';
-import { openPage, queueDialogAnswers, removeRecentFile, resetBridge } from './support';
-import { holdCommand } from './workspace';
+import { ipc, openPage, queueDialogAnswers, removeRecentFile, resetBridge } from './support';
+import { failCommand, holdCommand } from './workspace';
 
 // The sentences a command leaves behind reach a screen reader: each appears
 // in a polite status region that was on the page before it, and a button
@@ -71,6 +71,16 @@ const CASES: StatusCase[] = [
     act: (page) => page.locator('.summary-section', { hasText: 'Main information' }).getByRole('button', { name: 'Copy' }).click(),
     text: 'Copied',
   },
+  {
+    // The error banner is behind the dialog, out of a screen reader's reach.
+    what: 'a failed open from the recent list',
+    before: async (page) => {
+      await page.locator('.switcher').click();
+      await failCommand(page, 'open_project', 'This project is incomplete or some required files are missing.');
+    },
+    act: (page) => page.getByRole('dialog').locator('.recent-main').first().click(),
+    text: 'This project is incomplete or some required files are missing.',
+  },
 ];
 
 for (const statusCase of CASES) {
@@ -109,4 +119,23 @@ test('Apply filter keeps the keyboard focus while it runs and after', async ({ p
   await expect(button).toHaveText('Apply filter to this project');
   await expect(button).toBeFocused();
   expect(run.held).toHaveLength(1);
+});
+
+test('a reopen after a new title-matching level leaves focus on the sheet, not the page body', async ({
+  page,
+  request,
+}) => {
+  const projectPath = await makeProject(request, 'Level focus');
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'Level focus');
+  await showSheet(page, 'Journals');
+  const level = page.getByRole('combobox', { name: 'Title matching' });
+  try {
+    await level.focus();
+    await level.selectOption('2');
+    await expect(page.getByRole('tab', { name: 'Overview' })).toHaveAttribute('aria-selected', 'true');
+    await expect(page.getByRole('main')).toBeFocused();
+  } finally {
+    await ipc(request, 'set_title_matching', { level: 1 });
+  }
 });

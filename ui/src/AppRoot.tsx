@@ -1,4 +1,4 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import {
   forgetRecentProject,
   listRecentProjects,
@@ -98,6 +98,14 @@ export function AppRoot() {
 
   installColumnResizers([view, dataset, project, importOpen]);
 
+  // An open, a reopen or an import replaces the sheet, and with it the control
+  // that may have held focus (the title-matching choice, the banner's import
+  // button): the sheet takes focus then instead of the page body.
+  const sheetArea = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (project && document.activeElement === document.body) sheetArea.current?.focus();
+  }, [project]);
+
   const openImport = () => setImportOpen(true);
   const openRecent = () => setRecentOpen(true);
   const openSettings = () => setSettingsOpen(true);
@@ -117,7 +125,7 @@ export function AppRoot() {
         <TopBar browseForProject={browseForProject} openImport={openImport} />
         {/* The banners speak of the open dataset and the tabs choose what shows
             of it: both belong to the main content, in the order they are read. */}
-        <main className="sheet-area" data-view={view} data-recent-count={recentProjects.length} tabIndex={-1}>
+        <main className="sheet-area" data-view={view} data-recent-count={recentProjects.length} tabIndex={-1} ref={sheetArea}>
           {errorText !== '' && <ProjectErrorBanner text={errorText} onDismiss={() => setErrorText('')} />}
           {dataset ? <ImportedBanner dataset={dataset} project={project} /> : <NoDatasetBanner openImport={openImport} />}
           <div {...sheetPanelProps(view)}>
@@ -135,6 +143,7 @@ export function AppRoot() {
       {recentOpen && (
         <RecentProjectsDialog
           recentProjects={recentProjects}
+          errorText={errorText}
           close={() => setRecentOpen(false)}
           openProject={openProject}
           browseForProject={browseForProject}

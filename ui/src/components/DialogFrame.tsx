@@ -35,16 +35,10 @@ function focusFirstControl(dialog: HTMLDialogElement) {
   target?.focus();
 }
 
-// Focus goes back where the dialog was opened from. When that control is gone
-// (an import or an open replaced the page under the dialog), the sheet takes
-// it, so that the keyboard never lands on the page body.
+// Focus goes back where the dialog was opened from, while that control is
+// still there to take it.
 function returnFocus(opener: HTMLElement | null) {
-  if (!opener || opener === document.body) return;
-  if (opener.isConnected && !opener.matches(':disabled')) {
-    opener.focus();
-    return;
-  }
-  document.querySelector<HTMLElement>('main')?.focus();
+  if (opener && opener !== document.body && opener.isConnected && !opener.matches(':disabled')) opener.focus();
 }
 
 // The frame shared by every dialog: a native modal dialog, so the page behind

@@ -1,11 +1,14 @@
 import { BrandMark } from '../components/BrandMark';
 import { DialogFrame } from '../components/DialogFrame';
 import { Icon } from '../components/Icon';
+import { LiveStatus } from '../components/LiveStatus';
 import type { RecentProject } from '../types';
 import { openedLine, projectSymbol } from './recentProjects';
 
 export interface RecentProjectsDialogProps {
   recentProjects: RecentProject[];
+  // The sentence of the project error banner, which shows behind the dialog.
+  errorText: string;
   close: () => void;
   openProject: (projectPath: string) => void;
   browseForProject: () => void;
@@ -14,6 +17,7 @@ export interface RecentProjectsDialogProps {
 
 export function RecentProjectsDialog({
   recentProjects,
+  errorText,
   close,
   openProject,
   browseForProject,
@@ -35,6 +39,9 @@ export function RecentProjectsDialog({
         </>
       }
     >
+      {/* The banner behind the dialog is out of a screen reader's reach while
+          the dialog is open; a failed open or removal is said from here. */}
+      <LiveStatus className="spoken-only">{errorText !== '' ? errorText : null}</LiveStatus>
       <div className="recent-list">
         {recentProjects.length === 0 ? (
           <div className="recent-empty">
