@@ -2,7 +2,7 @@ import { expect, test, type APIRequestContext, type Page } from '@playwright/tes
 import { join } from 'node:path';
 import { makeProject, openInPage, qualityPanel, qualityRow, showSheet, tempFolder } from './projects';
 import { ipc, openPage, queueDialogAnswers, removeRecentFile, resetBridge } from './support';
-import { failCommand, holdCommand } from './workspace';
+import { failCommand, holdCommand, papersCsv } from './workspace';
 
 // The sentences a command leaves behind reach a screen reader: each appears
 // in a polite status region that was on the page before it, and a button
@@ -100,26 +100,53 @@ for (const statusCase of CASES) {
   });
 }
 
-test('Apply filter keeps the keyboard focus while it runs and after', async ({ page, request }) => {
-  const projectPath = await makeProject(request, 'Focus kept');
-  await openPage(page);
-  await openInPage(page, request, projectPath, 'Focus kept');
-  await showSheet(page, 'Journals');
-  const button = applyButton(page);
-  await button.focus();
-  const run = await holdCommand(page, 'apply_quality_screening');
-  await page.keyboard.press('Enter');
-  await expect(button).toHaveText('Screening…');
-  await expect(button).toBeDisabled();
-  await expect(button).toBeFocused();
-  // A second press while it runs starts nothing.
-  await page.keyboard.press('Enter');
-  run.release();
-  await expect(qualityPanel(page).locator('.quality-counts')).toBeVisible();
-  await expect(button).toHaveText('Apply filter to this project');
-  await expect(button).toBeFocused();
-  expect(run.held).toHaveLength(1);
-});
+// A press that leaves its button unable to act for a while: the button keeps
+// the keyboard focus, and a second press meanwhile does nothing.
+const KEPT_FOCUS = [
+  {
+    what: 'Apply filter while it runs and after',
+    csv: undefined,
+    sheet: 'Journals' as const,
+    button: (page: Page) => applyButton(page),
+    press: async (page: Page) => {
+      const run = await holdCommand(page, 'apply_quality_screening');
+      await page.keyboard.press('Enter');
+      await expect(applyButton(page)).toHaveText('Screening…');
+      await expect(applyButton(page)).toBeDisabled();
+      await expect(applyButton(page)).toBeFocused();
+      await page.keyboard.press('Enter');
+      run.release();
+      await expect(qualityPanel(page).locator('.quality-counts')).toBeVisible();
+      await expect(applyButton(page)).toHaveText('Apply filter to this project');
+      expect(run.held).toHaveLength(1);
+    },
+  },
+  {
+    what: 'Next on reaching the last page',
+    csv: papersCsv(60),
+    sheet: 'Papers' as const,
+    button: (page: Page) => page.locator('.pager').getByRole('button', { name: 'Next' }),
+    press: async (page: Page) => {
+      await page.keyboard.press('Enter');
+      await expect(page.locator('.pager .page-number')).toHaveText('2');
+      await expect(page.locator('.pager').getByRole('button', { name: 'Next' })).toBeDisabled();
+      await page.keyboard.press('Enter');
+      await expect(page.locator('.table-footer')).toContainText('Showing 51–60 of 60 records');
+    },
+  },
+];
+
+for (const keptCase of KEPT_FOCUS) {
+  test(`${keptCase.what} keeps the keyboard focus`, async ({ page, request }) => {
+    const projectPath = await makeProject(request, 'Focus kept', keptCase.csv);
+    await openPage(page);
+    await openInPage(page, request, projectPath, 'Focus kept');
+    await showSheet(page, keptCase.sheet);
+    await keptCase.button(page).focus();
+    await keptCase.press(page);
+    await expect(keptCase.button(page)).toBeFocused();
+  });
+}
 
 test('a reopen after a new title-matching level leaves focus on the sheet, not the page body', async ({
   page,

@@ -1,4 +1,4 @@
-import { BusyButton } from '../components/BusyButton';
+import { FocusableButton } from '../components/FocusableButton';
 import type { ColumnMapping, HeaderInspection } from '../types';
 import { ErrorBox } from './ErrorBox';
 import { MAPPING_FIELDS, headerOptionLabel } from './importStudio';
@@ -46,15 +46,15 @@ export function ColumnMappingForm({ headerInspection, mapping, setMapping, busy,
         ))}
       </div>
       <ErrorBox text={errorText} />
-      <BusyButton
+      <FocusableButton
         className="btn primary"
-        busy={busy}
+        inactive={busy}
         disabled={noTitle}
         title={noTitle ? 'Choose the column holding titles.' : undefined}
         onClick={onRead}
       >
         {busy ? 'Reading…' : 'Read the file with these columns'}
-      </BusyButton>
+      </FocusableButton>
     </div>
   );
 }

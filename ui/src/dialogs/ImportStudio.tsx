@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { commitImportMany, inspectHeaders, inspectImportMany } from '../api/commands';
 import { openDialog, saveDialog } from '../api/fileDialogs';
-import { BusyButton } from '../components/BusyButton';
+import { FocusableButton } from '../components/FocusableButton';
 import { DialogFrame } from '../components/DialogFrame';
 import { Icon } from '../components/Icon';
 import { formatCount, rejectionText } from '../format';
@@ -181,10 +181,10 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
             <button type="button" className="btn ghost" onClick={() => setStep('choose')}>
               Back
             </button>
-            <BusyButton className="btn primary" busy={busy} onClick={() => setStep('save')}>
+            <FocusableButton className="btn primary" inactive={busy} onClick={() => setStep('save')}>
               Continue
               <Icon name="chevron" size={15} />
-            </BusyButton>
+            </FocusableButton>
           </>
         );
       case 'save':
@@ -193,10 +193,10 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
             <button type="button" className="btn ghost" onClick={() => setStep('recognised')}>
               Back
             </button>
-            <BusyButton className="btn primary" busy={busy} onClick={saveProject}>
+            <FocusableButton className="btn primary" inactive={busy} onClick={saveProject}>
               {busy ? 'Saving project…' : 'Save .corvane project'}
               <Icon name="chevron" size={15} />
-            </BusyButton>
+            </FocusableButton>
           </>
         );
     }
@@ -217,9 +217,9 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
               Scopus, Web of Science, BibTeX, Excel — or a spreadsheet you edited yourself. Duplicates are detected,
               listed, and skipped automatically.
             </p>
-            <BusyButton className="btn primary" busy={busy} onClick={chooseFiles}>
+            <FocusableButton className="btn primary" inactive={busy} onClick={chooseFiles}>
               {busy ? 'Inspecting files…' : 'Choose files'}
-            </BusyButton>
+            </FocusableButton>
             <ErrorBox text={errorText} />
             <p className="dropzone-privacy">Your research data never leaves this device.</p>
           </div>

@@ -5,7 +5,7 @@ import { useRef, useState } from 'react';
 import { exportScreeningCsv, listScreeningDecisions } from '../api/commands';
 import { saveDialog } from '../api/fileDialogs';
 import { useNewestAnswer } from '../api/useNewestAnswer';
-import { BusyButton } from '../components/BusyButton';
+import { FocusableButton } from '../components/FocusableButton';
 import { LiveStatus } from '../components/LiveStatus';
 import { GapRow, useBoxRows } from '../components/WindowedRows';
 import { formatCount, reasonAsText } from '../format';
@@ -127,9 +127,9 @@ export function DecisionBrowser({ projectPath, run, shown }: DecisionBrowserProp
             </option>
           ))}
         </select>
-        <BusyButton className="btn secondary" busy={exporting} onClick={exportDecisions}>
+        <FocusableButton className="btn secondary" inactive={exporting} onClick={exportDecisions}>
           {exporting ? 'Exporting…' : exportText}
-        </BusyButton>
+        </FocusableButton>
       </div>
       <LiveStatus>{exportMessage !== '' && <p className="quality-note export-note">{exportMessage}</p>}</LiveStatus>
       {page && (

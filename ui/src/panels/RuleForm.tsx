@@ -2,7 +2,7 @@
 // run found. The rows start from the defaults each time the card is mounted.
 import { useState, type ReactNode } from 'react';
 import { applyQualityScreening } from '../api/commands';
-import { BusyButton } from '../components/BusyButton';
+import { FocusableButton } from '../components/FocusableButton';
 import { LiveStatus } from '../components/LiveStatus';
 import { formatCount, reasonAsText } from '../format';
 import type { ScreeningRunResult } from '../types';
@@ -193,15 +193,15 @@ export function RuleForm({ projectPath, onApplied }: RuleFormProps) {
       </div>
 
       <div className="quality-actions">
-        <BusyButton
+        <FocusableButton
           className="btn primary"
-          busy={running}
+          inactive={running}
           disabled={!canApply}
           title={canApply ? undefined : 'Enable at least one ranking list.'}
           onClick={apply}
         >
           {running ? 'Screening…' : 'Apply filter to this project'}
-        </BusyButton>
+        </FocusableButton>
         <LiveStatus>{error !== '' && <span className="quality-error">{error}</span>}</LiveStatus>
       </div>
 

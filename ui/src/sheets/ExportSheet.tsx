@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { exportDatasetCsv, listScreeningRules } from '../api/commands';
 import { saveDialog } from '../api/fileDialogs';
 import { useNewestAnswer } from '../api/useNewestAnswer';
-import { BusyButton } from '../components/BusyButton';
+import { FocusableButton } from '../components/FocusableButton';
 import { Icon } from '../components/Icon';
 import { LiveStatus } from '../components/LiveStatus';
 import { formatCount, rejectionText } from '../format';
@@ -165,16 +165,16 @@ export function ExportSheet({ project }: ExportSheetProps) {
           </select>
         )}
         <div className="export-actions">
-          <BusyButton
+          <FocusableButton
             className="btn primary wide"
-            busy={exporting}
+            inactive={exporting}
             disabled={!project}
             title={project ? undefined : 'Create or open a Corvane project before exporting.'}
             onClick={runExport}
           >
             <Icon name="export" size={16} />
             {buttonText}
-          </BusyButton>
+          </FocusableButton>
           <LiveStatus>{message !== '' && <p className="export-message">{message}</p>}</LiveStatus>
           <p className="privacy">{exportClosingLine(includeRankings, includeOriginal, withRun)}</p>
         </div>

@@ -1,6 +1,7 @@
 import { useRef, useState } from 'react';
 import { listImportDuplicates, listPapers, restoreDuplicate } from '../api/commands';
 import { useNewestAnswer } from '../api/useNewestAnswer';
+import { FocusableButton } from '../components/FocusableButton';
 import { Icon } from '../components/Icon';
 import { LiveStatus } from '../components/LiveStatus';
 import { OptionSelect } from '../components/OptionSelect';
@@ -148,23 +149,21 @@ function PapersView({ dataset, project }: { dataset: DatasetSummary; project: Pr
           <span>{page ? pageFooter(page, offset) : `Showing ${formatCount(rows.length)} records`}</span>
           {page && page.total > PAPER_PAGE_SIZE && (
             <div className="pager">
-              <button
-                type="button"
+              <FocusableButton
                 className="btn secondary"
-                disabled={offset === 0}
+                inactive={offset === 0}
                 onClick={() => setOffset(previousOffset(offset))}
               >
                 Previous
-              </button>
+              </FocusableButton>
               <span className="page-number">{pageNumber(offset)}</span>
-              <button
-                type="button"
+              <FocusableButton
                 className="btn secondary"
-                disabled={!hasNextPage(offset, page.total)}
+                inactive={!hasNextPage(offset, page.total)}
                 onClick={() => setOffset(offset + PAPER_PAGE_SIZE)}
               >
                 Next
-              </button>
+              </FocusableButton>
             </div>
           )}
         </div>
