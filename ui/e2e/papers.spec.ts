@@ -215,6 +215,29 @@ test('the duplicates ledger lists each pair and restores a record', async ({ pag
   await expect(sheet(page).locator('.duplicates-ledger')).toHaveCount(0);
 });
 
+test('restoring from the keyboard keeps the focus in the ledger, then on the sheet', async ({ page, request }) => {
+  const csv = [
+    'Title,Authors,Year,Source title,DOI',
+    'Alpha,Doe,2020,J,10.5/a',
+    'Alpha copy,Doe,2020,J,10.5/A',
+    'Beta,Poe,2021,K,10.5/b',
+    'Beta copy,Poe,2021,K,10.5/B',
+  ].join('\n');
+  const projectPath = await makeProject(request, 'KeyLedger', csv);
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'KeyLedger');
+  await showPapers(page);
+  await sheet(page).getByRole('button', { name: 'Removed duplicates (2)' }).click();
+  const buttons = sheet(page).getByRole('button', { name: 'Not a duplicate — restore' });
+  await buttons.first().focus();
+  await page.keyboard.press('Enter');
+  await expect(sheet(page).locator('.ledger-pair')).toHaveCount(1);
+  await expect(buttons).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(sheet(page).locator('.duplicates-ledger')).toHaveCount(0);
+  await expect(sheet(page).getByRole('heading', { name: 'Dataset' })).toBeFocused();
+});
+
 test('a long ledger scrolls to its last pair and restores that one', async ({ page, request }) => {
   const originals = papersCsv(300).split('\n');
   const copies = originals.slice(1).map((line) => line.replace(/,Paper (\d+),/, ',Paper $1 copy,'));

@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { listImportDuplicates, listPapers, restoreDuplicate } from '../api/commands';
 import { useNewestAnswer } from '../api/useNewestAnswer';
 import { FocusableButton } from '../components/FocusableButton';
@@ -53,6 +53,14 @@ function PapersView({ dataset, project }: { dataset: DatasetSummary; project: Pr
   const [offset, setOffset] = useState(0);
   const [page, setPage] = useState<PaperPage | null>(null);
   const [duplicates, setDuplicates] = useState<ImportDuplicate[]>([]);
+  // Restoring the last pair takes the whole ledger away, with the focused button.
+  const title = useRef<HTMLHeadingElement>(null);
+  const restored = useRef(false);
+  useEffect(() => {
+    if (!restored.current) return;
+    restored.current = false;
+    if (duplicates.length === 0 && document.activeElement === document.body) title.current?.focus();
+  }, [duplicates]);
   const [ledgerShown, setLedgerShown] = useState(false);
   const [restoreMessage, setRestoreMessage] = useState('');
 
@@ -95,6 +103,7 @@ function PapersView({ dataset, project }: { dataset: DatasetSummary; project: Pr
       return;
     }
     setRestoreMessage(restoredMessage(duplicate.title));
+    restored.current = true;
     await askDuplicatesAgain(listImportDuplicates({ projectPath }), showDuplicates, (reason) =>
       setRestoreMessage(reasonAsText(reason)),
     );
@@ -108,7 +117,9 @@ function PapersView({ dataset, project }: { dataset: DatasetSummary; project: Pr
       <div className="page-heading with-action">
         <div className="page-heading-text">
           <div className="eyebrow">INSPECTED SOURCE RECORDS</div>
-          <h1>Dataset</h1>
+          <h1 tabIndex={-1} ref={title}>
+            Dataset
+          </h1>
           <p className="subtitle">
             {page
               ? `${formatCount(page.total)} records from ${dataset.fileName} — all searchable.`
@@ -182,10 +193,22 @@ function DuplicatesLedger({
   onRestore: (duplicate: ImportDuplicate) => void;
 }) {
   const list = useRef<HTMLDivElement>(null);
+  const heading = useRef<HTMLHeadingElement>(null);
   const shown = usePageRows({ count: duplicates.length, estimate: () => LEDGER_PAIR_HEIGHT, list, gap: LEDGER_GAP });
+  // A restored pair takes its button with it: the keyboard moves on to the
+  // pair that took its place (or the last one), never to the page's start.
+  const pressed = useRef<number | null>(null);
+  useEffect(() => {
+    const index = pressed.current;
+    if (index === null || document.activeElement !== document.body) return;
+    pressed.current = null;
+    const at = Math.min(index, duplicates.length - 1);
+    const next = list.current?.querySelector<HTMLButtonElement>(`[data-index="${at}"] .restore-button`);
+    (next ?? heading.current)?.focus();
+  }, [duplicates]);
   return (
     <section className="card duplicates-ledger">
-      <h2 className="ledger-heading">
+      <h2 className="ledger-heading" tabIndex={-1} ref={heading}>
         Duplicates removed during import — each shown with the record kept in its place. Disagree with one? Restore it.
       </h2>
       <LiveStatus>{restoreMessage !== '' && <p className="ledger-message">{restoreMessage}</p>}</LiveStatus>
@@ -213,7 +236,10 @@ function DuplicatesLedger({
                 type="button"
                 className="btn secondary restore-button"
                 title="Not a duplicate? Add this record back into the dataset."
-                onClick={() => onRestore(duplicate)}
+                onClick={() => {
+                  pressed.current = index;
+                  onRestore(duplicate);
+                }}
               >
                 Not a duplicate — restore
               </button>
