@@ -1,4 +1,4 @@
-import type { Ref } from 'react';
+import type { KeyboardEvent, Ref } from 'react';
 import type { ViewId } from '../constants';
 import { formatCount } from '../format';
 import { CHART_FONT, CHART_INK, CHART_MUTED, CHART_WHITE } from './chartStyle';
@@ -29,7 +29,7 @@ function Box({
   height = 58,
   lines,
   dashed = false,
-  onClick,
+  opens,
   name,
 }: {
   x: number;
@@ -38,16 +38,27 @@ function Box({
   height?: number;
   lines: string[];
   dashed?: boolean;
-  onClick?: () => void;
+  // The sheet behind the box, shown when the box is pressed.
+  opens?: { sheet: string; show: () => void };
   name: string;
 }) {
+  const className = dashed ? 'prisma-box dashed' : 'prisma-box solid';
+  const press = opens
+    ? {
+        role: 'button',
+        tabIndex: 0,
+        'aria-label': `${lines.join(', ')} — open the ${opens.sheet} sheet`,
+        onClick: opens.show,
+        onKeyDown: (event: KeyboardEvent<SVGGElement>) => {
+          if (event.key !== 'Enter' && event.key !== ' ') return;
+          event.preventDefault();
+          opens.show();
+        },
+        style: { cursor: 'pointer' },
+      }
+    : {};
   return (
-    <g
-      className={dashed ? 'prisma-box dashed' : 'prisma-box solid'}
-      data-box={name}
-      onClick={onClick}
-      style={onClick ? { cursor: 'pointer' } : undefined}
-    >
+    <g className={className} data-box={name} {...press}>
       <rect
         x={x}
         y={y}
@@ -119,7 +130,9 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
       width={width}
       height={HEIGHT}
       viewBox={`0 0 ${width} ${HEIGHT}`}
-      role="img"
+      // A group rather than one image: the boxes that open a sheet are
+      // buttons inside it.
+      role="group"
       aria-label="PRISMA 2020 flow diagram"
       aria-describedby={describedBy}
       fontFamily={CHART_FONT}
@@ -155,7 +168,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
           `Databases (n = ${formatCount(computed.databases)})`,
           `Registers (n = ${typed(manual.registers)})`,
         ]}
-        onClick={() => setView('dataset')}
+        opens={{ sheet: 'Papers', show: () => setView('dataset') }}
       />
       <Box
         name="removed"
@@ -168,7 +181,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
           `Duplicates (n = ${formatCount(computed.duplicates)})`,
           `Other reasons (n = ${formatCount(computed.otherRemoved)})`,
         ]}
-        onClick={() => setView('dataset')}
+        opens={{ sheet: 'Papers', show: () => setView('dataset') }}
       />
       <Box
         name="screened"
@@ -176,7 +189,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
         y={200}
         width={250}
         lines={['Records screened', `n = ${formatCount(computed.screened)}`]}
-        onClick={() => setView('journals')}
+        opens={{ sheet: 'Journals', show: () => setView('journals') }}
       />
       <Box
         name="excluded"
@@ -184,7 +197,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
         y={200}
         width={230}
         lines={['Records excluded', `Journal quality (n = ${formatCount(computed.autoExcluded)})`]}
-        onClick={() => setView('journals')}
+        opens={{ sheet: 'Journals', show: () => setView('journals') }}
       />
       <Box
         name="sought"
@@ -231,7 +244,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
           `Reports of included studies (n = ${typed(manual.reportsIncluded)})`,
         ]}
         dashed={included === null}
-        onClick={() => setView('summary')}
+        opens={{ sheet: 'Summary', show: () => setView('summary') }}
       />
 
       <Arrow x1={294} y1={66} x2={354} y2={66} />

@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from 'react';
+import { useId, useMemo, useRef, useState } from 'react';
 import { getTitleMatching, setTitleMatching } from '../api/commands';
 import { useNewestAnswer } from '../api/useNewestAnswer';
 import { Icon } from '../components/Icon';
@@ -220,6 +220,8 @@ function JournalRows({
     return all;
   }, [rows, expanded]);
   const body = useRef<HTMLTableSectionElement>(null);
+  // One row is open at a time, so one id names its details.
+  const detailId = `${useId()}-detail`;
   const shown = usePageRows({
     count: lines.length,
     estimate: (index) => (lines[index].detail ? DETAIL_HEIGHT : ROW_HEIGHT),
@@ -235,9 +237,13 @@ function JournalRows({
       <GapRow height={shown.before} columns={6} />
       {shown.indexes.map((index) => {
         const { row, detail } = lines[index];
+        // Keyed by journal, not by place: opening a row below the open one
+        // moves it up a line, and its button must stay the element that has
+        // the keyboard focus.
+        const rowKey = JSON.stringify([row.journal, row.issn]);
         if (detail) {
           return (
-            <tr key={index} className="expanded-detail" data-index={index} ref={shown.measure}>
+            <tr key={`${rowKey}:detail`} id={detailId} className="expanded-detail" data-index={index} ref={shown.measure}>
               <td colSpan={6}>{detailLine(row)}</td>
             </tr>
           );
@@ -245,11 +251,12 @@ function JournalRows({
         const key = journalKey(row);
         return (
           <JournalRow
-            key={index}
+            key={rowKey}
             index={index}
             measure={shown.measure}
             row={row}
             expanded={expanded === key}
+            detailId={detailId}
             onToggle={() => setExpanded((current) => (current === key ? null : key))}
           />
         );
@@ -264,12 +271,14 @@ function JournalRow({
   measure,
   row,
   expanded,
+  detailId,
   onToggle,
 }: {
   index: number;
   measure: (element: Element | null) => void;
   row: JournalMatch;
   expanded: boolean;
+  detailId: string;
   onToggle: () => void;
 }) {
   const check = rankingCheck(row.matchedBy);
@@ -281,8 +290,18 @@ function JournalRow({
       ref={measure}
     >
       <td>
-        <strong className="journal-name">{row.journal}</strong>
-        <span className="journal-line">{lineUnderTitle(row.matchedBy, expanded)}</span>
+        {/* The whole row opens with a click; this button makes it reachable by
+            keyboard. Enter and Space press it, and its click reaches the
+            row's handler like any other click in the row. */}
+        <button
+          type="button"
+          className="row-toggle"
+          aria-expanded={expanded}
+          aria-controls={expanded ? detailId : undefined}
+        >
+          <strong className="journal-name">{row.journal}</strong>
+          <span className="journal-line">{lineUnderTitle(row.matchedBy, expanded)}</span>
+        </button>
       </td>
       <td className="nowrap">{String(row.papers)}</td>
       <td className="nowrap">
