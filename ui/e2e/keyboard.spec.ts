@@ -273,3 +273,54 @@ test('a focused control is never left under the top bar or the tab strip', async
   }
   await expect(apply).toBeFocused();
 });
+
+test('every control of every sheet and dialog shows a whole ring when focused', async ({ page, request }) => {
+  // Enough papers that the papers table and the decisions scroll in their boxes.
+  const csv = [PAPERS_CSV, ...journalsCsv(20).split('\n').slice(1)].join('\n');
+  const projectPath = await makeProject(request, 'KeySweep', csv);
+  await screen(request, projectPath, 'ABDC 2025 ≥ A');
+  await openPage(page);
+  await expectEveryRingWhole(page, 'Overview without a project');
+  await openInPage(page, request, projectPath, 'KeySweep');
+  await expectEveryRingWhole(page, 'Overview');
+
+  await showSheet(page, 'Papers');
+  await page.getByRole('button', { name: /^Removed duplicates/ }).click();
+  await expectEveryRingWhole(page, 'Papers');
+
+  await showSheet(page, 'Journals');
+  await page.locator('.explainer summary').click();
+  await page.locator('.journals-table .row-toggle').first().click();
+  await qualityPanel(page).getByRole('button', { name: /^Review results/ }).click();
+  await expect(qualityPanel(page).locator('.decisions-table tbody tr')).not.toHaveCount(0);
+  await expectEveryRingWhole(page, 'Journals');
+  // The selected decision tab is dark: its ring is light.
+  await qualityPanel(page).getByRole('button', { name: 'All', exact: true }).focus();
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Shift+Tab');
+  expect((await focusedRing(page))!.contrast).toBeGreaterThanOrEqual(3);
+
+  await showSheet(page, 'PRISMA');
+  await page.getByLabel('Include searches outside databases').check();
+  await expectEveryRingWhole(page, 'PRISMA');
+  await showSheet(page, 'Summary');
+  await expect(page.locator('.summary-table').first()).toBeVisible();
+  await expectEveryRingWhole(page, 'Summary');
+  await page.locator('.sidebar').getByRole('button', { name: 'Export' }).click();
+  await expectEveryRingWhole(page, 'Export');
+
+  // The dialogs, opened from the keyboard.
+  const dialogs: [string, string][] = [
+    ['.switcher', 'Recent projects'],
+    ['.sidebar .side-item:has-text("Settings")', 'Settings'],
+    ['.sidebar .side-item:has-text("Import data")', 'Import'],
+  ];
+  for (const [opener, where] of dialogs) {
+    await page.locator(opener).focus();
+    await page.keyboard.press('Enter');
+    await expect(page.getByRole('dialog')).toBeVisible();
+    await expectEveryRingWhole(page, `${where} dialog`, '[role="dialog"]');
+    await page.getByRole('dialog').locator('.dialog-close').click();
+    await expect(page.getByRole('dialog')).toHaveCount(0);
+  }
+});
