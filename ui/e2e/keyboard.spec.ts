@@ -71,16 +71,28 @@ function focusedRing(page: Page): Promise<Ring | null> {
       const style = getComputedStyle(e);
       return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
     };
-    // A field without a frame of its own may have its ring on the box round it.
+    const none = { what: describe(control), ring: 'none', contrast: 0, clippedBy: '', underTop: 0, underTabs: 0 };
+    // The ring: the outline of the control or, for a field without a frame of
+    // its own, of the box round it; a figure's box draws a ring of its own.
     let holder: Element | null = control;
-    for (let up = 0; holder && !outlined(holder) && up < 2; up++) holder = holder.parentElement;
-    if (!holder || !outlined(holder)) {
-      return { what: describe(control), ring: 'none', contrast: 0, clippedBy: '', underTop: 0, underTabs: 0 };
+    let width: number, reach: number, ringStyle: string, ringColourText: string;
+    if (control instanceof SVGElement) {
+      holder = control.querySelector('.focus-ring');
+      if (!holder || getComputedStyle(holder).visibility !== 'visible') return none;
+      const style = getComputedStyle(holder);
+      width = parseFloat(style.strokeWidth);
+      reach = width / 2;
+      ringStyle = 'stroke';
+      ringColourText = style.stroke;
+    } else {
+      for (let up = 0; holder && !outlined(holder) && up < 2; up++) holder = holder.parentElement;
+      if (!holder || !outlined(holder)) return none;
+      const style = getComputedStyle(holder);
+      width = parseFloat(style.outlineWidth);
+      reach = Math.max(0, parseFloat(style.outlineOffset) + width);
+      ringStyle = style.outlineStyle;
+      ringColourText = style.outlineColor;
     }
-    const style = getComputedStyle(holder);
-    const width = parseFloat(style.outlineWidth);
-    const offset = parseFloat(style.outlineOffset);
-    const reach = Math.max(0, offset + width);
 
     type Rgba = [number, number, number, number];
     const parse = (text: string): Rgba => {
@@ -107,7 +119,7 @@ function focusedRing(page: Page): Promise<Ring | null> {
       };
       return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
     };
-    const ringColour = parse(style.outlineColor);
+    const ringColour = parse(ringColourText);
     const [light, dark] = [luminance(ringColour), luminance(behind)].sort((a, b) => b - a);
     const contrast = (light + 0.05) / (dark + 0.05);
 
@@ -134,7 +146,7 @@ function focusedRing(page: Page): Promise<Ring | null> {
     const tabs = document.querySelector('.sheet-tabs')!.getBoundingClientRect();
     return {
       what: describe(control),
-      ring: `${width}px ${style.outlineStyle}`,
+      ring: `${width}px ${ringStyle}`,
       contrast: Math.round(contrast * 100) / 100,
       clippedBy,
       underTop: onTop ? 0 : Math.max(0, topBar.bottom - outer.top),

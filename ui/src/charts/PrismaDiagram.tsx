@@ -69,6 +69,23 @@ function Box({
         strokeWidth={1}
         strokeDasharray={dashed ? '3 2' : undefined}
       />
+      {opens && (
+        // Its focus ring, shown by the style sheet: a ring drawn in the
+        // figure shows in every engine, where an outline round part of a
+        // drawing does not, and hidden by its own attribute it never shows in
+        // a saved figure.
+        <rect
+          className="focus-ring"
+          x={x - 3}
+          y={y - 3}
+          width={width + 6}
+          height={height + 6}
+          fill="none"
+          stroke={CHART_INK}
+          strokeWidth={2}
+          visibility="hidden"
+        />
+      )}
       {lines.map((line, i) => (
         <text
           key={i}
