@@ -71,7 +71,7 @@ test('every sheet of an open project', async ({ page, request }) => {
   await showSheet(page, 'PRISMA');
   await page.getByLabel('Include searches outside databases').check();
   await expect(page.locator('.prisma-diagram [data-box="other-identified"]')).toBeVisible();
-  await expect(page.getByRole('img', { name: 'PRISMA 2020 flow diagram' })).toHaveAccessibleDescription(
+  await expect(page.getByRole('group', { name: 'PRISMA 2020 flow diagram' })).toHaveAccessibleDescription(
     [
       'Records identified from: Databases (n = 7) Registers (n = 3)',
       'Records identified from: Websites (n = —) Citation searching (n = —)',

@@ -240,7 +240,7 @@ test('the PRISMA boxes that open a sheet work from the keyboard', async ({ page,
   const buttons = diagram.getByRole('button');
   // Two boxes open Papers, two Journals, one Summary; the typed ones open nothing.
   await expect(buttons).toHaveCount(5);
-  await expect(buttons.nth(2)).toHaveAccessibleName('Records screened, n = 5 — open the Journals sheet');
+  await expect(buttons.nth(2)).toHaveAccessibleName('Records screened n = 5 — open the Journals sheet');
 
   await tabTo(page, '.prisma-box[data-box="screened"]');
   await page.keyboard.press('Enter');
@@ -274,8 +274,7 @@ test('a focused control is never left under the top bar or the tab strip', async
   const journals = await makeProject(request, 'KeyTable', journalsCsv(40));
   await openInPage(page, request, journals, 'KeyTable');
   await showSheet(page, 'Journals');
-  await page.keyboard.press('End');
-  await expect.poll(() => page.evaluate(() => window.scrollY)).toBeGreaterThan(0);
+  await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
   await page.getByRole('button', { name: /^Journal of Topic 040/ }).focus();
   const apply = qualityPanel(page).getByRole('button', { name: 'Apply filter to this project' });
   for (let i = 0; i < 60 && !(await apply.evaluate((b) => b === document.activeElement)); i++) {

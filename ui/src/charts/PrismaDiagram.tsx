@@ -1,4 +1,4 @@
-import type { KeyboardEvent, Ref } from 'react';
+import { Fragment, type KeyboardEvent, type Ref } from 'react';
 import type { ViewId } from '../constants';
 import { formatCount } from '../format';
 import { CHART_FONT, CHART_INK, CHART_MUTED, CHART_WHITE } from './chartStyle';
@@ -47,7 +47,8 @@ function Box({
     ? {
         role: 'button',
         tabIndex: 0,
-        'aria-label': `${lines.join(', ')} — open the ${opens.sheet} sheet`,
+        // What the box shows, then what pressing it does.
+        'aria-label': `${lines.map(cutBoxLine).join(' ')} — open the ${opens.sheet} sheet`,
         onClick: opens.show,
         onKeyDown: (event: KeyboardEvent<SVGGElement>) => {
           if (event.key !== 'Enter' && event.key !== ' ') return;
@@ -87,16 +88,21 @@ function Box({
         />
       )}
       {lines.map((line, i) => (
-        <text
-          key={i}
-          x={x + 10}
-          y={y + 18 + 14 * i}
-          fontSize={10.5}
-          fontWeight={i === 0 ? 600 : 400}
-          fill={dashed && i > 0 ? CHART_MUTED : CHART_INK}
-        >
-          {cutBoxLine(line)}
-        </text>
+        <Fragment key={i}>
+          {/* A space between two lines, never drawn, keeps the last word of
+              one apart from the first of the next when the box is read as
+              text (the words a voice command must match, for one). */}
+          {i > 0 && ' '}
+          <text
+            x={x + 10}
+            y={y + 18 + 14 * i}
+            fontSize={10.5}
+            fontWeight={i === 0 ? 600 : 400}
+            fill={dashed && i > 0 ? CHART_MUTED : CHART_INK}
+          >
+            {cutBoxLine(line)}
+          </text>
+        </Fragment>
       ))}
     </g>
   );
