@@ -68,3 +68,25 @@ test('dialog answers come from the queue in order, then cancel', async ({ reques
   ]);
   expect(calls[2].options).toEqual({ defaultPath: 'x.csv' });
 });
+
+test('numbered calls run in the order the page sent them, and a missing one stops no one for long', async ({
+  request,
+}) => {
+  const level = (n: number) => ['set_title_matching', JSON.stringify({ level: n })];
+  const numbered = (mark: string, n: number, body: string[]) =>
+    request.post('/ipc', { data: JSON.stringify(body), headers: { 'X-Corvane-Order': `${mark} ${n}` } });
+  try {
+    // The second call overtakes the first on its way: the first still runs first.
+    const second = numbered('overtaken', 1, level(2));
+    await new Promise((done) => setTimeout(done, 60));
+    await numbered('overtaken', 0, level(0));
+    await second;
+    expect(await (await request.post('/ipc', { data: JSON.stringify(['get_title_matching', '{}']) })).json()).toEqual({
+      ok: 2,
+    });
+    // A call whose predecessor never comes is answered all the same.
+    expect((await (await numbered('lost', 5, level(0))).json()).ok).toBeDefined();
+  } finally {
+    await request.post('/ipc', { data: JSON.stringify(level(1)) });
+  }
+});

@@ -77,6 +77,8 @@ async function withProject(page: Page, request: Parameters<typeof makeProject>[0
   const projectPath = await makeProject(request, 'Keyboard review', ONE_PAPER, folder);
   await openPage(page);
   await openInPage(page, request, projectPath, 'Keyboard review');
+  // The recent list is drawn a moment after its answer; the dialog must open on it.
+  await expect(page.locator('.sheet-area')).toHaveAttribute('data-recent-count', '1');
 }
 
 for (const dialogCase of DIALOGS) {

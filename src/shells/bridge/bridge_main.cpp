@@ -4,7 +4,7 @@
 //
 //   corvane-bridge [--port N]      (0 or absent: any free port)
 //
-// Commands run one at a time in arrival order. The two shell dialogs are
+// Commands run one at a time in the order the page sent them. The two shell dialogs are
 // answered from a queue that tests fill, and every options object they
 // receive is recorded for the tests to read:
 //   POST /test/dialog-answers   body: JSON list of answers, appended in order
@@ -12,12 +12,16 @@
 //   POST /test/reset            empties both
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 #include "commands/dispatcher.h"
@@ -29,13 +33,28 @@ namespace {
 
 using corvane::Json;
 
-// Hands out turns in the order requests reach their handler.
+// Hands out turns in the order the page sent its requests. A browser spreads
+// requests over several connections, so two sent back to back can reach the
+// handler the other way round, and a later save would be overwritten by an
+// earlier one. The page numbers its requests ("X-Corvane-Order: <page> <n>");
+// a request waits briefly for its predecessor to take its turn first. One that
+// never comes (held by a test, or lost) stops no one for longer than that.
+// Unnumbered requests take their turn as they arrive.
 class ArrivalOrder {
  public:
   class Turn {
    public:
-    explicit Turn(ArrivalOrder& order) : order_(order) {
+    Turn(ArrivalOrder& order, const std::string& header) : order_(order) {
       std::unique_lock lock(order_.mutex_);
+      std::string page;
+      std::uint64_t number = 0;
+      std::istringstream in(header);
+      if (in >> page >> number) {
+        auto& expected = order_.expected_[page];
+        order_.cv_.wait_for(lock, kPredecessorWait, [&] { return expected >= number; });
+        expected = std::max(expected, number + 1);
+        order_.cv_.notify_all();
+      }
       const std::uint64_t mine = order_.next_++;
       order_.cv_.wait(lock, [&] { return order_.serving_ == mine; });
     }
@@ -52,8 +71,10 @@ class ArrivalOrder {
   };
 
  private:
+  static constexpr std::chrono::milliseconds kPredecessorWait{250};
   std::mutex mutex_;
   std::condition_variable cv_;
+  std::map<std::string, std::uint64_t> expected_;
   std::uint64_t next_ = 0;
   std::uint64_t serving_ = 0;
 };
@@ -134,7 +155,7 @@ int main(int argc, char** argv) {
       send_bytes(res, request.error() + "\n", "text/plain; charset=utf-8");
       return;
     }
-    ArrivalOrder::Turn turn(order);
+    ArrivalOrder::Turn turn(order, req.get_header_value("X-Corvane-Order"));
     corvane::CommandAnswer answer;
     if (corvane::is_shell_command(request->name)) {
       if (!corvane::capability_admits(ctx.capability, ctx.window.label, request->name)) {

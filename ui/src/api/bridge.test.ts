@@ -65,6 +65,12 @@ describe('invokeCommand through the bridge', () => {
     expect(url).toBe('/ipc');
     expect(init.method).toBe('POST');
     expect(JSON.parse(init.body as string)).toEqual(['set_title_matching', '{"level":9}']);
+    // Numbered so the bridge can keep the order they were sent in.
+    await invokeCommand('list_recent_projects').catch(() => {});
+    const calls = fetchSpy.mock.calls as unknown as [string, RequestInit][];
+    const order = calls.map(([, call]) => call.headers as Record<string, string>);
+    const [mark, first] = order[0]['X-Corvane-Order'].split(' ');
+    expect(order[1]['X-Corvane-Order']).toBe(`${mark} ${Number(first) + 1}`);
   });
 
   it('lets a carrier failure reject with a non-text value', async () => {

@@ -40,13 +40,19 @@ function nativeHandler(): NativeHandler | undefined {
   return typeof window !== 'undefined' ? window.webkit?.messageHandlers?.invoke : undefined;
 }
 
+// Requests over HTTP may overtake each other on their way; numbering them
+// lets the bridge run them in the order they were sent, as the native
+// handler does.
+const pageMark = Math.random().toString(36).slice(2);
+let sent = 0;
+
 async function carry(request: [string, string]): Promise<unknown> {
   const text = JSON.stringify(request);
   const handler = nativeHandler();
   if (handler) return handler.postMessage(text);
   const response = await fetch('/ipc', {
     method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
+    headers: { 'Content-Type': 'application/json', 'X-Corvane-Order': `${pageMark} ${sent++}` },
     body: text,
   });
   return response.text();
