@@ -1,8 +1,7 @@
 import { Fragment, type KeyboardEvent, type Ref } from 'react';
 import type { ViewId } from '../constants';
-import { formatCount } from '../format';
 import { CHART_FONT, CHART_INK, CHART_MUTED, CHART_WHITE } from './chartStyle';
-import { cutBoxLine, figureValue, includedStudies, type PrismaCounts, type PrismaKey, type PrismaReport } from './prisma';
+import { cutBoxLine, includedStudies, prismaBoxTexts, type PrismaCounts, type PrismaReport } from './prisma';
 
 export interface PrismaDiagramProps {
   computed: PrismaCounts;
@@ -16,11 +15,6 @@ export interface PrismaDiagramProps {
 
 const HEIGHT = 760;
 const DASHED_BORDER = '#a9aaad';
-
-function typed(text: string): string {
-  const value = figureValue(text);
-  return value === null ? '—' : formatCount(value);
-}
 
 function Box({
   x,
@@ -142,10 +136,9 @@ function Phase({ y, height, label }: { y: number; height: number; label: string 
 export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherArm, describedBy }: PrismaDiagramProps) {
   const width = showOtherArm ? 900 : 700;
   const included = includedStudies(manual);
-  const reason = (i: 1 | 2 | 3) => {
-    const text = manual[`reason${i}` as PrismaKey];
-    return `${text === '' ? `Reason ${i}` : text} (n = ${typed(manual[`excluded${i}` as PrismaKey])})`;
-  };
+  // The words of each box are the ones its text alternative reads out.
+  const said = new Map(prismaBoxTexts(computed, manual, showOtherArm).map(({ box, lines }) => [box, lines]));
+  const linesOf = (box: string) => said.get(box) ?? [];
   return (
     <svg
       ref={chartRef}
@@ -186,11 +179,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
         y={30}
         width={250}
         height={72}
-        lines={[
-          'Records identified from:',
-          `Databases (n = ${formatCount(computed.databases)})`,
-          `Registers (n = ${typed(manual.registers)})`,
-        ]}
+        lines={linesOf('identified')}
         opens={{ sheet: 'Papers', show: () => setView('dataset') }}
       />
       <Box
@@ -199,11 +188,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
         y={30}
         width={230}
         height={72}
-        lines={[
-          'Records removed before screening:',
-          `Duplicates (n = ${formatCount(computed.duplicates)})`,
-          `Other reasons (n = ${formatCount(computed.otherRemoved)})`,
-        ]}
+        lines={linesOf('removed')}
         opens={{ sheet: 'Papers', show: () => setView('dataset') }}
       />
       <Box
@@ -211,7 +196,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
         x={44}
         y={200}
         width={250}
-        lines={['Records screened', `n = ${formatCount(computed.screened)}`]}
+        lines={linesOf('screened')}
         opens={{ sheet: 'Journals', show: () => setView('journals') }}
       />
       <Box
@@ -219,7 +204,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
         x={354}
         y={200}
         width={230}
-        lines={['Records excluded', `Journal quality (n = ${formatCount(computed.autoExcluded)})`]}
+        lines={linesOf('excluded')}
         opens={{ sheet: 'Journals', show: () => setView('journals') }}
       />
       <Box
@@ -227,7 +212,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
         x={44}
         y={300}
         width={250}
-        lines={['Reports sought for retrieval', `n = ${typed(manual.sought)}`]}
+        lines={linesOf('sought')}
         dashed={manual.sought === ''}
       />
       <Box
@@ -235,7 +220,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
         x={354}
         y={300}
         width={230}
-        lines={['Reports not retrieved', `n = ${typed(manual.notRetrieved)}`]}
+        lines={linesOf('not-retrieved')}
         dashed={manual.notRetrieved === ''}
       />
       <Box
@@ -243,7 +228,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
         x={44}
         y={400}
         width={250}
-        lines={['Reports assessed for eligibility', `n = ${typed(manual.assessed)}`]}
+        lines={linesOf('assessed')}
         dashed={manual.assessed === ''}
       />
       <Box
@@ -252,7 +237,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
         y={400}
         width={230}
         height={86}
-        lines={['Reports excluded:', reason(1), reason(2), reason(3)]}
+        lines={linesOf('reports-excluded')}
         dashed={manual.assessed === ''}
       />
       <Box
@@ -261,11 +246,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
         y={630}
         width={250}
         height={72}
-        lines={[
-          'Studies included in review',
-          `n = ${included === null ? '—' : formatCount(included)}`,
-          `Reports of included studies (n = ${typed(manual.reportsIncluded)})`,
-        ]}
+        lines={linesOf('included')}
         dashed={included === null}
         opens={{ sheet: 'Summary', show: () => setView('summary') }}
       />
@@ -287,11 +268,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
             y={30}
             width={210}
             height={72}
-            lines={[
-              'Records identified from:',
-              `Websites (n = ${typed(manual.websites)})`,
-              `Citation searching (n = ${typed(manual.citationSearch)})`,
-            ]}
+            lines={linesOf('other-identified')}
             dashed={manual.websites === '' && manual.citationSearch === ''}
           />
           <Box
@@ -299,7 +276,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
             x={624}
             y={400}
             width={210}
-            lines={['Reports assessed (other methods)', `n = ${typed(manual.otherAssessed)}`]}
+            lines={linesOf('other-assessed')}
             dashed={manual.otherAssessed === ''}
           />
           <Arrow x1={729} y1={102} x2={729} y2={395} />
