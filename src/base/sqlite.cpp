@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "base/paths.h"
+#include "base/sqlite_write_ahead.h"
 #include "base/text.h"
 
 namespace corvane::sql {
@@ -225,6 +226,7 @@ void Database::close() {
 }
 
 Result<Database> Database::open(const std::string& path, OpenMode mode) {
+  use_write_ahead_files();
   if (!paths::usable(path)) return fail(Kind::Unavailable, "path holds a NUL character");
   auto absolute = files::absolute(path);
   if (!absolute) return fail(Kind::Unavailable, "path cannot be made absolute");
