@@ -93,6 +93,8 @@ class Database {
   Statement* prepare_cached(std::string_view sql);
 
   bool in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+  // The most parameters one statement may have.
+  int variable_limit() const { return db_ ? sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1) : 0; }
   std::string last_error() const;
   // The kind of the engine's last error: NoSpace, ReadOnly, Damaged, or
   // IoError for any other.

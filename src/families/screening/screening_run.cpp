@@ -37,9 +37,9 @@ constexpr const char* kPaperIds = "SELECT rowid, id FROM papers ORDER BY id";
 constexpr const char* kInsertRule =
     "INSERT INTO screening_rules (id, label, rule_json, data_manifest, created_at, included_count, "
     "excluded_count) VALUES (?1, ?2, ?3, ?4, ?5, 0, 0)";
-constexpr const char* kInsertDecision =
+constexpr const char* kInsertDecisions =
     "INSERT INTO paper_screening (paper_id, rule_id, decision, reason, qualifying_list, qualifying_grade, "
-    "match_method, decided_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+    "match_method, decided_at) VALUES ";
 constexpr const char* kUpdateTotals =
     "UPDATE screening_rules SET included_count = ?1, excluded_count = ?2 WHERE id = ?3";
 
@@ -305,6 +305,92 @@ struct DecidedPaper {
 constexpr std::size_t kDecidedBatch = 1024;
 constexpr std::size_t kDecidedQueueDepth = 8;
 
+// The decisions are inserted many rows to a statement. One statement keeps
+// its place at the end of the table and of each index from one row to the
+// next, where a statement of one row finds each of them again from the top.
+class DecisionInserts {
+ public:
+  DecisionInserts(sql::Database& db, std::string_view rule_id, std::string_view decided_at)
+      : db_(db), rule_id_(rule_id), decided_at_(decided_at) {
+    // A power of two, so that it divides every batch but the last.
+    const int variables = db.variable_limit();
+    const std::size_t fit =
+        variables > kShared + kPerRow ? static_cast<std::size_t>(variables - kShared) / kPerRow : 1;
+    while (rows_ > fit) rows_ /= 2;
+  }
+
+  // Makes the statements that `papers` decisions take. False when one of
+  // them cannot be made.
+  bool prepare(std::size_t papers) {
+    return (papers < rows_ || statement(rows_) != nullptr) &&
+           (papers % rows_ == 0 || statement(papers % rows_) != nullptr);
+  }
+
+  // False when a statement cannot be made or a row cannot be saved.
+  bool insert(const std::vector<DecidedPaper>& papers) {
+    const std::optional<std::string> kAbsent;
+    for (std::size_t first = 0; first < papers.size(); first += rows_) {
+      const std::size_t count = std::min(rows_, papers.size() - first);
+      sql::Statement* insert = statement(count);
+      if (insert == nullptr) return false;
+      insert->rewind();
+      for (std::size_t row = 0; row < count; ++row) {
+        const DecidedPaper& paper = papers[first + row];
+        const JournalDecision* journal = paper.journal;
+        const int at = static_cast<int>(kShared + kPerRow * row);
+        // The values live until the statement has run, so they are not copied.
+        const bool bound =
+            insert->bind_lasting_text(at + 1, paper.id) &&
+            insert->bind_lasting_text(at + 2, paper.included ? "included" : "excluded") &&
+            insert->bind_lasting_text(at + 3, paper.reason) &&
+            insert->bind_lasting_optional_text(at + 4, journal ? journal->qualifying_list : kAbsent) &&
+            insert->bind_lasting_optional_text(at + 5, journal ? journal->qualifying_grade : kAbsent) &&
+            insert->bind_lasting_text(at + 6, journal ? std::string_view(journal->match_method) : "None");
+        if (!bound) return false;
+      }
+      if (!insert->run()) return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr int kShared = 2;  // ?1 the run's id, ?2 its time
+  static constexpr int kPerRow = 6;  // the other columns
+  // Making a statement costs more than its rows' share beyond about this
+  // many rows, and fewer leave most of the searches from the top.
+  static constexpr std::size_t kRows = 128;
+  static_assert(kDecidedBatch % kRows == 0);
+
+  struct Held {
+    std::size_t rows = 0;
+    sql::Statement statement;
+  };
+
+  // A statement of `count` rows: every batch but the last takes the full one.
+  sql::Statement* statement(std::size_t count) {
+    Held& held = count == rows_ ? full_ : last_;
+    if (held.statement && held.rows == count) return &held.statement;
+    std::string text = kInsertDecisions;
+    for (std::size_t row = 0; row < count; ++row) {
+      const std::size_t at = kShared + kPerRow * row;
+      text += row == 0 ? "(?" : ", (?";
+      text += std::to_string(at + 1) + ", ?1";
+      for (std::size_t column = 2; column <= kPerRow; ++column) text += ", ?" + std::to_string(at + column);
+      text += ", ?2)";
+    }
+    auto prepared = db_.prepare(text);
+    if (!prepared || !prepared->bind_text(1, rule_id_) || !prepared->bind_text(2, decided_at_))
+      return nullptr;
+    held = Held{count, std::move(prepared).value()};
+    return &held.statement;
+  }
+
+  sql::Database& db_;
+  std::string_view rule_id_, decided_at_;  // the run's, which outlives this
+  std::size_t rows_ = kRows;               // the most one statement takes
+  Held full_, last_;
+};
+
 // Reason texts, each held once, with the number of excluded papers given
 // each.
 class ReasonTally {
@@ -440,11 +526,8 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
     return say(ids.failure(), {{Kind::Damaged, "A paper record is damaged."}},
                "The project papers could not be read for screening.");
   }
-  auto insert = db.prepare(kInsertDecision);
-  if (!insert) return db.failure("The screening decisions could not be prepared.");
-  if (!insert->bind_text(2, result.rule_id) || !insert->bind_text(8, result.created_at)) {
-    return db.failure("A screening decision could not be saved.");
-  }
+  DecisionInserts inserts(db, result.rule_id, result.created_at);
+  if (!inserts.prepare(ids->size())) return db.failure("The screening decisions could not be prepared.");
 
   ReasonTally reasons;
   std::vector<std::uint32_t> journal_reasons(journals->decisions.size());
@@ -519,23 +602,8 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
         if (!batch.empty()) hand_on(std::move(batch));
       },
       [&](const std::vector<DecidedPaper>& batch) {
-        const std::optional<std::string> kAbsent;
-        for (const DecidedPaper& paper : batch) {
-          const JournalDecision* journal = paper.journal;
-          // The run's id and time stay bound from the first row on; the other
-          // values live until the row is inserted, so they are not copied.
-          insert->rewind();
-          saved = insert->bind_lasting_text(1, paper.id) &&
-                  insert->bind_lasting_text(3, paper.included ? "included" : "excluded") &&
-                  insert->bind_lasting_text(4, paper.reason) &&
-                  insert->bind_lasting_optional_text(5, journal ? journal->qualifying_list : kAbsent) &&
-                  insert->bind_lasting_optional_text(6, journal ? journal->qualifying_grade : kAbsent) &&
-                  insert->bind_lasting_text(
-                      7, journal ? std::string_view(journal->match_method) : std::string_view("None")) &&
-                  insert->run();
-          if (!saved) return false;
-        }
-        return true;
+        saved = inserts.insert(batch);
+        return saved;
       });
   // The inserts follow the papers in order, so a failed insert came before
   // any damage the producer met after it.
