@@ -37,9 +37,12 @@ constexpr const char* kPaperIds = "SELECT rowid, id FROM papers ORDER BY id";
 constexpr const char* kInsertRule =
     "INSERT INTO screening_rules (id, label, rule_json, data_manifest, created_at, included_count, "
     "excluded_count) VALUES (?1, ?2, ?3, ?4, ?5, 0, 0)";
+// A failed insert ends the whole run anyway, so it may as well end the
+// transaction at once: a statement of many rows that could fail on its own
+// would first copy every page it changes, to undo only itself.
 constexpr const char* kInsertDecisions =
-    "INSERT INTO paper_screening (paper_id, rule_id, decision, reason, qualifying_list, qualifying_grade, "
-    "match_method, decided_at) VALUES ";
+    "INSERT OR ROLLBACK INTO paper_screening (paper_id, rule_id, decision, reason, qualifying_list, "
+    "qualifying_grade, match_method, decided_at) VALUES ";
 constexpr const char* kUpdateTotals =
     "UPDATE screening_rules SET included_count = ?1, excluded_count = ?2 WHERE id = ?3";
 

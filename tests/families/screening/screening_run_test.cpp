@@ -217,6 +217,23 @@ TEST(ScreeningRun, ManyPapersAreStoredInTheOrderOfTheirIds) {
   EXPECT_EQ(query_rows(db, "SELECT paper_id, reason FROM paper_screening ORDER BY rowid"), expected);
 }
 
+// A decision refused partway through a run of several statements: nothing
+// of the run is kept, and the connection is left as it was.
+TEST(ScreeningRun, ARefusedDecisionRollsTheWholeRunBack) {
+  TempDir dir;
+  const auto folder = write_project(dir, std::vector<PaperSpec>(450, {.title = "t", .journal = "J", .year = 2010}));
+  auto db = open_db(folder);
+  ASSERT_TRUE(db.exec("CREATE TRIGGER refuse BEFORE INSERT ON paper_screening WHEN NEW.paper_id = 'p400' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  auto result = run_quality_screening(db, "run", rule_of(R"({"ft50":true})"), [] { return fixture_index(); });
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "A screening decision could not be saved.");
+  EXPECT_FALSE(db.in_transaction());
+  EXPECT_EQ(query_value(db, "SELECT COUNT(*) FROM screening_rules"), "0");
+  EXPECT_EQ(query_value(db, "SELECT COUNT(*) FROM paper_screening"), "0");
+  EXPECT_EQ(query_value(db, "PRAGMA foreign_keys"), "1");
+}
+
 // The run's own rows go unchecked, but the connection checks foreign keys
 // again afterwards, whether the run was stored or refused.
 TEST(ScreeningRun, TheConnectionChecksForeignKeysAfterARun) {
