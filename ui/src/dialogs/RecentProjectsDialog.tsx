@@ -41,7 +41,7 @@ export function RecentProjectsDialog({
     >
       {/* The banner behind the dialog is out of a screen reader's reach while
           the dialog is open; a failed open or removal is said from here. */}
-      <LiveStatus className="spoken-only">{errorText !== '' ? errorText : null}</LiveStatus>
+      <LiveStatus className="visually-hidden">{errorText !== '' ? errorText : null}</LiveStatus>
       <div className="recent-list">
         {recentProjects.length === 0 ? (
           <div className="recent-empty">

@@ -230,7 +230,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
         </button>
       </div>
       {/* The flash shows on the pressed button itself; this says it aloud. */}
-      <LiveStatus className="spoken-only">{packFlashing ? 'Saved' : flashing !== '' ? 'Copied' : null}</LiveStatus>
+      <LiveStatus className="visually-hidden">{packFlashing ? 'Saved' : flashing !== '' ? 'Copied' : null}</LiveStatus>
       <p className="one-line-note">
         The pack contains every table below in APA layout, plus a draft method paragraph written from your own figures.
       </p>
