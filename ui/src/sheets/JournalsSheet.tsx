@@ -240,18 +240,17 @@ function JournalRows({
         // Keyed by journal, not by place: opening a row below the open one
         // moves it up a line, and its button must stay the element that has
         // the keyboard focus.
-        const rowKey = JSON.stringify([row.journal, row.issn]);
+        const key = journalKey(row);
         if (detail) {
           return (
-            <tr key={`${rowKey}:detail`} id={detailId} className="expanded-detail" data-index={index} ref={shown.measure}>
+            <tr key={`${key}:detail`} id={detailId} className="expanded-detail" data-index={index} ref={shown.measure}>
               <td colSpan={6}>{detailLine(row)}</td>
             </tr>
           );
         }
-        const key = journalKey(row);
         return (
           <JournalRow
-            key={rowKey}
+            key={key}
             index={index}
             measure={shown.measure}
             row={row}
