@@ -105,6 +105,18 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// Opens `path` with `flags` only to flush it to the disk.
+Status sync_opened(const char* path, int flags) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0) return os_failure("open", Access::Read);
+  const bool synced = ::fsync(fd) == 0;
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  if (!synced) return os_failure("fsync", Access::Write);
+  return {};
+}
+
 }  // namespace
 
 Status write_file(const std::string& path, std::string_view bytes) {
@@ -137,14 +149,7 @@ Status write_file(const std::string& path, std::string_view bytes) {
 
 Status sync_folder(const std::string& folder) {
   if (!paths::usable(folder)) return nul_failure();
-  const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return os_failure("open", Access::Read);
-  const bool synced = ::fsync(dfd) == 0;
-  const int saved = errno;
-  ::close(dfd);
-  errno = saved;
-  if (!synced) return os_failure("fsync", Access::Write);
-  return {};
+  return sync_opened(folder.empty() ? "." : folder.c_str(), O_DIRECTORY);
 }
 
 Status sync_contents(const std::string& folder) {
@@ -155,13 +160,7 @@ Status sync_contents(const std::string& folder) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return os_failure("stat", Access::Read);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return os_failure("open", Access::Read);
-    const bool synced = ::fsync(fd) == 0;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    if (!synced) return os_failure("fsync", Access::Write);
+    if (auto synced = sync_opened(path.c_str(), O_NOFOLLOW); !synced) return synced;
   }
   if (ec) return fail(kind_of_errno(ec.value(), Access::Read), ec.message());
   return sync_folder(folder);
