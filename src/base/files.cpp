@@ -152,6 +152,11 @@ Status sync_folder(const std::string& folder) {
   return sync_opened(folder.empty() ? "." : folder.c_str(), O_DIRECTORY);
 }
 
+Status sync_parent_folder(const std::string& path) {
+  const auto parent = paths::parent(path);
+  return sync_folder(parent ? std::string(*parent) : std::string());
+}
+
 Status sync_contents(const std::string& folder) {
   if (!paths::usable(folder)) return nul_failure();
   std::error_code ec;
@@ -229,11 +234,6 @@ std::optional<std::string> absolute(const std::string& path) {
 // ---- StagedFile ----
 
 namespace {
-
-std::string parent_folder_of(const std::string& path) {
-  auto parent = paths::parent(path);
-  return parent ? std::string(*parent) : std::string();
-}
 
 // A file at the temporary name whose lock nobody holds is what an earlier
 // writer left when it was killed: removed, but only when it is a plain file
@@ -357,7 +357,7 @@ StagedFile::FinishError StagedFile::finish(Activation activation, bool durable) 
   // The file has its name and, when durable, its bytes are on the disk; the
   // folder is flushed so that the name is too. Nothing after the move can
   // undo it, so nothing after it fails the file.
-  if (durable) (void)sync_folder(parent_folder_of(final_path_));
+  if (durable) (void)sync_parent_folder(final_path_);
   ::close(std::exchange(fd_, -1));
   return FinishError::None;
 }

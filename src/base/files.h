@@ -33,6 +33,8 @@ Status write_file(const std::string& path, std::string_view bytes);
 // Flushes the folder's entries to the disk (the empty path is the current
 // folder).
 Status sync_folder(const std::string& folder);
+// Flushes the folder that holds `path`, so that its name reaches the disk.
+Status sync_parent_folder(const std::string& path);
 // Flushes every file and sub-folder directly inside `folder`, then the
 // folder itself: what it holds survives a power cut from here on.
 Status sync_contents(const std::string& folder);

@@ -172,8 +172,7 @@ Status StagedProject::activate() {
   }
   folder_.clear();
   lock_.release();
-  const auto parent = paths::parent(destination_);
-  (void)files::sync_folder(parent ? std::string(*parent) : std::string());
+  (void)files::sync_parent_folder(destination_);
   return {};
 }
 
