@@ -104,6 +104,18 @@ bool other_journal(std::string_view paper_issn, std::initializer_list<std::strin
   return known;
 }
 
+// Whether `key`, cut from a whole title of `shorts`, is not the paper's
+// journal by the map's ISSN for that whole title. For the lists whose
+// records carry no ISSN: the map's entry stands in for it.
+bool whole_title_elsewhere(const TextTable<std::string>& shorts, const TextTable<std::string>& issn_by_title,
+                           std::string_view key, std::string_view paper_issn) {
+  if (paper_issn.empty()) return false;
+  const std::string* whole = shorts.find(key);
+  if (whole == nullptr) return false;
+  const std::string* issn = issn_by_title.find(*whole);
+  return issn != nullptr && other_journal(paper_issn, {*issn});
+}
+
 }  // namespace
 
 const AbdcEntry* JournalIndex::abdc_for_issn(std::string_view key) const { return at(abdc_by_issn, *abdc, key); }
@@ -124,15 +136,12 @@ const AbsEntry* JournalIndex::abs_for_title(std::string_view key, std::string_vi
   }
   return entry;
 }
-// The Scopus and FT50 records carry no ISSN: the title-to-ISSN map's entry
-// for their whole title stands in for it.
 const ScopusSource* JournalIndex::scopus_for_title(std::string_view key, std::string_view paper_issn) const {
   const ScopusSource* source = at(scopus_by_title, *scopus, key);
-  if (source == nullptr || paper_issn.empty()) return source;
-  const std::string* whole = short_titles.scopus.find(key);
-  if (whole == nullptr) return source;
-  const std::string* issn = issn_by_title.find(*whole);
-  return issn != nullptr && other_journal(paper_issn, {*issn}) ? nullptr : source;
+  if (source != nullptr && whole_title_elsewhere(short_titles.scopus, issn_by_title, key, paper_issn)) {
+    return nullptr;
+  }
+  return source;
 }
 const std::string* JournalIndex::issn_for_title(std::string_view key, std::string_view paper_issn) const {
   const std::string* issn = issn_by_title.find(key);
@@ -143,12 +152,7 @@ const std::string* JournalIndex::issn_for_title(std::string_view key, std::strin
   return issn;
 }
 bool JournalIndex::in_ft50(std::string_view key, std::string_view paper_issn) const {
-  if (!ft50_titles.contains(key)) return false;
-  if (paper_issn.empty()) return true;
-  const std::string* whole = short_titles.ft50.find(key);
-  if (whole == nullptr) return true;
-  const std::string* issn = issn_by_title.find(*whole);
-  return issn == nullptr || !other_journal(paper_issn, {*issn});
+  return ft50_titles.contains(key) && !whole_title_elsewhere(short_titles.ft50, issn_by_title, key, paper_issn);
 }
 
 namespace {
