@@ -117,7 +117,8 @@ bool worth_splitting(std::int64_t first, std::int64_t last);
 
 // The page, or nothing when the scan was not split or gave up; then the
 // caller answers through its single-connection statements. `own` is the
-// command's connection; it scans the first range on the calling thread.
+// command's connection; it takes ranges on the calling thread as the
+// helpers do.
 std::optional<ScanPage> split_scan(sql::Database& own, const ScanRequest& request);
 
 // The engine's NOCASE comparison: negative, zero or positive.
