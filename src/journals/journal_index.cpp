@@ -188,6 +188,7 @@ void key_others(JournalIndex& index, const JournalLists& lists, NotedParts& part
   std::string key;
   index.abdc = lists.abdc_entries();
   const auto& abdc = *index.abdc;
+  if (const auto editions = abdc_editions(abdc); !editions.empty()) index.abdc_edition = editions.front();
   index.abdc_by_issn.reserve(abdc.size() * 2);
   index.abdc_by_title.reserve(abdc.size());
   for (std::uint32_t i = 0; i < abdc.size(); ++i) {

@@ -43,6 +43,9 @@ struct JournalIndex {
   std::shared_ptr<const AbsList> abs;
   std::shared_ptr<const AbdcList> abdc;
   std::shared_ptr<const TitleIssnMap> title_issn;
+  // The newest ABDC edition the list holds grades for (empty for a list
+  // without grades): the edition whose grade a match reports.
+  std::string abdc_edition;
 
   TextTable<std::uint32_t> abdc_by_issn;     // ISSN key → ABDC position (issn, issn2)
   TextTable<std::uint32_t> abdc_by_title;    // title key → ABDC position

@@ -89,7 +89,7 @@ JournalMatch match_journal_in(const JournalIndex& index, std::string_view title,
   };
   FoundBy found_by = FoundBy::none;
   if (const AbdcEntry* entry = find_abdc(index, issn_key, own_issns, variants, found_by)) {
-    if (const std::string* grade = entry->grade("2025")) match.abdc2025 = *grade;
+    if (const std::string* grade = entry->grade(index.abdc_edition)) match.abdc2025 = *grade;
   }
   note(found_by);
   if (const AbsEntry* entry = find_abs(index, issn_key, own_issns, variants, found_by)) match.abs = entry->r;

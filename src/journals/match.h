@@ -25,7 +25,9 @@ struct JournalMatch {
   std::string journal;  // title as passed in
   std::string issn;     // ISSN text as passed in
   std::uint64_t papers = 0;
-  std::optional<std::string> abdc2025;     // ABDC grade of the 2025 edition
+  // ABDC grade of the newest edition the lists hold: 2025 where they hold
+  // it (the key keeps its name for the front-end and stored answers).
+  std::optional<std::string> abdc2025;
   std::optional<std::string> abs;          // ABS/AJG grade
   bool ft50 = false;                       // a title variant is on the FT50 list
   std::optional<std::string> scopus_issn;  // ISSN the title-to-ISSN map gives

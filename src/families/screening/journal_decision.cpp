@@ -51,15 +51,15 @@ const char* method_of(FoundBy found_by) { return found_by == FoundBy::issn ? "IS
 
 bool has_list_criterion(const QualityRule& rule) { return rule.abdc || rule.abs || rule.scopus || rule.ft50; }
 
-Status validate_quality_rule(const QualityRule& rule) {
+Status validate_quality_rule(const QualityRule& rule, std::span<const std::string> abdc_editions) {
   if (!has_list_criterion(rule) && !rule.year_from && !rule.year_to && rule.document_types.empty() &&
       rule.languages.empty()) {
     return fail(Kind::Invalid,
                 "Set at least one criterion \u2014 a publication window, document type, language, or ranking list.");
   }
   if (rule.abdc) {
-    static constexpr std::string_view kEditions[] = {"2010", "2013", "2016", "2019", "2022", "2025"};
-    if (std::find(std::begin(kEditions), std::end(kEditions), rule.abdc->edition) == std::end(kEditions)) {
+    // An edition the lists hold no grades for would exclude every paper.
+    if (std::find(abdc_editions.begin(), abdc_editions.end(), rule.abdc->edition) == abdc_editions.end()) {
       return fail(Kind::Invalid, "ABDC edition " + rule.abdc->edition + " is not available.");
     }
     if (abdc_rank(rule.abdc->min_grade) == 0) {
