@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "base/paths.h"
 #include "commands/command_families.h"
+#include "journals/datasets.h"
 #include "journals/title_level.h"
 
 namespace corvane::commands {
@@ -36,6 +37,23 @@ Result<JsonText> write_binary_file(const std::string& path, const std::vector<st
   return JsonText("null");
 }
 
+// The build's fixed texts, and the ABDC editions its lists hold grades for
+// (newest first), which the front-end offers and names.
+Result<JsonText> system_status() {
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  w.field("appVersion", "0.3.0-beta.1");
+  w.field("storageMode", "local");
+  w.field("processingMode", "on-device");
+  w.key("abdcEditions");
+  w.begin_array();
+  for (const std::string& edition : embedded_abdc_editions()) w.string(edition);
+  w.end_array();
+  w.end_object();
+  return JsonText(std::move(out));
+}
+
 Result<JsonText> set_title_matching(std::uint8_t level) {
   if (level >= 3) return fail("Unknown title matching level.");
   set_title_matching_level(level);
@@ -46,10 +64,7 @@ const CommandSpec kCommands[] = {
     {"write_text_file", kWriteText, [](const Arguments& a) { return write_text_file(a.text(0), a.text(1)); }},
     {"write_binary_file", kWriteBinary,
      [](const Arguments& a) { return write_binary_file(a.text(0), a.bytes(1)); }},
-    {"get_system_status", kNone,
-     [](const Arguments&) -> Result<JsonText> {
-       return JsonText(R"({"appVersion":"0.3.0-beta.1","storageMode":"local","processingMode":"on-device"})");
-     }},
+    {"get_system_status", kNone, [](const Arguments&) -> Result<JsonText> { return system_status(); }},
     {"get_title_matching", kNone,
      [](const Arguments&) -> Result<JsonText> { return std::to_string(title_matching_level()); }},
     {"set_title_matching", kLevel,

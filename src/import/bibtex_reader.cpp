@@ -260,6 +260,8 @@ SourceRecord build_record(OriginalFields fields, std::uint64_t row) {
   if (r.source_title.empty()) r.source_title = get("series");
   r.doi = get("doi");
   r.issn = get("issn");
+  r.eissn = get("eissn");
+  settle_issns(r);
   r.citation_count = citation_count(fields);
   r.document_type = get("type");
   if (r.document_type.empty()) r.document_type = get("entry type");

@@ -27,6 +27,7 @@ const std::array<std::vector<std::string_view>, kCoreFieldCount> kHeaderAliases 
 }};
 
 const std::vector<std::string_view> kEarlyAccessAliases = {"early access date", "ea"};
+const std::vector<std::string_view> kElectronicIssnAliases = {"eissn", "ei"};
 
 namespace {
 
@@ -76,6 +77,7 @@ FieldColumns map_columns_by_alias(HeaderRecord header) {
     }
   }
   columns.early_access = find_alias_column(header, kEarlyAccessAliases);
+  columns.electronic_issn = find_alias_column(header, kElectronicIssnAliases);
   return columns;
 }
 
@@ -94,6 +96,7 @@ FieldColumns map_columns_by_mapping(HeaderRecord header, const ColumnMapping& ma
     columns.positions[f] = find_header_column(header, mapping.fields[f]);
   }
   columns.early_access = find_alias_column(header, kEarlyAccessAliases);
+  columns.electronic_issn = find_alias_column(header, kElectronicIssnAliases);
   return columns;
 }
 
@@ -164,6 +167,8 @@ SourceRecord build_source_record(std::span<const std::string_view> cells, const 
   }
   r.year = read_year(r.year_text);
   r.citation_count = read_count(citations);
+  r.eissn.assign(cell_at(columns.electronic_issn));
+  settle_issns(r);
   return r;
 }
 

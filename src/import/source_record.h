@@ -125,7 +125,12 @@ struct SourceRecord {
   std::optional<std::int32_t> year;
   std::string source_title;
   std::string doi;
+  // The ISSN as read: the print ISSN, or the electronic one when the source
+  // gives no other (see settle_issns).
   std::string issn;
+  // The electronic ISSN, when the source gives one beside a print ISSN: it
+  // is the journal's too, for grouping and matching, but only `issn` is kept.
+  std::string eissn;
   std::optional<std::uint32_t> citation_count;
   std::string document_type;
   std::string language;
@@ -183,6 +188,11 @@ Result<ParsedSource> collect_records(const std::function<Result<SourceSummary>(R
 std::optional<std::int32_t> read_year(std::string_view text);
 // A decimal unsigned 32-bit integer: one optional "+", then ASCII digits only.
 std::optional<std::uint32_t> read_count(std::string_view text);
+
+// Brings a record's ISSN cells to one ISSN each (a cell naming several gives
+// its first, issn::first_issn) and lets the electronic ISSN stand in for an
+// empty print ISSN. Every reader calls it once it has filled both.
+void settle_issns(SourceRecord& record);
 
 // The year of an early-access date such as "SEP 2022": its first run of
 // exactly four ASCII digits, or the empty text. Records published online

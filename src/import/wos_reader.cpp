@@ -131,7 +131,9 @@ SourceRecord build_record(TagMap map, const std::shared_ptr<FieldNameTable>& tab
   r.year = read_year(r.year_text);
   r.source_title = first_of("SO", "J9");
   r.doi = get("DI");
-  r.issn = first_of("SN", "EI");
+  r.issn = get("SN");
+  r.eissn = get("EI");
+  settle_issns(r);
   if (std::string* tc = find_tag(map, "TC")) r.citation_count = read_count(*tc);
   if (!r.citation_count) {
     if (std::string* z9 = find_tag(map, "Z9")) r.citation_count = read_count(*z9);

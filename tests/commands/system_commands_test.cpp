@@ -110,5 +110,5 @@ TEST(InvokeTool, BatchCarriesTheLevelFromLineToLine) {
   const std::string one = std::string(CORVANE_BINARY_DIR) + "/corvane-invoke get_system_status > " + (dir / "s.txt");
   EXPECT_EQ(std::system(one.c_str()), 0);
   EXPECT_EQ(read_file(dir / "s.txt"),
-            "{\"appVersion\":\"0.3.0-beta.1\",\"storageMode\":\"local\",\"processingMode\":\"on-device\"}\n");
+            "{\"appVersion\":\"0.3.0-beta.1\",\"storageMode\":\"local\",\"processingMode\":\"on-device\",\"abdcEditions\":[\"2025\",\"2022\",\"2019\"]}\n");
 }

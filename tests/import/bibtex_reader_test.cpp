@@ -48,6 +48,17 @@ TEST(Bibtex, ReadsAnEntryIntoARecord) {
   }
 }
 
+// Web of Science writes both ISSNs; the electronic one stands in for an
+// absent issn field.
+TEST(Bibtex, ElectronicIssn) {
+  auto both = parse("@article{k, title = {T}, issn = {0276-7783}, eissn = {2162-9730}}");
+  EXPECT_EQ(both.records[0].issn, "0276-7783");
+  EXPECT_EQ(both.records[0].eissn, "2162-9730");
+  auto electronic = parse("@article{k, title = {T}, eissn = {2162-9730}}");
+  EXPECT_EQ(electronic.records[0].issn, "2162-9730");
+  EXPECT_EQ(field(electronic.records[0], "eissn"), "2162-9730");
+}
+
 TEST(Bibtex, CleansValues) {
   struct Case {
     const char* value;

@@ -250,7 +250,8 @@ test('choosing a title-matching level reopens the project and lands on the Overv
   const sent = recordCommands(page);
   await showJournals(page);
   const level = sheet(page).getByRole('combobox', { name: 'Title matching' });
-  const titleCommands = () => sent.map(([name]) => name).filter((name) => name !== 'list_screening_rules');
+  const titleCommands = () =>
+    sent.map(([name]) => name).filter((name) => name !== 'list_screening_rules' && name !== 'get_system_status');
   await expect.poll(titleCommands).toContain('get_title_matching');
   await expect(level).toHaveValue('1');
   await expect(level.locator('option')).toHaveText([
@@ -286,7 +287,8 @@ test('a refused level change keeps the choice and reloads nothing', async ({ pag
   const level = sheet(page).getByRole('combobox', { name: 'Title matching' });
   await expect(level).toHaveValue('1');
   await level.selectOption('0');
-  const titleCommands = () => sent.map(([name]) => name).filter((name) => name !== 'list_screening_rules');
+  const titleCommands = () =>
+    sent.map(([name]) => name).filter((name) => name !== 'list_screening_rules' && name !== 'get_system_status');
   await expect.poll(titleCommands).toEqual(['get_title_matching', 'set_title_matching']);
   await page.waitForTimeout(150);
   expect(titleCommands()).toEqual(['get_title_matching', 'set_title_matching']);

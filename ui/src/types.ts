@@ -251,4 +251,6 @@ export interface SystemStatus {
   appVersion: string;
   storageMode: string;
   processingMode: string;
+  // The ABDC editions the build's lists hold grades for, newest first.
+  abdcEditions: string[];
 }

@@ -119,7 +119,7 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
         continue;
       }
       if (!text::is_blank(record.source_title)) {
-        journals.add(record.source_title, record.issn, 1);
+        journals.add(record.source_title, record.issn, 1, 0, record.eissn);
       } else {
         ++issue_counts[kMissingSource];
       }

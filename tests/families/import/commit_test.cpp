@@ -26,6 +26,22 @@ bool staging_left(const std::string& folder) {
 
 }  // namespace
 
+// One ISSN is stored per paper: the print ISSN, else the electronic one,
+// and the first of a cell that names two.
+TEST(Commit, StoresOneIssnPerPaper) {
+  TempDir dir;
+  write_file(dir / "savedrecs.csv",
+             "Article Title,Source Title,ISSN,eISSN,Publication Year,Author Full Names\n"
+             "P1,MIS QUARTERLY,,2162-9730,2020,A\n"
+             "P2,MIS QUARTERLY,0276-7783,2162-9730,2021,A\n"
+             "P3,Other Journal,\"14398516; 14397617\",,2019,A\n");
+  const std::string project = dir / "Issns.corvane";
+  ASSERT_TRUE(commit({dir / "savedrecs.csv"}, project).resolved);
+  corvane::testing::ProjectDb db(project);
+  const auto issns = db.rows("SELECT issn FROM papers ORDER BY rowid");
+  EXPECT_EQ(issns, (std::vector<std::vector<std::string>>{{"21629730"}, {"02767783"}, {"14398516"}}));
+}
+
 TEST(Commit, WritesImportsPapersLedgerAndMetadata) {
   TempDir dir;
   write_file(dir / "a.csv", corvane::testing::kScopusHeader +

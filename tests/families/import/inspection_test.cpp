@@ -196,6 +196,30 @@ TEST(Inspection, JournalGroupsYearsAndConfidence) {
   EXPECT_EQ(inspect({dir / "few.csv", dir / "j.csv"}).value()["combined"]["confidence"], "High");
 }
 
+// Web of Science spreadsheets give many records only an electronic ISSN: it
+// groups and matches the journal as the ISSN would, and a journal's two
+// ISSNs are both its own when the lists know only the electronic one.
+TEST(Inspection, ElectronicIssnsGroupAndMatchTheirJournal) {
+  TempDir dir;
+  write_file(dir / "savedrecs.csv",
+             "Article Title,Source Title,ISSN,eISSN,Publication Year,Author Full Names\n"
+             "P1,ACCOUNTING REVIEW,,1558-7967,2020,A\n"
+             "P2,Accounting Review,,1558-7967,2021,A\n"
+             "P3,Accounting Review Two,9999-9994,1558-7967,2021,A\n"
+             "P4,Other Journal,\"14398516; 14397617\",,2019,A\n");
+  const Json s = inspect({dir / "savedrecs.csv"}).value()["combined"];
+  ASSERT_EQ(s["journals"].size(), 3u);
+  EXPECT_EQ(s["journals"][0]["journal"], "ACCOUNTING REVIEW");
+  EXPECT_EQ(s["journals"][0]["papers"], 2);
+  EXPECT_EQ(s["journals"][0]["issn"], "1558-7967");
+  EXPECT_EQ(s["journals"][0]["matchedBy"], "ISSN");
+  EXPECT_EQ(s["journals"][0]["abs"], "4*");
+  EXPECT_EQ(s["journals"][1]["issn"], "1558-7967");  // found by its electronic ISSN
+  EXPECT_EQ(s["journals"][1]["matchedBy"], "ISSN");
+  EXPECT_EQ(s["journals"][2]["issn"], "14398516");
+  EXPECT_EQ(s["papers"][3]["issn"], "14398516");
+}
+
 TEST(Inspection, InspectImportAnswersTheCombinedSummaryOnly) {
   TempDir dir;
   write_file(dir / "a.csv", csv_rows(3, "a"));

@@ -113,9 +113,11 @@ export interface PackInput {
   images: [string | null, string | null, string | null];
   date: string;
   locale?: string;
+  // The ABDC edition whose grades the summary counts.
+  abdcEdition?: string;
 }
 
-export function buildPackDocument({ projectName, summary, images, date, locale }: PackInput): string {
+export function buildPackDocument({ projectName, summary, images, date, locale, abdcEdition = '2025' }: PackInput): string {
   const dash = (value: string | null) => value ?? '—';
   const blocks: (TableBlock | FigureBlock)[] = [
     {
@@ -140,7 +142,7 @@ export function buildPackDocument({ projectName, summary, images, date, locale }
     {
       kind: 'figure',
       title: 'Documents by journal quality rating',
-      note: 'Based on the ABDC 2025 Journal Quality List. \u2018Not listed\u2019 indicates absence from the list, not low quality.',
+      note: `Based on the ABDC ${abdcEdition} Journal Quality List. \u2018Not listed\u2019 indicates absence from the list, not low quality.`,
       image: images[1],
     },
     {
@@ -152,9 +154,9 @@ export function buildPackDocument({ projectName, summary, images, date, locale }
     {
       kind: 'table',
       title: 'Distribution of documents by journal quality rating',
-      columns: ['ABDC 2025 grade', 'Documents', '%'],
+      columns: [`ABDC ${abdcEdition} grade`, 'Documents', '%'],
       rows: summary.abdcDistribution.map(([grade, papers]) => [grade, papers, gradeShare(papers, summary.documents)]),
-      note: '\u2018Not listed\u2019 indicates the journal does not appear in the ABDC 2025 list; it is not an assessment of quality.',
+      note: `\u2018Not listed\u2019 indicates the journal does not appear in the ABDC ${abdcEdition} list; it is not an assessment of quality.`,
     },
     {
       kind: 'table',
@@ -225,6 +227,7 @@ export async function buildPublicationPack(
   project: ProjectInfo,
   summary: ProjectSummary,
   figures: [SVGSVGElement | null, SVGSVGElement | null, SVGSVGElement | null],
+  abdcEdition?: string,
 ): Promise<boolean> {
   const projectName = project.projectName;
   try {
@@ -234,7 +237,13 @@ export async function buildPublicationPack(
     });
     if (typeof path !== 'string' || path === '') return false;
     const [first, second, third] = await Promise.all(figures.map(figureImage));
-    const contents = buildPackDocument({ projectName, summary, images: [first, second, third], date: shortDate() });
+    const contents = buildPackDocument({
+      projectName,
+      summary,
+      images: [first, second, third],
+      date: shortDate(),
+      abdcEdition,
+    });
     await writeTextFile({ path, contents });
     return true;
   } catch {

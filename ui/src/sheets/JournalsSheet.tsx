@@ -1,4 +1,5 @@
 import { useId, useMemo, useRef, useState } from 'react';
+import { ASSUMED_ABDC_EDITION, useAbdcEditions } from '../api/abdcEditions';
 import { getTitleMatching, setTitleMatching } from '../api/commands';
 import { useNewestAnswer } from '../api/useNewestAnswer';
 import { Icon } from '../components/Icon';
@@ -14,6 +15,7 @@ import {
   dashIfEmpty,
   deriveJournalRows,
   detailLine,
+  editionsBundled,
   journalKey,
   lineUnderTitle,
   rankingCheck,
@@ -56,6 +58,8 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
   const [filter, setFilter] = useState<JournalFilter>('all');
   const [sort, setSort] = useState<JournalSort>('papers');
   const [level, setLevel] = useState(1);
+  const editions = useAbdcEditions();
+  const shownEdition = editions && editions.length > 0 ? editions[0] : ASSUMED_ABDC_EDITION;
 
   useNewestAnswer((keep) => {
     keep(getTitleMatching(), (answer) => {
@@ -114,8 +118,8 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
         <dl>
           <dt>ABDC</dt>
           <dd>
-            Australian Business Deans Council Journal Quality List. Grades A*, A, B, C. Editions 2010–2025 are bundled;
-            you choose which edition to screen against.
+            Australian Business Deans Council Journal Quality List. Grades A*, A, B, C. {editionsBundled(editions)}; you
+            choose which edition to screen against.
           </dd>
           <dt>ABS / AJG</dt>
           <dd>Chartered ABS Academic Journal Guide 2024. Grades 4*, 4, 3, 2, 1.</dd>
@@ -175,7 +179,7 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
             <tr>
               <th>Journal</th>
               <th>Papers</th>
-              <th>ABDC 2025</th>
+              <th>ABDC {shownEdition}</th>
               <th>ABS</th>
               <th>Quartile</th>
               <th>Ranking check</th>

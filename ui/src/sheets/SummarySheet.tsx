@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useShownAbdcEdition } from '../api/abdcEditions';
 import { projectSummary, writeTextFile } from '../api/commands';
 import { saveDialog } from '../api/fileDialogs';
 import { useNewestAnswer } from '../api/useNewestAnswer';
@@ -31,7 +32,7 @@ export interface SummarySheetProps {
 const COPY_FLASH_MS = 1600;
 const PACK_FLASH_MS = 2400;
 // Captions that also name their charts for a screen reader.
-const QUALITY_FIGURE = 'Documents by journal quality rating (ABDC 2025)';
+const qualityFigure = (edition: string) => `Documents by journal quality rating (ABDC ${edition})`;
 const SOURCES_FIGURE = 'Most productive sources — green marks ISSN-verified matches';
 
 type Flash = (id: string, ms: number) => void;
@@ -133,6 +134,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
   const figure1 = useRef<SVGSVGElement>(null);
   const figure2 = useRef<SVGSVGElement>(null);
   const figure3 = useRef<SVGSVGElement>(null);
+  const abdcEdition = useShownAbdcEdition();
 
   useNewestAnswer(
     (keep) => {
@@ -206,7 +208,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
     saveFigurePng(ref.current, figureFileName(projectName, piece));
   const savePack = async () => {
     const loaded = summary;
-    if (await buildPublicationPack(project, loaded, [figure1.current, figure2.current, figure3.current])) {
+    if (await buildPublicationPack(project, loaded, [figure1.current, figure2.current, figure3.current], abdcEdition)) {
       flash('pack', PACK_FLASH_MS);
     }
   };
@@ -261,17 +263,17 @@ export function SummarySheet({ project }: SummarySheetProps) {
       </Section>
 
       <Section
-        title="Journal quality of the corpus (ABDC 2025)"
+        title={`Journal quality of the corpus (ABDC ${abdcEdition})`}
         actions={actions('abdc', 'quality-distribution', ['Grade', 'Papers', 'Share %'], gradeRows(summary))}
       >
         <FigureCard
           number="Figure 2"
-          caption={QUALITY_FIGURE}
+          caption={qualityFigure(abdcEdition)}
           onSave={saveFigure(figure2, 'quality-distribution')}
         >
           <DistributionChart
             data={summary.abdcDistribution}
-            title={QUALITY_FIGURE}
+            title={qualityFigure(abdcEdition)}
             chartRef={figure2}
             labelWidth={110}
             accent={(label) => label !== 'Not listed'}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { JournalMatch } from '../types';
-import { deriveJournalRows, detailLine, lineUnderTitle, rankingCheck } from './journals';
+import { deriveJournalRows, detailLine, editionsBundled, lineUnderTitle, rankingCheck } from './journals';
 
 function journal(name: string, fields: Partial<JournalMatch> = {}): JournalMatch {
   return {
@@ -98,5 +98,16 @@ describe('row texts', () => {
     expect(lineUnderTitle('Unmatched', true)).toBe('Review required');
     expect(lineUnderTitle('ISSN', true)).toBe('Click to collapse');
     expect(lineUnderTitle('Normalized title', false)).toBe('Click for CiteScore, SNIP, SJR, ISSN…');
+  });
+});
+
+describe('the ABDC editions named in the explainer', () => {
+  it.each([
+    [['2025', '2022', '2019'], 'Editions 2019, 2022 and 2025 are bundled'],
+    [['2022', '2019', '2016', '2013', '2010'], 'Editions 2010, 2013, 2016, 2019 and 2022 are bundled'],
+    [['2022'], 'Edition 2022 is bundled'],
+    [[], 'No edition is bundled'],
+  ])('%j', (editions, text) => {
+    expect(editionsBundled(editions)).toBe(text);
   });
 });

@@ -149,3 +149,14 @@ export function detailLine(row: JournalMatch): string {
 export function dashIfEmpty(text: string | null | undefined): string {
   return present(text) ? text : '—';
 }
+
+// The explainer's words for the ABDC editions the build holds (newest first,
+// as the status gives them; null until it has answered): "Editions 2019,
+// 2022 and 2025 are bundled".
+export function editionsBundled(editions: readonly string[] | null): string {
+  if (editions === null) return 'Its editions are bundled';
+  const ascending = [...editions].reverse();
+  if (ascending.length === 0) return 'No edition is bundled';
+  if (ascending.length === 1) return `Edition ${ascending[0]} is bundled`;
+  return `Editions ${ascending.slice(0, -1).join(', ')} and ${ascending[ascending.length - 1]} are bundled`;
+}
