@@ -1,8 +1,8 @@
 import { expect, test, type Locator } from '@playwright/test';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { openPage, queueDialogAnswers, resetBridge } from './support';
-import { clearRecentProjects, holdCommand, makeProject, SCOPUS_HEADER, tempFolder, writeSource } from './workspace';
+import { ipc, openPage, queueDialogAnswers, recordCommands, resetBridge } from './support';
+import { clearRecentProjects, holdCommand, makeProject, openInPage, SCOPUS_HEADER, tempFolder, writeSource } from './workspace';
 
 // Work that takes a while is shown while it runs: a save with how far it has
 // come, also once its dialog is closed; an open, which a second press does
@@ -166,6 +166,33 @@ test('a save that fails after its dialog was closed says why', async ({ page, re
     await expect(page.locator('.banner-work')).toHaveCount(0);
     await expect(page.getByText('No dataset loaded')).toBeVisible();
   } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+test('a level chosen again while the reopen runs has the project read once more', async ({ page, request }) => {
+  const folder = tempFolder('reopen');
+  try {
+    const projectPath = await makeProject(request, 'Levels', undefined, folder);
+    await openPage(page);
+    await openInPage(page, request, projectPath, 'Levels');
+    await page.getByRole('tablist', { name: 'Project sheets' }).getByRole('tab', { name: /^Journals/ }).click();
+    const level = page.getByRole('combobox', { name: 'Title matching' });
+    await expect(level).toHaveValue('1');
+    const sent = recordCommands(page);
+    const named = (name: string) => sent.filter(([command]) => command === name);
+    const held = await holdCommand(page, 'open_project');
+    await level.selectOption('2');
+    await expect(page.locator('.banner-work[data-work="opening"]')).toContainText('Opening “Levels”…');
+    await level.selectOption('0');
+    await expect.poll(() => named('set_title_matching').length).toBe(2);
+    held.release();
+    await expect.poll(() => named('open_project').length).toBe(2);
+    await expect.poll(() => named('register_recent_project').length).toBe(1);
+    await expect(page.locator('.banner-work')).toHaveCount(0);
+    expect((await ipc(request, 'get_title_matching')).value).toBe(0);
+  } finally {
+    await ipc(request, 'set_title_matching', { level: 1 });
     rmSync(folder, { recursive: true, force: true });
   }
 });

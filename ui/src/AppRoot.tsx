@@ -54,6 +54,10 @@ export function AppRoot() {
   const [saveFailure, setSaveFailure] = useState('');
   const [opening, setOpening] = useState<string | null>(null);
   const openingRef = useRef<string | null>(null);
+  // A reopen asked for while an open runs (the title-matching level changed
+  // meanwhile): the project being opened is read again once that open has
+  // ended, so that the last level chosen is the one shown.
+  const reopenAfter = useRef<string | null>(null);
   const importOpenRef = useRef(importOpen);
   importOpenRef.current = importOpen;
 
@@ -67,25 +71,33 @@ export function AppRoot() {
 
   // One open at a time: a second press while one is under way would only
   // queue the same work behind it, and is shown the first one instead.
-  const openProject = useCallback(async (projectPath: string) => {
+  const openProject = useCallback(async function open(projectPath: string): Promise<void> {
     if (openingRef.current !== null) return;
     openingRef.current = projectPath;
     setOpening(projectPath);
     setErrorText('');
-    let overview: ProjectOverview;
+    let overview: ProjectOverview | null = null;
     try {
       overview = await openProjectCommand({ projectPath });
     } catch (reason) {
       setErrorText(rejectionText(reason, OPEN_FAILED_FALLBACK));
-      return;
     } finally {
       openingRef.current = null;
       setOpening(null);
     }
-    setDataset(overview.dataset);
-    setProject(overview.project);
-    setView('overview');
-    setRecentOpen(false);
+    const again = reopenAfter.current;
+    reopenAfter.current = null;
+    if (overview) {
+      setDataset(overview.dataset);
+      setProject(overview.project);
+      setView('overview');
+      setRecentOpen(false);
+    }
+    if (again !== null) {
+      await open(again);
+      return;
+    }
+    if (!overview) return;
     try {
       setRecentProjects(await registerRecentProject({ projectPath: overview.project.projectPath }));
     } catch (reason) {
@@ -148,7 +160,12 @@ export function AppRoot() {
   }, []);
 
   const reload = useCallback(async () => {
-    if (project) await openProject(project.projectPath);
+    if (!project) return;
+    if (openingRef.current !== null) {
+      reopenAfter.current = openingRef.current;
+      return;
+    }
+    await openProject(project.projectPath);
   }, [project, openProject]);
 
   installColumnResizers([view, dataset, project, importOpen]);
