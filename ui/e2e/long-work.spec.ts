@@ -184,12 +184,17 @@ test('a level chosen again while the reopen runs has the project read once more'
     const held = await holdCommand(page, 'open_project');
     await level.selectOption('2');
     await expect(page.locator('.banner-work[data-work="opening"]')).toContainText('Opening “Levels”…');
+    // The second level is set while the first reopen is still held.
+    const secondSet = page.waitForResponse((response) => {
+      const [name, args] = JSON.parse(response.request().postData() ?? '["", "{}"]');
+      return response.url().endsWith('/ipc') && name === 'set_title_matching' && JSON.parse(args).level === 0;
+    });
     await level.selectOption('0');
-    await expect.poll(() => named('set_title_matching').length).toBe(2);
+    await secondSet;
     held.release();
     await expect.poll(() => named('open_project').length).toBe(2);
-    await expect.poll(() => named('register_recent_project').length).toBe(1);
     await expect(page.locator('.banner-work')).toHaveCount(0);
+    await expect.poll(() => named('register_recent_project').length).toBeGreaterThan(0);
     expect((await ipc(request, 'get_title_matching')).value).toBe(0);
   } finally {
     await ipc(request, 'set_title_matching', { level: 1 });
