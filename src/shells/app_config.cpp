@@ -144,7 +144,7 @@ Result<AppContext> build_app_context(std::span<const EmbeddedAsset> assets) {
 
   ctx.capability.identifier = "main-capability";
   ctx.capability.windows = {ctx.window.label};
-  ctx.capability.commands = {"plugin:dialog|open", "plugin:dialog|save"};
+  ctx.capability.commands = {"plugin:dialog|open", "plugin:dialog|save", "plugin:progress|read"};
 
   ctx.icon = make_window_icon();
   ctx.assets = assets;

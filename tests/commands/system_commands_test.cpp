@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/json.h"
+#include "commands/dispatcher.h"
 #include "support/test_support.h"
 
 using namespace corvane;
@@ -67,6 +68,21 @@ TEST(WriteBinaryFile, WritesBytesUnchanged) {
   EXPECT_EQ(read_file(path), "");
   auto a = invoke("write_binary_file", args({{"path", dir / "missing/fig.png"}, {"bytes", Json::array({1})}}));
   EXPECT_EQ(a.sentence(), "The image could not be saved there.");
+}
+
+// The files the page composes are the ones a full disk refuses most often:
+// the answer says so, not that the place was wrong.
+TEST(WriteFiles, AFullDiskIsToldAsSuch) {
+  TempDir dir;
+  const std::string disk = dir / "disk";
+  ::mkdir(disk.c_str(), 0777);
+  corvane::testing::Mount mounted = corvane::testing::Mount::small_disk(disk, 64 * 1024);
+  if (!mounted.usable()) GTEST_SKIP() << mounted.why();
+  auto text = invoke("write_text_file", args({{"path", disk + "/table.csv"}, {"contents", std::string(256 * 1024, 'x')}}));
+  EXPECT_EQ(text.sentence(), kDiskFull);
+  auto image =
+      invoke("write_binary_file", args({{"path", disk + "/figure.png"}, {"bytes", Json(std::vector<int>(256 * 1024, 7))}}));
+  EXPECT_EQ(image.sentence(), kDiskFull);
 }
 
 // A destination that is not a regular file is refused at once: a FIFO

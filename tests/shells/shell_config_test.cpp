@@ -129,12 +129,14 @@ TEST(AppContext, IconIsOpaqueInsideAndClearAtTheCorners) {
   EXPECT_EQ(alpha(16, 0), 255);
 }
 
-TEST(AppContext, CapabilityAdmitsOnlyTheTwoDialogsOfTheMainWindow) {
+TEST(AppContext, CapabilityAdmitsOnlyTheTwoDialogsAndTheProgressOfTheMainWindow) {
   Table t;
   auto ctx = build_app_context(t.assets);
   ASSERT_TRUE(ctx);
   EXPECT_TRUE(capability_admits(ctx->capability, "main", "plugin:dialog|open"));
   EXPECT_TRUE(capability_admits(ctx->capability, "main", "plugin:dialog|save"));
+  EXPECT_TRUE(capability_admits(ctx->capability, "main", std::string(kProgressCommand)));
+  EXPECT_FALSE(capability_admits(ctx->capability, "other", std::string(kProgressCommand)));
   EXPECT_FALSE(capability_admits(ctx->capability, "main", "plugin:dialog|message"));
   EXPECT_FALSE(capability_admits(ctx->capability, "main", "plugin:dialog|ask"));
   EXPECT_FALSE(capability_admits(ctx->capability, "main", "plugin:dialog|open "));
@@ -187,6 +189,14 @@ TEST(ShellRequest, ShellCommandsAreRoutedByPrefix) {
   EXPECT_FALSE(is_shell_command("Plugin:dialog|open"));
   const auto refused = shell_command_refused("plugin:dialog|message");
   EXPECT_FALSE(refused.resolved);
+}
+
+TEST(ShellRequest, ProgressSaysWhatIsUnderWay) {
+  using progress::Reading;
+  using progress::Stage;
+  EXPECT_EQ(encode_progress(Reading{}), "null");
+  EXPECT_EQ(encode_progress(Reading{Stage::Reading, 40960}), R"({"stage":"reading","records":40960})");
+  EXPECT_EQ(encode_progress(Reading{Stage::Finishing, 100000}), R"({"stage":"finishing","records":100000})");
 }
 
 TEST(DialogOptions, DecodesEveryOptionThePageSends) {

@@ -164,10 +164,45 @@ gboolean on_dialogs_signal(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Instead of the checks above, when CORVANE_STUDIO_TEST_SAVE names a source
+// file: an import of it is saved as FOLDER/closing.corvane (FOLDER that of
+// the probe's file), and the window is closed as a user would once the save
+// is seen under way. What the page saw by then goes to FILE.save.
+constexpr const char* kSaveProbe = R"JS(
+const send = (name, args) =>
+  window.webkit.messageHandlers.invoke.postMessage(JSON.stringify([name, JSON.stringify(args)])).then((t) => JSON.parse(t));
+let answered = false;
+send('commit_import_many', { sourcePaths: [source], projectPath: folder + '/closing.corvane', mapping: null })
+  .then(() => { answered = true; });
+let progress = null;
+while (!answered && !(progress && progress.records > 0)) {
+  progress = (await send('plugin:progress|read', {})).ok;
+  if (!(progress && progress.records > 0)) await new Promise((r) => setTimeout(r, 20));
+}
+return JSON.stringify({ answeredBeforeClose: answered, progress });
+)JS";
+
+void on_save_seen(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  write_result(probe->output + ".save", source, result);
+  gtk_window_close(probe->window);
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* probe = static_cast<Probe*>(data);
   if (event != WEBKIT_LOAD_FINISHED || probe->started) return;
   probe->started = true;
+  if (const char* source = g_getenv("CORVANE_STUDIO_TEST_SAVE")) {
+    char* folder = g_path_get_dirname(probe->output.c_str());
+    GVariantDict args;
+    g_variant_dict_init(&args, nullptr);
+    g_variant_dict_insert(&args, "folder", "s", folder);
+    g_variant_dict_insert(&args, "source", "s", source);
+    g_free(folder);
+    webkit_web_view_call_async_javascript_function(view, kSaveProbe, -1, g_variant_dict_end(&args), nullptr, nullptr,
+                                                   nullptr, on_save_seen, probe);
+    return;
+  }
   webkit_web_view_call_async_javascript_function(view, kProbe, -1, nullptr, nullptr, nullptr, nullptr,
                                                  on_probe_done, probe);
 }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <regex>
+#include <thread>
+#include <vector>
 
+#include "base/progress.h"
 #include "families/import/import_support.h"
 #include "store/project_database.h"
 
@@ -255,4 +259,45 @@ TEST(Commit, TheCommittedDatabaseKeepsTheSchemaAndSettingsOfANewOne) {
   EXPECT_EQ(header[19], 2);
   EXPECT_FALSE(std::filesystem::exists(project + "/dataset.db-wal") &&
                std::filesystem::file_size(project + "/dataset.db-wal") > 0);
+}
+
+// While a commit runs, how far it has come can be read from another thread:
+// the records read only ever grow, up to every record of the files (the
+// untitled ones too), then the work is finishing, and it is idle once the
+// commit has answered.
+TEST(Commit, SaysHowFarItHasCome) {
+  TempDir dir;
+  constexpr int kRecords = 30000;
+  std::string csv = corvane::testing::kScopusHeader;
+  for (int i = 0; i < kRecords; ++i) {
+    csv += (i % 100 == 0 ? std::string() : "Paper " + std::to_string(i)) + ",A,2020,J,1,10.9/" + std::to_string(i) + ",\n";
+  }
+  write_file(dir / "big.csv", csv);
+  std::atomic<bool> done{false};
+  std::vector<progress::Reading> seen;
+  std::thread watcher([&] {
+    while (!done.load()) {
+      const progress::Reading now = progress::current();
+      if (seen.empty() || now.stage != seen.back().stage || now.records != seen.back().records) seen.push_back(now);
+    }
+  });
+  auto a = commit({dir / "big.csv"}, dir / "big.corvane");
+  done = true;
+  watcher.join();
+  ASSERT_TRUE(a.resolved) << a.json;
+  EXPECT_EQ(progress::current().stage, progress::Stage::Idle);
+
+  std::uint64_t last = 0;
+  int readings = 0;
+  for (const auto& r : seen) {
+    if (r.stage == progress::Stage::Idle) continue;
+    EXPECT_GE(r.records, last);
+    EXPECT_LE(r.records, static_cast<std::uint64_t>(kRecords));
+    if (r.stage == progress::Stage::Finishing) {
+      EXPECT_EQ(r.records, static_cast<std::uint64_t>(kRecords));
+    }
+    if (r.stage == progress::Stage::Reading && r.records > 0) ++readings;
+    last = r.records;
+  }
+  EXPECT_GE(readings, 2) << "the reading was not seen advancing";
 }

@@ -1,17 +1,19 @@
 import { useState } from 'react';
-import { commitImportMany, inspectHeaders, inspectImportMany } from '../api/commands';
+import { inspectHeaders, inspectImportMany } from '../api/commands';
 import { openDialog, saveDialog } from '../api/fileDialogs';
+import { SaveProgressBar } from '../components/Banners';
 import { FocusableButton } from '../components/FocusableButton';
 import { DialogFrame } from '../components/DialogFrame';
 import { Icon } from '../components/Icon';
-import { formatCount, rejectionText } from '../format';
+import { LiveStatus } from '../components/LiveStatus';
+import { formatCount, rejectionText, saveProgressText } from '../format';
 import type {
   ColumnMapping,
   DatasetSummary,
   DuplicateSample,
   HeaderInspection,
   ImportInspection,
-  ProjectInfo,
+  SaveUnderWay,
   SourceFileSummary,
 } from '../types';
 import { ColumnMappingForm } from './ColumnMappingForm';
@@ -34,9 +36,19 @@ import {
   type ImportStep,
 } from './importStudio';
 
+export interface CommitRequest {
+  sourcePaths: string[];
+  projectPath: string;
+  mapping: ColumnMapping | null;
+}
+
 export interface ImportStudioProps {
   close: () => void;
-  onImported: (dataset: DatasetSummary, project: ProjectInfo) => void;
+  // Saves the inspection as a project and opens it, even when the dialog was
+  // closed meanwhile; rejects with the reason it could not.
+  saveImport: (inspection: DatasetSummary, request: CommitRequest) => Promise<void>;
+  // The save under way, as the shell reports it.
+  saving: SaveUnderWay | null;
 }
 
 function StepIndicator({ step }: { step: ImportStep }) {
@@ -56,7 +68,7 @@ function StepIndicator({ step }: { step: ImportStep }) {
 
 // The dialog through which every new project comes into being. All of its
 // state starts afresh each time it opens: AppRoot mounts it only while open.
-export function ImportStudio({ close, onImported }: ImportStudioProps) {
+export function ImportStudio({ close, saveImport, saving }: ImportStudioProps) {
   const [step, setStep] = useState<ImportStep>('choose');
   const [inspection, setInspection] = useState<DatasetSummary | null>(null);
   const [paths, setPaths] = useState<string[]>([]);
@@ -147,13 +159,7 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
     if (typeof projectPath !== 'string' || projectPath === '') return;
     setBusy(true);
     try {
-      const project = await commitImportMany({
-        sourcePaths: paths,
-        projectPath,
-        mapping: mapping ? mappingOf(mapping) : null,
-      });
-      // Called even when the dialog was closed meanwhile: the project exists.
-      onImported(inspection, project);
+      await saveImport(inspection, { sourcePaths: paths, projectPath, mapping: mapping ? mappingOf(mapping) : null });
     } catch (reason) {
       setErrorText(rejectionText(reason, SAVE_FAILED));
     } finally {
@@ -271,6 +277,18 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
                 <dd>{`${inspection.matchedJournals} of ${inspection.uniqueJournals} matched`}</dd>
               </div>
             </dl>
+            {/* Said once when the save starts; its figures change quietly. */}
+            <LiveStatus>
+              {busy && saving && (
+                <div className="save-progress">
+                  <span>You can close this dialog: the project opens when it is saved.</span>
+                  <div className="work-figures" aria-live="off">
+                    <span>{saveProgressText(saving)}</span>
+                    <SaveProgressBar save={saving} />
+                  </div>
+                </div>
+              )}
+            </LiveStatus>
             <ErrorBox text={errorText} />
           </div>
         )}
