@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "import/author_names.h"
 
 namespace corvane {
 
@@ -113,7 +114,41 @@ std::string collapse_white(std::string_view raw) {
   return out;
 }
 
+// The position of the "}" that closes the group opened at `open`, or npos.
+std::size_t closing_brace(std::string_view raw, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < raw.size(); ++i) {
+    if (raw[i] == '{') ++depth;
+    if (raw[i] == '}' && --depth == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+// An author list unshielded, except that a brace group holding the word
+// "and" keeps its braces: they are what tells the corporate name {Barnes and
+// Noble} from the two authors Barnes and Noble.
+std::string unshield_authors(std::string_view raw) {
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t i = raw.find('{'); i != std::string_view::npos; i = raw.find('{', i + 1)) {
+    const std::size_t close = closing_brace(raw, i);
+    if (close == std::string_view::npos) break;
+    std::string inside = collapse_white(unshield(raw.substr(i + 1, close - i - 1), false));
+    if (holds_and_separator(inside)) {
+      out += unshield(raw.substr(done, i - done), false);
+      out += '{';
+      out += inside;
+      out += '}';
+      done = close + 1;
+    }
+    i = close;
+  }
+  out += unshield(raw.substr(done), false);
+  return out;
+}
+
 std::string clean_value(std::string_view raw, std::string_view field_name) {
+  if (field_name == "author") return collapse_white(unshield_authors(raw));
   return collapse_white(unshield(raw, is_identifier_field(field_name)));
 }
 

@@ -100,6 +100,27 @@ TEST(Bibtex, ResolvesEscapesAndShieldingBraces) {
   EXPECT_EQ(p.records[0].issn, "0000-000X");
 }
 
+TEST(Bibtex, AuthorGroupsHoldingAndKeepTheirBraces) {
+  // The braces are what keeps a corporate name in one piece when the names
+  // are split; other groups, and other fields, lose theirs as always.
+  struct Case {
+    const char* value;
+    const char* authors;
+  } cases[] = {
+      {"{{Barnes and Noble} and Doe, J.}", "{Barnes and Noble} and Doe, J."},
+      {"{{Barnes  {and}\n Noble}}", "{Barnes and Noble}"},
+      {"\"{Food AND Agriculture} and Doe, J.\"", "{Food AND Agriculture} and Doe, J."},
+      {"{{IEEE} and Doe, J.}", "IEEE and Doe, J."},
+      {"{{Sandand} and Doe, J.}", "Sandand and Doe, J."},
+  };
+  for (const auto& c : cases) {
+    const auto p = parse(std::string("@misc{k, title = {{Barnes and Noble}}, author = ") + c.value + "}");
+    ASSERT_EQ(p.records.size(), 1u) << c.value;
+    EXPECT_EQ(p.records[0].authors, c.authors) << c.value;
+    EXPECT_EQ(p.records[0].title, "Barnes and Noble");
+  }
+}
+
 TEST(Bibtex, EarlyAccessDateServesAMissingYear) {
   struct Case {
     const char* fields;
