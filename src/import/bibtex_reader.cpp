@@ -60,26 +60,45 @@ bool is_identifier_field(std::string_view name) {
   return name == "doi" || name == "issn" || name == "eissn" || name == "isbn" || name == "url";
 }
 
+// Appends the character at `raw[i]`, or what the TeX sequence that starts
+// there stands for: an escaped reserved character, or a quotation mark for
+// TeX's `` and '' in text (Web of Science writes a quoted phrase as ``Caught
+// Up''). Returns the position after what it read.
+std::size_t append_resolved(std::string& out, std::string_view raw, std::size_t i, bool identifier) {
+  const char c = raw[i];
+  if (c == '\\' && i + 1 < raw.size() && is_escaped_character(raw[i + 1])) {
+    out.push_back(raw[i + 1]);
+    return i + 2;
+  }
+  if (!identifier && (c == '`' || c == '\'') && i + 1 < raw.size() && raw[i + 1] == c) {
+    out.push_back('"');
+    return i + 2;
+  }
+  out.push_back(c);
+  return i + 1;
+}
+
 // The value with its TeX escapes resolved and its shielding braces dropped:
 // a brace becomes a blank between words of text, and nothing around
 // punctuation or inside an identifier.
 std::string unshield(std::string_view raw, bool identifier) {
   std::string out;
   out.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
+  for (std::size_t i = 0; i < raw.size();) {
     const char c = raw[i];
-    if (c == '\\' && i + 1 < raw.size() && is_escaped_character(raw[i + 1])) {
-      out.push_back(raw[++i]);
-    } else if (c == '{' || c == '}') {
+    if (c == '{' || c == '}') {
       const std::size_t group = identifier ? 0 : punctuation_group_at(raw, i);
       if (group > 0) {
-        out.append(raw.substr(i + 1, group - 2));
-        i += group - 1;
-      } else if (!identifier) {
-        out.push_back(' ');
+        // {\&}, {''}: the shielded characters resolve as they do outside.
+        const std::string_view inside = raw.substr(i + 1, group - 2);
+        for (std::size_t j = 0; j < inside.size();) j = append_resolved(out, inside, j, identifier);
+        i += group;
+        continue;
       }
+      if (!identifier) out.push_back(' ');
+      ++i;
     } else {
-      out.push_back(c);
+      i = append_resolved(out, raw, i, identifier);
     }
   }
   return out;
@@ -296,7 +315,9 @@ SourceRecord build_record(OriginalFields fields, std::uint64_t row) {
   r.doi = get("doi");
   r.issn = get("issn");
   r.citation_count = citation_count(fields);
+  // Scopus wrote the document type as "document_type" until it took up "type".
   r.document_type = get("type");
+  if (r.document_type.empty()) r.document_type = get("document_type");
   if (r.document_type.empty()) r.document_type = get("entry type");
   r.language = get("language");
   r.original_fields = std::move(fields);

@@ -83,8 +83,10 @@ TEST(Bibtex, ResolvesEscapesAndShieldingBraces) {
       {"issn", "{{1234-567{X}}}", "1234-567X"},
       {"title", "{{{[}Anonymous]}}", "[Anonymous]"},
       {"title", "{{Contribute{*}}}", "Contribute*"},
-      {"title", "{{``Just a tool{''}? The case}}", "``Just a tool''? The case"},
+      {"title", "{{``Just a tool{''}? The case}}", "\"Just a tool\"? The case"},
+      {"title", "{{Caught Up `in' ``Nets''}}", "Caught Up `in' \"Nets\""},
       {"title", "{{Funds \\& fees: 50\\% \\#1 \\$5 a\\_b}}", "Funds & fees: 50% #1 $5 a_b"},
+      {"title", "{Funds {\\&} fees: 50{\\%}}", "Funds & fees: 50%"},
       {"title", "{{A {GPU} study}}", "A GPU study"},
       {"title", "{{A}{B} {}C}", "A B C"},     // braces between words still part them
       {"title", "{{Cost {[} 1 ]}}", "Cost [ 1 ]"},
@@ -262,6 +264,16 @@ TEST(Bibtex, FieldRules) {
     EXPECT_EQ(p.records[0].document_type, "inproceedings");
     EXPECT_EQ(p.records[1].document_type, "Review");
     EXPECT_EQ(p.records[1].title, "Two");
+  }
+  {
+    // Scopus exports up to 2022 or so write "document_type" and no "type".
+    const auto p = parse(
+        "@ARTICLE{a, author={Zlonis, E.J.}, title={T}, document_type={Review}}\n"
+        "@CONFERENCE{b, title={U}, document_type={Conference Paper}, type={Keynote}}\n"
+        "@ARTICLE{c, title={V}, document_type={}}\n");
+    EXPECT_EQ(p.records[0].document_type, "Review");
+    EXPECT_EQ(p.records[1].document_type, "Keynote");
+    EXPECT_EQ(p.records[2].document_type, "article");
   }
 }
 
