@@ -17,8 +17,10 @@ const std::array<std::vector<std::string_view>, kCoreFieldCount> kHeaderAliases 
     {"authors", "author full names", "au"},
     {"year", "publication year", "py"},
     {"source title", "journal", "so", "source"},
-    {"cited by", "citation count", "citations", "times cited, all databases", "times cited", "tc",
-     "z9"},
+    // Web of Science: the Core Collection count (TC) first, as the tagged
+    // reader takes it; all databases (Z9) only where that cell is empty.
+    {"cited by", "citation count", "citations", "times cited, wos core", "tc", "times cited, all databases",
+     "times cited", "z9"},
     {"doi", "di"},
     {"issn", "source issn", "sn"},
     // Web of Science gives both: PT holds J, B, S or C, DT the document type.

@@ -84,7 +84,7 @@ TEST(ColumnChoice, AliasPreferenceOnRealHeaders) {
        {"Publication Type", "Authors", "Author Full Names", "Article Title", "Source Title", "Language",
         "Document Type", "Times Cited, WoS Core", "Times Cited, All Databases", "ISSN", "eISSN",
         "Publication Year", "DOI", "Book DOI", "Early Access Date"},
-       {{F::DocumentType, 6, {0}}, {F::Authors, 1, {2}}, {F::Title, 3, {}}, {F::Citations, 8, {}},
+       {{F::DocumentType, 6, {0}}, {F::Authors, 1, {2}}, {F::Title, 3, {}}, {F::Citations, 7, {8}},
         {F::Doi, 12, {}}},
        14},
       {"Scopus, whose Source column names the database",
