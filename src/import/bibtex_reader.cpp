@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "import/author_names.h"
+#include "import/text_encoding.h"
 
 namespace corvane {
 
@@ -352,7 +353,14 @@ Result<ParsedSource> parse_bibtex_text(std::string display_name, std::string_vie
 }
 
 Result<SourceSummary> read_bibtex_text(std::string display_name, std::string_view bytes, RecordSink& sink) {
-  const std::string decoded = text::decode_utf8_lossy(bytes);
+  std::string decoded;
+  if (const TextEncoding encoding = encoding_of(bytes); encoding != TextEncoding::Utf8) {
+    auto from_utf16 = utf16_to_utf8(bytes.substr(kUtf16MarkSize), encoding);
+    if (!from_utf16) return fail(not_utf8_message(display_name));
+    decoded = std::move(*from_utf16);
+  } else {
+    decoded = text::decode_utf8_lossy(bytes);
+  }
   const std::string_view s = decoded;
   const std::size_t n = s.size();
 

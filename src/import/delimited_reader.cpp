@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "import/csv_reader.h"
+#include "import/text_encoding.h"
 
 namespace corvane {
 
@@ -300,6 +301,8 @@ Result<SourceSummary> read_delimited_export(const std::string& path, char delimi
       break;  // no cells: refused below
     case CsvReader::Status::Damaged:
       return fail(name + ": the header row is missing or damaged.");
+    case CsvReader::Status::NotUtf8:
+      return fail(not_utf8_message(name));
   }
 
   const FieldColumns columns = choose_columns(header, mapping);
@@ -324,6 +327,7 @@ Result<SourceSummary> read_delimited_export(const std::string& path, char delimi
   for (std::uint64_t k = 0;; ++k) {
     const auto status = reader->next();
     if (status == CsvReader::Status::End) break;
+    if (status == CsvReader::Status::NotUtf8) return fail(not_utf8_message(name));
     if (status == CsvReader::Status::Damaged) {
       return fail(name + ": row " + std::to_string(k + 2) +
                   " is damaged. Re-export the file and try again.");

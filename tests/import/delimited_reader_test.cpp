@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "import/delimited_reader.h"
+#include "import/text_encoding.h"
 #include "support/test_support.h"
 
 using namespace corvane;
@@ -375,10 +376,9 @@ TEST_F(DelimitedFile, Messages) {
       {"\r\n\n", kColumnMessage},
       {"Name,Writers\nA,B\n", kColumnMessage},
       {"Title,DOI\nA,B\n", kColumnMessage},
-      {"Ti\xFFtle,Authors\n", "data.csv: the header row is missing or damaged."},
+      {"Ti\xFFtle,Authors\n", not_utf8_message("data.csv")},
       {"\"Title,Authors\n", "data.csv: the header row is missing or damaged."},
-      {"Title,Authors\nA,B\nC,D\nE\xFF,F\nG,H\n",
-       "data.csv: row 4 is damaged. Re-export the file and try again."},
+      {"Title,Authors\nA,B\nC,D\nE\xFF,F\nG,H\n", not_utf8_message("data.csv")},
       {"Title,Authors\n\nA,\"B\n\nC\",x\n\n\"open,D\n",
        "data.csv: row 3 is damaged. Re-export the file and try again."},
   };
