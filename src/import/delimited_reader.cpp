@@ -104,6 +104,12 @@ FieldColumns choose_columns(HeaderRecord header, const ColumnMapping& mapping) {
   return mapping.in_force() ? map_columns_by_mapping(header, mapping) : map_columns_by_alias(header);
 }
 
+void note_missing_columns(const FieldColumns& columns, const ColumnMapping& mapping, SourceSummary& summary) {
+  if (mapping.in_force()) return;
+  summary.no_year_column = !columns[CoreField::Year];
+  summary.no_authors_column = !columns[CoreField::Authors];
+}
+
 std::string detect_source_format(HeaderRecord header, bool tab_delimited) {
   auto has = [&](std::initializer_list<std::string_view> names) {
     return find_alias_column(header, std::span<const std::string_view>(names.begin(), names.size()))
@@ -322,6 +328,7 @@ Result<SourceSummary> read_delimited_export(const std::string& path, char delimi
 
   summary.format_name = detect_source_format(header, delimiter == '\t');
   summary.mapped_field_count = columns.mapped_field_count();
+  note_missing_columns(columns, mapping, summary);
   sink.begin(summary.display_name, summary.format_name);
   RowBuilder builder(header, columns);
   for (std::uint64_t k = 0;; ++k) {
