@@ -15,8 +15,30 @@ namespace {
 // there is none).
 std::size_t end_of_white(std::string_view text, std::size_t pos) {
   while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {  // most names are ASCII: no decoding for them
+      if (!text::is_white_space(byte)) break;
+      ++pos;
+      continue;
+    }
     std::size_t next = pos;
     if (!text::is_white_space(text::next_code_point(text, next))) break;
+    pos = next;
+  }
+  return pos;
+}
+
+// The end of the word that starts at `pos`: the first white space after it.
+std::size_t end_of_word(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (text::is_white_space(byte)) break;
+      ++pos;
+      continue;
+    }
+    std::size_t next = pos;
+    if (text::is_white_space(text::next_code_point(text, next))) break;
     pos = next;
   }
   return pos;
@@ -96,6 +118,7 @@ constexpr std::array<std::string_view, 24> kParticles = {
 // ("Smith", "J.", "d'Alembert", a name in a script without case), or a
 // particle. Words such as "of" or "and" are not.
 bool is_name_word(std::string_view word) {
+  if (!word.empty() && word[0] >= 'A' && word[0] <= 'Z') return true;
   for (std::size_t pos = 0; pos < word.size();) {
     const auto c = static_cast<UChar32>(text::next_code_point(word, pos));
     if (u_isalpha(c) && !u_islower(c)) return true;
@@ -107,12 +130,7 @@ bool is_name_word(std::string_view word) {
 bool has_name_words(std::string_view text, std::size_t& words) {
   words = 0;
   for (std::size_t i = end_of_white(text, 0); i < text.size();) {
-    std::size_t end = i;
-    while (end < text.size() && end_of_white(text, end) == end) {
-      std::size_t next = end;
-      text::next_code_point(text, next);
-      end = next;
-    }
+    const std::size_t end = end_of_word(text, i);
     if (!is_name_word(text.substr(i, end - i))) return false;
     ++words;
     i = end_of_white(text, end);
