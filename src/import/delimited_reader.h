@@ -73,6 +73,10 @@ FieldColumns map_columns_by_mapping(HeaderRecord header, const ColumnMapping& ma
 // The mapping's columns when it is in force, else the aliases'.
 FieldColumns choose_columns(HeaderRecord header, const ColumnMapping& mapping);
 
+// Notes in `summary` the year and authors columns that the header aliases
+// did not find; columns the user chose through a mapping are not noted.
+void note_missing_columns(const FieldColumns& columns, const ColumnMapping& mapping, SourceSummary& summary);
+
 // "Web of Science TXT", "Scopus CSV", "Web of Science CSV", "Tab-delimited
 // text" or "CSV".
 std::string detect_source_format(HeaderRecord header, bool tab_delimited);

@@ -72,6 +72,8 @@ Result<ParsedSource> collect_records(const std::function<Result<SourceSummary>(R
   out.display_name = std::move(summary->display_name);
   out.format_name = std::move(summary->format_name);
   out.mapped_field_count = summary->mapped_field_count;
+  out.no_year_column = summary->no_year_column;
+  out.no_authors_column = summary->no_authors_column;
   return out;
 }
 

@@ -147,6 +147,11 @@ struct ParsedSource {
   std::vector<SourceRecord> records;
   std::string format_name;
   unsigned mapped_field_count = 0;  // of title, authors, year, source title, citations, DOI, ISSN
+  // A file whose columns the header aliases chose has no column for the
+  // year, or none for the authors: the inspection says so, since the user
+  // can still match one by hand.
+  bool no_year_column = false;
+  bool no_authors_column = false;
 };
 
 // What a reader tells of a file besides its records.
@@ -154,6 +159,8 @@ struct SourceSummary {
   std::string display_name;
   std::string format_name;
   unsigned mapped_field_count = 0;  // as in ParsedSource
+  bool no_year_column = false;      // as in ParsedSource
+  bool no_authors_column = false;
 };
 
 // Where a reader puts the records of one file, one at a time and in file

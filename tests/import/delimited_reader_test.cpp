@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "import/delimited_reader.h"
+#include "import/text_encoding.h"
 #include "support/test_support.h"
 
 using namespace corvane;
@@ -84,7 +85,7 @@ TEST(ColumnChoice, AliasPreferenceOnRealHeaders) {
        {"Publication Type", "Authors", "Author Full Names", "Article Title", "Source Title", "Language",
         "Document Type", "Times Cited, WoS Core", "Times Cited, All Databases", "ISSN", "eISSN",
         "Publication Year", "DOI", "Book DOI", "Early Access Date"},
-       {{F::DocumentType, 6, {0}}, {F::Authors, 1, {2}}, {F::Title, 3, {}}, {F::Citations, 8, {}},
+       {{F::DocumentType, 6, {0}}, {F::Authors, 1, {2}}, {F::Title, 3, {}}, {F::Citations, 7, {8}},
         {F::Doi, 12, {}}},
        14},
       {"Scopus, whose Source column names the database",
@@ -409,10 +410,9 @@ TEST_F(DelimitedFile, Messages) {
       {"\r\n\n", kColumnMessage},
       {"Name,Writers\nA,B\n", kColumnMessage},
       {"Title,DOI\nA,B\n", kColumnMessage},
-      {"Ti\xFFtle,Authors\n", "data.csv: the header row is missing or damaged."},
+      {"Ti\xFFtle,Authors\n", not_utf8_message("data.csv")},
       {"\"Title,Authors\n", "data.csv: the header row is missing or damaged."},
-      {"Title,Authors\nA,B\nC,D\nE\xFF,F\nG,H\n",
-       "data.csv: row 4 is damaged. Re-export the file and try again."},
+      {"Title,Authors\nA,B\nC,D\nE\xFF,F\nG,H\n", not_utf8_message("data.csv")},
       {"Title,Authors\n\nA,\"B\n\nC\",x\n\n\"open,D\n",
        "data.csv: row 3 is damaged. Re-export the file and try again."},
   };

@@ -183,7 +183,6 @@ TEST(TaggedText, LineRules) {
       {"TI A\nti b\nER\n", "A ti b"},                   // not a tag line: a continuation
       {"TI A\nER\nTI B\n", "A"},                        // no ER: the second record is lost
       {"TI A\nER\nEF\nTI B\nER\n", "A"},                // nothing after EF is read
-      {"TI T\xFFx\nER\n", "T\xEF\xBF\xBDx"},
   };
   for (const auto& c : cases) {
     const auto p = parse(c.text);

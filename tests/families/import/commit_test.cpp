@@ -145,6 +145,25 @@ TEST(Commit, OneSearchInFourWebOfScienceExportsIsOneSetOfPapers) {
   }
 }
 
+// Each export of that search alone: every format stores the Core Collection
+// count (TC, "Times Cited, WoS Core"), not the all-databases one (Z9), so the
+// citations agree whichever export a project came from.
+TEST(Commit, EveryWebOfScienceExportStoresTheCoreCollectionCount) {
+  TempDir dir;
+  const std::vector<std::vector<std::string>> core = {
+      {"", "2"}, {"10.5555/0004-8038(2008)125[0033:cganso]2.0.co;2", "88"}, {"10.5555/grey_a_00389", "14"},
+      {"10.5555/ibi.12777", "31"}, {"10.5555/j.foreco.2022.120544", "0"}};
+  int n = 0;
+  for (const char* f : {"wos_search.txt", "wos_search.bib", "wos_search.xls", "wos_search_tab.txt"}) {
+    SCOPED_TRACE(f);
+    const std::string project = dir / ("alone" + std::to_string(n++) + ".corvane");
+    auto saved = commit({corvane::testing::fixture(std::string("import/") + f)}, project);
+    ASSERT_TRUE(saved.resolved) << saved.json;
+    corvane::testing::ProjectDb db(project);
+    EXPECT_EQ(db.rows("SELECT doi, citation_count FROM papers ORDER BY doi"), core);
+  }
+}
+
 TEST(Commit, SameFileTwiceAndEmptyFiles) {
   TempDir dir;
   write_file(dir / "a.csv", corvane::testing::kScopusHeader + "One,A,2020,J,,10.1/x,\nTwo,B,2021,J,,,\n");

@@ -27,9 +27,11 @@ import {
   duplicateSampleLine,
   duplicatesCaption,
   fileCardLine,
+  firstNeedingColumns,
   firstWithHeaders,
   issueTotal,
   mappingOf,
+  offersColumnMatching,
   pathList,
   proposedProjectName,
   recognitionLine,
@@ -78,7 +80,11 @@ export function ImportStudio({ close, saveImport, saving }: ImportStudioProps) {
   const [breakdownShown, setBreakdownShown] = useState(false);
   const [mapping, setMapping] = useState<ColumnMapping | null>(null);
   const [headerInspection, setHeaderInspection] = useState<HeaderInspection | null>(null);
+  // Where the mapping form's Back leads: the Choose step after a failed
+  // inspection, the Recognised step when the user asked to match columns.
+  const [mappingFrom, setMappingFrom] = useState<ImportStep>('choose');
   const [errorText, setErrorText] = useState('');
+  const [matchError, setMatchError] = useState('');
   const [busy, setBusy] = useState(false);
 
   function keepInspection(result: ImportInspection) {
@@ -100,8 +106,37 @@ export function ImportStudio({ close, saveImport, saving }: ImportStudioProps) {
     if (!found) return false;
     setHeaderInspection(found);
     setMapping(mappingOf(found.detected));
+    setMappingFrom('choose');
     setStep('mapping');
     return true;
+  }
+
+  // From a successful inspection whose files lack a year or an authors
+  // column: the form, pre-filled with what the headers gave.
+  async function matchColumns() {
+    if (paths.length === 0) return;
+    setBusy(true);
+    setMatchError('');
+    try {
+      const found = firstNeedingColumns(await inspectHeaders({ paths }));
+      if (!found) return;
+      setHeaderInspection(found);
+      setMapping(mappingOf(found.detected));
+      setErrorText('');
+      setMappingFrom('recognised');
+      setStep('mapping');
+    } catch (reason) {
+      setMatchError(rejectionText(reason, INSPECT_FAILED));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  // The shown inspection was made without the form's mapping, which is
+  // dropped so that the project is saved as it was inspected.
+  function leaveMapping() {
+    if (mappingFrom === 'recognised') setMapping(null);
+    setStep(mappingFrom);
   }
 
   async function chooseFiles() {
@@ -121,6 +156,7 @@ export function ImportStudio({ close, saveImport, saving }: ImportStudioProps) {
       keepInspection(result);
       setPaths(chosen);
       setMapping(null);
+      setMatchError('');
       setStep('recognised');
     } catch (reason) {
       setPaths(chosen);
@@ -138,6 +174,7 @@ export function ImportStudio({ close, saveImport, saving }: ImportStudioProps) {
     try {
       const result = await inspectImportMany({ paths, mapping: mappingOf(mapping) });
       keepInspection(result);
+      setMatchError('');
       setStep('recognised');
     } catch (reason) {
       setErrorText(rejectionText(reason, INSPECT_FAILED));
@@ -177,7 +214,7 @@ export function ImportStudio({ close, saveImport, saving }: ImportStudioProps) {
         );
       case 'mapping':
         return (
-          <button type="button" className="btn ghost" onClick={() => setStep('choose')}>
+          <button type="button" className="btn ghost" onClick={leaveMapping}>
             Back
           </button>
         );
@@ -250,6 +287,9 @@ export function ImportStudio({ close, saveImport, saving }: ImportStudioProps) {
             duplicateSamples={duplicateSamples}
             breakdownShown={breakdownShown}
             toggleBreakdown={() => setBreakdownShown((shown) => !shown)}
+            busy={busy}
+            matchError={matchError}
+            onMatchColumns={matchColumns}
           />
         )}
 
@@ -304,6 +344,9 @@ function Recognised({
   duplicateSamples,
   breakdownShown,
   toggleBreakdown,
+  busy,
+  matchError,
+  onMatchColumns,
 }: {
   inspection: DatasetSummary;
   files: SourceFileSummary[];
@@ -311,6 +354,9 @@ function Recognised({
   duplicateSamples: DuplicateSample[];
   breakdownShown: boolean;
   toggleBreakdown: () => void;
+  busy: boolean;
+  matchError: string;
+  onMatchColumns: () => void;
 }) {
   const issues = Array.isArray(inspection.issues) ? inspection.issues : [];
   const offerBreakdown = files.length > 1 || duplicateSamples.length > 0;
@@ -391,6 +437,15 @@ function Recognised({
             <strong>No structural issues detected</strong>
             <span>The file is ready for the current inspection session.</span>
           </span>
+        </div>
+      )}
+
+      {offersColumnMatching(issues) && (
+        <div className="match-columns">
+          <FocusableButton className="btn secondary" inactive={busy} onClick={onMatchColumns}>
+            Match columns
+          </FocusableButton>
+          <ErrorBox text={matchError} />
         </div>
       )}
     </div>
