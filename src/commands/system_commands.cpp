@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/paths.h"
+#include "base/version.h"
 #include "commands/command_families.h"
 #include "journals/title_level.h"
 
@@ -48,7 +49,13 @@ const CommandSpec kCommands[] = {
      [](const Arguments& a) { return write_binary_file(a.text(0), a.bytes(1)); }},
     {"get_system_status", kNone,
      [](const Arguments&) -> Result<JsonText> {
-       return JsonText(R"({"appVersion":"0.3.0-beta.1","storageMode":"local","processingMode":"on-device"})");
+       return encoded([](JsonWriter& json) {
+         json.begin_object()
+             .field("appVersion", version_text())
+             .field("storageMode", "local")
+             .field("processingMode", "on-device")
+             .end_object();
+       });
      }},
     {"get_title_matching", kNone,
      [](const Arguments&) -> Result<JsonText> { return std::to_string(title_matching_level()); }},
