@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/paths.h"
+#include "base/version.h"
 #include "commands/command_families.h"
 #include "journals/datasets.h"
 #include "journals/title_level.h"
@@ -48,7 +49,7 @@ Result<JsonText> system_status() {
   std::string out;
   JsonWriter w(out);
   w.begin_object();
-  w.field("appVersion", "0.3.0-beta.1");
+  w.field("appVersion", version_text());
   w.field("storageMode", "local");
   w.field("processingMode", "on-device");
   w.key("abdcEditions");

@@ -125,6 +125,9 @@ TEST(InvokeTool, BatchCarriesTheLevelFromLineToLine) {
 
   const std::string one = std::string(CORVANE_BINARY_DIR) + "/corvane-invoke get_system_status > " + (dir / "s.txt");
   EXPECT_EQ(std::system(one.c_str()), 0);
-  EXPECT_EQ(read_file(dir / "s.txt"),
-            "{\"appVersion\":\"0.3.0-beta.1\",\"storageMode\":\"local\",\"processingMode\":\"on-device\",\"abdcEditions\":[\"2025\",\"2022\",\"2019\"]}\n");
+  std::string version = read_file(std::string(CORVANE_SOURCE_DIR) + "/VERSION");
+  ASSERT_FALSE(version.empty());
+  version.pop_back();  // the line's break
+  EXPECT_EQ(read_file(dir / "s.txt"), "{\"appVersion\":\"" + version +
+                                          "\",\"storageMode\":\"local\",\"processingMode\":\"on-device\",\"abdcEditions\":[\"2025\",\"2022\",\"2019\"]}\n");
 }

@@ -97,9 +97,15 @@ TEST(AppContext, HoldsTheFixedConfiguration) {
   EXPECT_EQ(ctx->package.product_name, "Corvane Studio");
   EXPECT_EQ(ctx->package.identifier, "com.corvane.studio");
   EXPECT_EQ(ctx->package.identifier, kApplicationIdentifier);
-  EXPECT_EQ(ctx->package.version_text, "0.3.0-beta.1");
-  EXPECT_EQ(ctx->package.version.minor, 3u);
-  EXPECT_EQ(ctx->package.version.pre_release, "beta.1");
+  // The version of the VERSION file, read as a semantic version.
+  std::string version = corvane::testing::read_file(std::string(CORVANE_SOURCE_DIR) + "/VERSION");
+  ASSERT_FALSE(version.empty());
+  version.pop_back();  // its line break
+  EXPECT_EQ(ctx->package.version_text, version);
+  const SemanticVersion& v = ctx->package.version;
+  EXPECT_EQ(std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch) +
+                (v.pre_release.empty() ? "" : "-" + v.pre_release),
+            version);
   EXPECT_EQ(ctx->window.label, "main");
   EXPECT_EQ(ctx->window.title, "Corvane Studio");
   EXPECT_EQ(ctx->window.page, "/index.html");

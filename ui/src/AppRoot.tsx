@@ -12,7 +12,7 @@ import { useNewestAnswer } from './api/useNewestAnswer';
 import { OPEN_FAILED_FALLBACK, OPEN_PROJECT_DIALOG_TITLE, type ViewId } from './constants';
 import { projectNameOf, rejectionText } from './format';
 import type { DatasetSummary, ProjectInfo, ProjectOverview, RecentProject, SaveUnderWay } from './types';
-import { installColumnResizers } from './charts/columnResizers';
+import { attachColumnResizers } from './charts/columnResizers';
 import {
   ImportedBanner,
   NoDatasetBanner,
@@ -168,7 +168,10 @@ export function AppRoot() {
     await openProject(project.projectPath);
   }, [project, openProject]);
 
-  installColumnResizers([view, dataset, project, importOpen]);
+  // The handles are renewed after the first display and after every display
+  // that changes the sheet; tables that appear between two such changes have
+  // none until the next one.
+  useEffect(() => attachColumnResizers(document), [view, dataset, project, importOpen]);
 
   // An open, a reopen or an import replaces the sheet, and with it the control
   // that may have held focus (the title-matching choice, the banner's import

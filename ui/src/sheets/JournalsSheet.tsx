@@ -77,11 +77,11 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
     await reload();
   }
 
-  const journals = Array.isArray(dataset.journals) ? dataset.journals : [];
   const collator = useMemo(() => new Intl.Collator(), []);
   const rows = useMemo(
-    () => deriveJournalRows(journals, search, filter, sort, collator),
-    [journals, search, filter, sort, collator],
+    () =>
+      deriveJournalRows(Array.isArray(dataset.journals) ? dataset.journals : [], search, filter, sort, collator),
+    [dataset.journals, search, filter, sort, collator],
   );
   const hint = TITLE_MATCHING_LEVELS.find((choice) => choice.level === level)?.hint ?? '';
   const trimmed = search.trim();
