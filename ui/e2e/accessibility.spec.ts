@@ -2,7 +2,7 @@ import AxeBuilder from '@axe-core/playwright';
 import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
 import { renameSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeProject, openInPage, qualityPanel, requireCommand, screen, showSheet, tempFolder } from './projects';
+import { PAPERS_CSV, makeProject, openInPage, qualityPanel, requireCommand, screen, showSheet, tempFolder } from './projects';
 import { ipc, openPage, queueDialogAnswers, removeRecentFile, resetBridge } from './support';
 import { SCOPUS_CSV, writeSource } from './workspace';
 
@@ -33,11 +33,18 @@ async function expectAccessible(page: Page, where: string) {
   expect(await blockingViolations(page), `axe on ${where}`).toBe('');
 }
 
+// Sixty more papers in a journal rated A*: the papers table and the
+// decisions of the run then scroll in their boxes.
+const MANY_PAPERS = Array.from(
+  { length: 60 },
+  (_, i) => `"Poe E.",Annals study ${i + 1},2023,Academy of Management Annals,2,10.2/${i},,Article,English`,
+);
+
 // A saved project with duplicates, journals on and off the lists, two
-// screening runs and typed PRISMA figures, so that every part of each sheet
-// has something to show.
+// screening runs, typed PRISMA figures and tables longer than their boxes,
+// so that every part of each sheet has something to show.
 async function fullProject(request: APIRequestContext, folder = tempFolder('a11y')) {
-  const projectPath = await makeProject(request, 'Access', undefined, folder);
+  const projectPath = await makeProject(request, 'Access', [PAPERS_CSV, ...MANY_PAPERS].join('\n'), folder);
   await requireCommand(request, 'save_prisma_report', {
     projectPath,
     reportJson: JSON.stringify({ registers: '3', sought: '5', notRetrieved: '1', assessed: '4', reason1: 'Not empirical', excluded1: '1' }),
@@ -73,10 +80,10 @@ test('every sheet of an open project', async ({ page, request }) => {
   await expect(page.locator('.prisma-diagram [data-box="other-identified"]')).toBeVisible();
   await expect(page.getByRole('group', { name: 'PRISMA 2020 flow diagram' })).toHaveAccessibleDescription(
     [
-      'Records identified from: Databases (n = 7) Registers (n = 3)',
+      'Records identified from: Databases (n = 67) Registers (n = 3)',
       'Records identified from: Websites (n = —) Citation searching (n = —)',
       'Records removed before screening: Duplicates (n = 1) Other reasons (n = 1)',
-      'Records screened n = 5',
+      'Records screened n = 65',
       'Records excluded Journal quality (n = 3)',
       'Reports sought for retrieval n = 5',
       'Reports not retrieved n = 1',

@@ -12,6 +12,7 @@ import { rejectionText } from './format';
 import type { DatasetSummary, ProjectInfo, RecentProject } from './types';
 import { installColumnResizers } from './charts/columnResizers';
 import { ImportedBanner, NoDatasetBanner, ProjectErrorBanner } from './components/Banners';
+import { LiveStatus } from './components/LiveStatus';
 import { SettingsDialog } from './components/SettingsDialog';
 import { ImportStudio } from './dialogs/ImportStudio';
 import { RecentProjectsDialog } from './dialogs/RecentProjectsDialog';
@@ -38,6 +39,9 @@ export function AppRoot() {
   const [importOpen, setImportOpen] = useState(false);
   const [recentOpen, setRecentOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  // Said aloud after a reopen that the user asked for elsewhere (the
+  // title-matching level), whose sheet the reopen has taken away.
+  const [notice, setNotice] = useState('');
 
   useNewestAnswer((keep) => {
     keep(
@@ -47,14 +51,16 @@ export function AppRoot() {
     );
   }, []);
 
-  const openProject = useCallback(async (projectPath: string) => {
+  const openProject = useCallback(async (projectPath: string, reopenedNotice = '') => {
     setErrorText('');
+    setNotice('');
     try {
       const overview = await openProjectCommand({ projectPath });
       setDataset(overview.dataset);
       setProject(overview.project);
       setView('overview');
       setRecentOpen(false);
+      setNotice(reopenedNotice);
       const list = await registerRecentProject({ projectPath: overview.project.projectPath });
       setRecentProjects(list);
     } catch (reason) {
@@ -92,9 +98,32 @@ export function AppRoot() {
     }
   }, []);
 
-  const reload = useCallback(async () => {
-    if (project) await openProject(project.projectPath);
-  }, [project, openProject]);
+  const reload = useCallback(
+    async (reopenedNotice: string) => {
+      if (project) await openProject(project.projectPath, reopenedNotice);
+    },
+    [project, openProject],
+  );
+
+  // A restored record changes the project's counts and journals: the open
+  // dataset and project are read again, so that every sheet shows the
+  // project's figures, and the current sheet stays. Answers whether that
+  // happened (a project opened meanwhile keeps its own figures).
+  const openPath = useRef<string | null>(null);
+  openPath.current = project?.projectPath ?? null;
+  const refreshProject = useCallback(async (): Promise<boolean> => {
+    const projectPath = openPath.current;
+    if (projectPath === null) return false;
+    try {
+      const overview = await openProjectCommand({ projectPath });
+      if (openPath.current !== projectPath) return false;
+      setDataset(overview.dataset);
+      setProject(overview.project);
+      return true;
+    } catch {
+      return false;
+    }
+  }, []);
 
   installColumnResizers([view, dataset, project, importOpen]);
 
@@ -126,11 +155,12 @@ export function AppRoot() {
         {/* The banners speak of the open dataset and the tabs choose what shows
             of it: both belong to the main content, in the order they are read. */}
         <main className="sheet-area" data-view={view} data-recent-count={recentProjects.length} tabIndex={-1} ref={sheetArea}>
+          <LiveStatus className="visually-hidden">{notice !== '' ? notice : null}</LiveStatus>
           {errorText !== '' && <ProjectErrorBanner text={errorText} onDismiss={() => setErrorText('')} />}
           {dataset ? <ImportedBanner dataset={dataset} project={project} /> : <NoDatasetBanner openImport={openImport} />}
           <div {...sheetPanelProps(view)}>
             {view === 'overview' && <OverviewSheet setView={setView} dataset={dataset} project={project} openImport={openImport} />}
-            {view === 'dataset' && <PapersSheet dataset={dataset} project={project} />}
+            {view === 'dataset' && <PapersSheet dataset={dataset} project={project} refreshProject={refreshProject} />}
             {view === 'journals' && <JournalsSheet dataset={dataset} project={project} reload={reload} />}
             {view === 'prisma' && <PrismaSheet project={project} dataset={dataset} setView={setView} />}
             {view === 'summary' && <SummarySheet project={project} />}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { JournalMatch } from '../types';
-import { deriveJournalRows, detailLine, lineUnderTitle, rankingCheck } from './journals';
+import { deriveJournalRows, detailLine, lineUnderTitle, movesWithoutChoosing, rankingCheck } from './journals';
 
 function journal(name: string, fields: Partial<JournalMatch> = {}): JournalMatch {
   return {
@@ -98,5 +98,25 @@ describe('row texts', () => {
     expect(lineUnderTitle('Unmatched', true)).toBe('Review required');
     expect(lineUnderTitle('ISSN', true)).toBe('Click to collapse');
     expect(lineUnderTitle('Normalized title', false)).toBe('Click for CiteScore, SNIP, SJR, ISSN…');
+  });
+});
+
+describe('keys on the closed title-matching select', () => {
+  const plain = { altKey: false, ctrlKey: false, metaKey: false };
+  // Moving keys only walk the options; the others open the list, choose, or leave.
+  it.each([
+    ['ArrowDown', plain, true],
+    ['ArrowUp', plain, true],
+    ['End', plain, true],
+    ['PageDown', plain, true],
+    ['e', plain, true],
+    ['ArrowDown', { ...plain, altKey: true }, false],
+    [' ', plain, false],
+    ['Enter', plain, false],
+    ['F4', plain, false],
+    ['Tab', plain, false],
+    ['c', { ...plain, ctrlKey: true }, false],
+  ])('%s %o moves without choosing: %s', (key, modifiers, moves) => {
+    expect(movesWithoutChoosing({ key, ...modifiers })).toBe(moves);
   });
 });
