@@ -53,6 +53,8 @@ int run();
 // dialogs (answers in FILE.dialogs), SIGHUP has the page invert its colours
 // while a probe_sleep of 6 s is under way (answer in FILE.busy), and SIGUSR1
 // closes the window as a user would, while a probe_sleep of 2 s is under way.
+// Once the first findings are written, the page also works through the long
+// tables with keys the test presses (findings in FILE.keys).
 void install_test_probe(WebKitWebView* view, GtkWindow* window);
 
 // Test-only, with the probe: the command "probe_sleep" {ms} holds the command

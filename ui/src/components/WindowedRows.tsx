@@ -2,7 +2,16 @@
 // rows above and below are stood in for by empty space of their height, so
 // every row can still be scrolled to. Rows may be of any height: each drawn
 // row is measured, the others are estimated until they have been drawn.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type RefObject } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type FocusEvent,
+  type KeyboardEvent,
+  type RefObject,
+} from 'react';
 import {
   defaultRangeExtractor,
   useVirtualizer,
@@ -154,6 +163,33 @@ export function useBoxRows({
     rangeExtractor: extract,
   });
   return windowOf(virtualizer, gap, onFocus);
+}
+
+// A box whose rows hold nothing to focus is itself the Tab stop, and these
+// keys scroll it while it has the focus: the arrows by a line, Page Up and
+// Down (and Space) by a box less a line of overlap, Home and End to its ends.
+// Handled here because not every engine scrolls a focused box by itself
+// rather than the page round it.
+const LINE = 40;
+
+export function scrollBoxByKeys(event: KeyboardEvent<HTMLElement>) {
+  const box = event.currentTarget;
+  if (event.target !== box || event.altKey || event.ctrlKey || event.metaKey) return;
+  const page = Math.max(LINE, box.clientHeight - 2 * LINE);
+  const by: Record<string, number> = {
+    ArrowDown: LINE,
+    ArrowUp: -LINE,
+    PageDown: page,
+    PageUp: -page,
+    ' ': event.shiftKey ? -page : page,
+  };
+  let top: number;
+  if (event.key === 'Home') top = 0;
+  else if (event.key === 'End') top = box.scrollHeight;
+  else if (event.key in by) top = box.scrollTop + by[event.key];
+  else return;
+  event.preventDefault();
+  box.scrollTo({ top });
 }
 
 // Windowed tables stripe each row by its place in the whole list, not by its

@@ -7,7 +7,15 @@ import { saveDialog } from '../api/fileDialogs';
 import { useNewestAnswer } from '../api/useNewestAnswer';
 import { FocusableButton } from '../components/FocusableButton';
 import { LiveStatus } from '../components/LiveStatus';
-import { GapRow, HEADER_ROW_INDEX, rowIndexOf, stripe, tableRowCount, useBoxRows } from '../components/WindowedRows';
+import {
+  GapRow,
+  HEADER_ROW_INDEX,
+  rowIndexOf,
+  scrollBoxByKeys,
+  stripe,
+  tableRowCount,
+  useBoxRows,
+} from '../components/WindowedRows';
 import { formatCount, reasonAsText } from '../format';
 import type { ScreeningDecision, ScreeningDecisionPage, ScreeningRuleSummary } from '../types';
 import {
@@ -156,7 +164,14 @@ function DecisionTable({ rows, labelledBy }: { rows: ScreeningDecision[]; labell
   const empty = rows.length === 0;
   // As in the papers table, the box is the Tab stop that the keys scroll.
   return (
-    <div className="decisions-scroll" ref={box} tabIndex={0} role="region" aria-labelledby={labelledBy}>
+    <div
+      className="decisions-scroll"
+      ref={box}
+      tabIndex={0}
+      role="region"
+      aria-labelledby={labelledBy}
+      onKeyDown={scrollBoxByKeys}
+    >
       <table
         className="data-table windowed decisions-table"
         aria-labelledby={labelledBy}

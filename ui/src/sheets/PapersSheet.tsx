@@ -9,6 +9,7 @@ import {
   GapRow,
   HEADER_ROW_INDEX,
   rowIndexOf,
+  scrollBoxByKeys,
   stripe,
   tableRowCount,
   useBoxRows,
@@ -285,10 +286,16 @@ function PaperTable({ rows }: { rows: (PaperRow | PaperSample)[] }) {
   const box = useRef<HTMLDivElement>(null);
   const body = useRef<HTMLTableSectionElement>(null);
   const shown = useBoxRows({ count: rows.length, estimate: () => PAPER_ROW_HEIGHT, list: body, box });
-  // The rows hold nothing to focus: the box is the Tab stop, and the keys
-  // that scroll (arrows, Page Up and Down, Home, End) scroll it.
+  // The rows hold nothing to focus: the box is the Tab stop that the keys scroll.
   return (
-    <div className="table-scroll" ref={box} tabIndex={0} role="region" aria-label={PAPERS_TABLE_NAME}>
+    <div
+      className="table-scroll"
+      ref={box}
+      tabIndex={0}
+      role="region"
+      aria-label={PAPERS_TABLE_NAME}
+      onKeyDown={scrollBoxByKeys}
+    >
       <table className="data-table windowed papers-table" aria-label={PAPERS_TABLE_NAME} aria-rowcount={tableRowCount(rows.length)}>
         <colgroup>
           <col />
