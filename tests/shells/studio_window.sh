@@ -120,8 +120,9 @@ case "$rail" in 14161A*) ;; *) fail "the sidebar is not drawn (pixel 20,500 is $
 # The keyboard step (kKeyboardProbe), in this engine: Tab reaches the papers
 # box and Page Down scrolls it to its last row; Shift+Tab from the sheet tabs
 # reaches the last journal, then the one above it; the decisions box as the
-# papers box. For each round the page says it is ready, and the keys are
-# pressed for real, into the window under the pointer.
+# papers box; Down on the title-matching select waits for Enter. For each
+# round the page says it is ready, and the keys are pressed for real, into
+# the window under the pointer.
 keys_round() {  # round name, then the keys
   local name=$1
   shift
@@ -134,6 +135,7 @@ xdotool mousemove 1000 30
 keys_round papers Tab $page_downs
 keys_round journals shift+Tab shift+Tab
 keys_round decisions Tab $page_downs
+keys_round level Down Tab
 for _ in $(seq 1 300); do [ -s "$CORVANE_STUDIO_TEST_PROBE.keys" ] && break; sleep 0.1; done
 /usr/bin/python3 - "$CORVANE_STUDIO_TEST_PROBE.keys" <<'PY'
 import json, sys
@@ -146,10 +148,15 @@ want = {
     "papersEnd": True, "papersFocused": True,
     "journalsKeys": ["Journal of Topic 060", "Journal of Topic 059"],
     "decisionsEnd": True, "decisionsFocused": True,
+    "levelAfter": {"ok": 1}, "levelStayed": True,
 }
 bad = [f"keys.{k}: expected {v!r}, got {p.get(k)!r}" for k, v in want.items() if p.get(k) != v]
 if (p.get("papersKeys") or [None])[0] != "Papers":
     bad.append(f"keys.papersKeys: Tab from the sort select went to {p.get('papersKeys')!r}, not the papers box")
+if not str((p.get("levelKeys") or [""])[0]).endswith("Press Enter to apply."):
+    bad.append(f"keys.levelKeys: Down on the title-matching select did not wait for Enter: {p.get('levelKeys')!r}")
+if not str((p.get("levelKeys") or ["", ""])[-1]).startswith("1: "):
+    bad.append(f"keys.levelKeys: leaving the title-matching select did not put the level back: {p.get('levelKeys')!r}")
 if bad:
     print("keys:", json.dumps(p))
     print("\n".join(bad))

@@ -228,11 +228,11 @@ const focusedText = () => {
   return (e.getAttribute('aria-label') || e.querySelector('strong')?.textContent || e.textContent || '').trim().slice(0, 40);
 };
 // One round: the focus on `start`, the marker for the test, then `keys`
-// releases of keys other than Shift and its kind, and where the focus went
-// after each.
-const round = async (name, start, keys) => {
+// releases of keys other than Shift and its kind, and what `look` finds after
+// each (where the focus went).
+const round = async (name, start, keys, look = focusedText) => {
   const after = [];
-  const note = (e) => ['Shift', 'Control', 'Alt', 'Meta'].includes(e.key) || after.push(focusedText());
+  const note = (e) => ['Shift', 'Control', 'Alt', 'Meta'].includes(e.key) || after.push(look());
   document.addEventListener('keyup', note, true);
   start.focus();
   await send('write_text_file', { path: `${output}.keys-${name}`, contents: name });
@@ -269,6 +269,14 @@ const decisions = document.querySelector('.decisions-scroll');
 found.decisionsKeys = await round('decisions', exportButton, 16);
 found.decisionsEnd = await until(() => seen(decisions, 61));
 found.decisionsFocused = document.activeElement === decisions;
+
+// Down on the title-matching select only shows the next level, to be applied
+// with Enter; Tab leaves it without a change (Enter itself reopens the
+// project, which is not wanted here).
+const level = document.querySelector('.matching-select select');
+found.levelKeys = await round('level', level, 2, () => `${level.value}: ${document.querySelector('.matching-hint')?.textContent}`);
+found.levelAfter = await send('get_title_matching', {});
+found.levelStayed = tab('Journals').getAttribute('aria-selected') === 'true';
 return JSON.stringify(found);
 )JS";
 
