@@ -105,6 +105,59 @@ test('every sheet of an open project', async ({ page, request }) => {
   await expectAccessible(page, 'the Export view');
 });
 
+// The edge of every field, select and search box against what lies on
+// either side of it: the control's own fill and the first opaque background
+// round it. Axe does not measure this.
+async function faintControlEdges(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const rgb = (text: string) => (text.match(/[\d.]+/g) ?? []).map(Number);
+    const luminance = ([r, g, b]: number[]) => {
+      const channel = (v: number) => {
+        const c = v / 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      };
+      return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+    };
+    const ratio = (a: number[], b: number[]) => {
+      const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+      return (light + 0.05) / (dark + 0.05);
+    };
+    const opaque = (from: Element | null) => {
+      for (let e = from; e; e = e.parentElement) {
+        const colour = rgb(getComputedStyle(e).backgroundColor);
+        if (colour.length === 3 || colour[3] === 1) return colour;
+      }
+      return [255, 255, 255];
+    };
+    const controls = document.querySelectorAll('select, input:not([type="checkbox"]):not(.search-box input), .search-box');
+    return Array.from(controls)
+      .filter((control) => !(control as HTMLInputElement).disabled && control.getClientRects().length > 0)
+      .map((control) => {
+        const edge = rgb(getComputedStyle(control).borderTopColor);
+        const worst = Math.min(ratio(edge, opaque(control)), ratio(edge, opaque(control.parentElement)));
+        return worst < 3 ? `${control.outerHTML.slice(0, 80)}: ${worst.toFixed(2)}:1` : '';
+      })
+      .filter((fault) => fault !== '');
+  });
+}
+
+test('the edges of fields, selects and search boxes stand out 3:1', async ({ page, request }) => {
+  const projectPath = await fullProject(request);
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'Access');
+  const faults: string[] = [];
+  for (const sheet of ['Papers', 'Journals', 'PRISMA'] as const) {
+    await showSheet(page, sheet);
+    if (sheet === 'Journals') {
+      await qualityPanel(page).locator('.results-toggle').click();
+      await expect(qualityPanel(page).getByRole('searchbox', { name: 'Search decisions' })).toBeVisible();
+    }
+    if (sheet === 'PRISMA') await expect(page.locator('.prisma-inputs input').first()).toBeVisible();
+    faults.push(...(await faintControlEdges(page)));
+  }
+  expect(faults).toEqual([]);
+});
+
 test('the recent projects and settings dialogs', async ({ page, request }) => {
   const folder = tempFolder('a11y-recent');
   const moved = await makeProject(request, 'Moved away', undefined, folder);

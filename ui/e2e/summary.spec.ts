@@ -49,6 +49,10 @@ test('shows the tables and copies them as plain tab-separated text', async ({ pa
   await expect(sources.locator('tbody tr').first().locator('td').nth(2)).toHaveText('1,244');
   const documents = section(page, 'Most cited documents');
   await expect(documents.locator('thead th')).toHaveText(['Title', 'Year', 'Journal', 'Citations']);
+  // The title takes the width; the year and the citations stay narrow.
+  const widths = await documents.locator('thead th').evaluateAll((cells) => cells.map((c) => c.getBoundingClientRect().width));
+  expect(widths[0]).toBeGreaterThan(2 * widths[2]);
+  expect(Math.max(widths[1], widths[3])).toBeLessThanOrEqual(90);
   await expect(documents.locator('tbody tr').nth(2).locator('td')).toHaveText([
     'Paper without a journalMoe M.',
     '2022',
