@@ -126,7 +126,8 @@ test('rows switched off disable Apply, and a refused run shows its sentence', as
   await expect(qualityRow(page, 'ABDC').locator('select').first()).toBeDisabled();
   await expect(apply(page)).toBeDisabled();
   await expect(apply(page)).toHaveAttribute('title', 'Enable at least one ranking list.');
-  await qualityRow(page, 'ABDC').locator('input[type="checkbox"]').check();
+  // Each checkbox is named by its criterion alone, not by its fields' values.
+  await qualityPanel(page).getByRole('checkbox', { name: 'ABDC', exact: true }).check();
   await expect(qualityRow(page, 'ABDC').locator('select').first()).toHaveValue('2019');
   await qualityRow(page, 'ABDC').locator('input[type="checkbox"]').uncheck();
 

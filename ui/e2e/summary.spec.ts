@@ -43,6 +43,9 @@ test('shows the tables and copies them as plain tab-separated text', async ({ pa
     'Documents with at least one citation60.0%',
     'Annual growth rate41.4%',
   ]);
+  for (const name of ['Main information', 'Most relevant sources', 'Most cited documents', 'Most productive authors']) {
+    await expect(page.getByRole('table', { name, exact: true })).toHaveCount(1);
+  }
   const sources = section(page, 'Most relevant sources');
   await expect(sources.locator('tbody tr').first()).toContainText('Academy of Management AnnalsName match — confirm');
   await expect(sources.locator('tbody tr').nth(1)).not.toContainText('Name match');
