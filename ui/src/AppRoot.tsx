@@ -57,9 +57,12 @@ export function AppRoot() {
   // A reopen asked for while an open runs (the title-matching level changed
   // meanwhile): the project being opened is read again once that open has
   // ended, so that the last level chosen is the one shown.
-  const reopenAfter = useRef<string | null>(null);
+  const reopenAfter = useRef<{ projectPath: string; notice: string } | null>(null);
   const importOpenRef = useRef(importOpen);
   importOpenRef.current = importOpen;
+  // Said aloud after a reopen that the user asked for elsewhere (the
+  // title-matching level), whose sheet the reopen has taken away.
+  const [notice, setNotice] = useState('');
 
   useNewestAnswer((keep) => {
     keep(
@@ -71,11 +74,12 @@ export function AppRoot() {
 
   // One open at a time: a second press while one is under way would only
   // queue the same work behind it, and is shown the first one instead.
-  const openProject = useCallback(async function open(projectPath: string): Promise<void> {
+  const openProject = useCallback(async function open(projectPath: string, reopenedNotice = ''): Promise<void> {
     if (openingRef.current !== null) return;
     openingRef.current = projectPath;
     setOpening(projectPath);
     setErrorText('');
+    setNotice('');
     let overview: ProjectOverview | null = null;
     try {
       overview = await openProjectCommand({ projectPath });
@@ -94,10 +98,11 @@ export function AppRoot() {
       setRecentOpen(false);
     }
     if (again !== null) {
-      await open(again);
+      await open(again.projectPath, again.notice);
       return;
     }
     if (!overview) return;
+    setNotice(reopenedNotice);
     try {
       setRecentProjects(await registerRecentProject({ projectPath: overview.project.projectPath }));
     } catch (reason) {
@@ -159,14 +164,37 @@ export function AppRoot() {
     }
   }, []);
 
-  const reload = useCallback(async () => {
-    if (!project) return;
-    if (openingRef.current !== null) {
-      reopenAfter.current = openingRef.current;
-      return;
+  const reload = useCallback(
+    async (reopenedNotice: string) => {
+      if (!project) return;
+      if (openingRef.current !== null) {
+        reopenAfter.current = { projectPath: openingRef.current, notice: reopenedNotice };
+        return;
+      }
+      await openProject(project.projectPath, reopenedNotice);
+    },
+    [project, openProject],
+  );
+
+  // A restored record changes the project's counts and journals: the open
+  // dataset and project are read again, so that every sheet shows the
+  // project's figures, and the current sheet stays. Answers whether that
+  // happened (a project opened meanwhile keeps its own figures).
+  const openPath = useRef<string | null>(null);
+  openPath.current = project?.projectPath ?? null;
+  const refreshProject = useCallback(async (): Promise<boolean> => {
+    const projectPath = openPath.current;
+    if (projectPath === null) return false;
+    try {
+      const overview = await openProjectCommand({ projectPath });
+      if (openPath.current !== projectPath) return false;
+      setDataset(overview.dataset);
+      setProject(overview.project);
+      return true;
+    } catch {
+      return false;
     }
-    await openProject(project.projectPath);
-  }, [project, openProject]);
+  }, []);
 
   // The handles are renewed after the first display and after every display
   // that changes the sheet; tables that appear between two such changes have
@@ -208,6 +236,7 @@ export function AppRoot() {
             {opening !== null && !recentOpen && <OpeningBanner projectName={projectNameOf(opening)} />}
           </LiveStatus>
           {saveFailure !== '' && <SaveFailedBanner text={saveFailure} onDismiss={() => setSaveFailure('')} />}
+          <LiveStatus className="visually-hidden">{notice !== '' ? notice : null}</LiveStatus>
           {errorText !== '' && <ProjectErrorBanner text={errorText} onDismiss={() => setErrorText('')} />}
           {dataset ? (
             <ImportedBanner dataset={dataset} project={project} />
@@ -216,7 +245,7 @@ export function AppRoot() {
           )}
           <div {...sheetPanelProps(view)}>
             {view === 'overview' && <OverviewSheet setView={setView} dataset={dataset} project={project} openImport={openImport} />}
-            {view === 'dataset' && <PapersSheet dataset={dataset} project={project} />}
+            {view === 'dataset' && <PapersSheet dataset={dataset} project={project} refreshProject={refreshProject} />}
             {view === 'journals' && <JournalsSheet dataset={dataset} project={project} reload={reload} />}
             {view === 'prisma' && <PrismaSheet project={project} dataset={dataset} setView={setView} />}
             {view === 'summary' && <SummarySheet project={project} />}

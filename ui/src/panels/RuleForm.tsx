@@ -37,7 +37,9 @@ function QualityRow({
 }) {
   return (
     <label className="quality-row">
-      <input type="checkbox" checked={on} onChange={(e) => onToggle(e.target.checked)} />
+      {/* Named by the criterion alone: the label also holds the row's own
+          fields, whose values would otherwise be read as part of its name. */}
+      <input type="checkbox" aria-label={name} checked={on} onChange={(e) => onToggle(e.target.checked)} />
       <span className="quality-name">{name}</span>
       {children}
     </label>

@@ -267,7 +267,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
         note={noteAt('main')}
         actions={actions('main', 'main-information', ['Measure', 'Value'], mainInformationRows(summary))}
       >
-        <table className="data-table summary-table">
+        <table className="data-table summary-table" aria-label="Main information">
           <tbody>
             {mainInformationRows(summary).map(([measure, value]) => (
               <tr key={String(measure)}>
@@ -343,7 +343,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
         )}
       >
         <div className="card table-card">
-          <table className="data-table sources-table">
+          <table className="data-table sources-table" aria-label="Most relevant sources">
             <thead>
               <tr>
                 <th>Journal</th>
@@ -384,7 +384,14 @@ export function SummarySheet({ project }: SummarySheetProps) {
         )}
       >
         <div className="card table-card">
-          <table className="data-table papers-table">
+          <table className="data-table papers-table" aria-label="Most cited documents">
+            {/* The title, with its authors, takes the width the others leave. */}
+            <colgroup>
+              <col />
+              <col style={{ width: 64 }} />
+              <col style={{ width: '24%' }} />
+              <col style={{ width: 84 }} />
+            </colgroup>
             <thead>
               <tr>
                 <th>Title</th>
@@ -416,7 +423,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
         actions={actions('authors', 'top-authors', ['Author', 'Papers', 'Citations'], authorRows(summary))}
       >
         <div className="card table-card">
-          <table className="data-table authors-table">
+          <table className="data-table authors-table" aria-label="Most productive authors">
             <thead>
               <tr>
                 <th>Author</th>

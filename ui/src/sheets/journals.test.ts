@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import type { JournalMatch } from '../types';
-import { deriveJournalRows, detailLine, editionsBundled, lineUnderTitle, rankingCheck } from './journals';
+import {
+  deriveJournalRows,
+  detailLine,
+  editionsBundled,
+  lineUnderTitle,
+  movesWithoutChoosing,
+  rankingCheck,
+} from './journals';
 
 function journal(name: string, fields: Partial<JournalMatch> = {}): JournalMatch {
   return {
@@ -109,5 +116,25 @@ describe('the ABDC editions named in the explainer', () => {
     [[], 'No edition is bundled'],
   ])('%j', (editions, text) => {
     expect(editionsBundled(editions)).toBe(text);
+  });
+});
+
+describe('keys on the closed title-matching select', () => {
+  const plain = { altKey: false, ctrlKey: false, metaKey: false };
+  // Moving keys only walk the options; the others open the list, choose, or leave.
+  it.each([
+    ['ArrowDown', plain, true],
+    ['ArrowUp', plain, true],
+    ['End', plain, true],
+    ['PageDown', plain, true],
+    ['e', plain, true],
+    ['ArrowDown', { ...plain, altKey: true }, false],
+    [' ', plain, false],
+    ['Enter', plain, false],
+    ['F4', plain, false],
+    ['Tab', plain, false],
+    ['c', { ...plain, ctrlKey: true }, false],
+  ])('%s %o moves without choosing: %s', (key, modifiers, moves) => {
+    expect(movesWithoutChoosing({ key, ...modifiers })).toBe(moves);
   });
 });

@@ -1,4 +1,5 @@
 // Pure pieces of the Journals sheet: the derived table and its texts.
+import { formatCount } from '../format';
 import type { JournalMatch } from '../types';
 
 export type JournalFilter = 'all' | 'verified' | 'unmatched' | 'abdc' | 'abs' | 'ft50';
@@ -21,6 +22,28 @@ export const TITLE_MATCHING_LEVELS: { level: number; text: string; hint: string 
     hint: 'Also matches PubMed-style titles carrying an abbreviation after a colon.',
   },
 ];
+
+// What a screen reader hears once the project has been reopened at a level.
+export function reopenedNotice(level: number): string {
+  const choice = TITLE_MATCHING_LEVELS.find((entry) => entry.level === level);
+  const name = choice ? choice.text.split(' ')[0].toLowerCase() : String(level);
+  return `Title matching is now ${name}: the project was reopened and its journals matched again.`;
+}
+
+// Keys that move a closed select to another option without the list being
+// opened and an option chosen: the arrows (Alt with an arrow opens the list),
+// Home, End, Page Up and Down, and a typed letter that jumps to an option.
+const MOVING_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown']);
+
+export function movesWithoutChoosing(key: { key: string; altKey: boolean; ctrlKey: boolean; metaKey: boolean }): boolean {
+  if (key.altKey || key.ctrlKey || key.metaKey) return false;
+  return MOVING_KEYS.has(key.key) || (key.key.length === 1 && key.key !== ' ');
+}
+
+// The count a search or a filter leaves in the table.
+export function journalsShown(shown: number, all: number): string {
+  return `${formatCount(shown)} of ${formatCount(all)} journals shown.`;
+}
 
 export const JOURNAL_FILTERS: { key: JournalFilter; text: string }[] = [
   { key: 'all', text: 'All journals' },
