@@ -216,7 +216,13 @@ function DuplicatesLedger({
 }) {
   const list = useRef<HTMLDivElement>(null);
   const heading = useRef<HTMLHeadingElement>(null);
-  const shown = usePageRows({ count: duplicates.length, estimate: () => LEDGER_PAIR_HEIGHT, list, gap: LEDGER_GAP });
+  const shown = usePageRows({
+    count: duplicates.length,
+    estimate: () => LEDGER_PAIR_HEIGHT,
+    list,
+    gap: LEDGER_GAP,
+    reachable: true,
+  });
   // A restored pair takes its button with it: the keyboard moves on to the
   // pair that took its place (or the last one), never to the page's start.
   const pressed = useRef<number | null>(null);
@@ -234,19 +240,18 @@ function DuplicatesLedger({
         Duplicates removed during import — each shown with the record kept in its place. Disagree with one? Restore it.
       </h2>
       <LiveStatus>{restoreMessage !== '' && <p className="ledger-message">{restoreMessage}</p>}</LiveStatus>
-      <div
-        className="ledger-pairs"
-        ref={list}
-        style={{ paddingTop: shown.rows[0]?.gapBefore ?? 0, paddingBottom: shown.after }}
-      >
-        {shown.rows.map(({ index }) => {
+      <div className="ledger-pairs" ref={list} onFocus={shown.onFocus} style={{ paddingBottom: shown.after }}>
+        {shown.rows.map(({ index, gapBefore }) => {
           const duplicate = duplicates[index];
+          // The first and last pairs are drawn with those in view, so pairs
+          // not drawn may stand between any two drawn ones.
           return (
             <div
               className="ledger-pair"
               key={`${index}:${duplicate.fileName}:${duplicate.sourceRow}`}
               data-index={index}
               ref={shown.measure}
+              style={gapBefore > 0 ? { marginTop: gapBefore } : undefined}
             >
               <div className="ledger-half kept">
                 <span className="status verified-state">Kept</span>
