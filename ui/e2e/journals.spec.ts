@@ -318,6 +318,30 @@ test('the arrow keys only walk the levels: Enter applies one, leaving the select
   );
 });
 
+test('a level chosen from the open list applies at once, and the reopen is said where a screen reader hears it', async ({
+  page,
+  request,
+}) => {
+  const projectPath = await makeProject(request, 'ListLevels', JOURNALS_CSV);
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'ListLevels');
+  await showJournals(page);
+  const level = sheet(page).getByRole('combobox', { name: 'Title matching' });
+  await expect(level).toHaveValue('1');
+  await page.evaluate(() =>
+    document.querySelectorAll('[role="status"]').forEach((region) => region.setAttribute('data-was-there', '')),
+  );
+
+  // A pick from the list sends no key to the select, as a click does not.
+  await level.focus();
+  await level.selectOption('2');
+  await expect(page.getByRole('tab', { name: 'Overview' })).toHaveAttribute('aria-selected', 'true');
+  await expect(page.locator('[role="status"][data-was-there]').filter({ hasText: 'Title matching is now' })).toHaveText(
+    'Title matching is now extended: the project was reopened and its journals matched again.',
+  );
+  expect((await ipc(request, 'get_title_matching')).value).toBe(2);
+});
+
 test('a refused level change keeps the choice and reloads nothing', async ({ page, request }) => {
   const projectPath = await makeProject(request, 'Refused', JOURNALS_CSV);
   await openPage(page);
