@@ -1,5 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
-import { ipc, openPage, recordCommands, resetBridge } from './support';
+import { dirname, join } from 'node:path';
+import { ipc, openPage, queueDialogAnswers, recordCommands, resetBridge } from './support';
 import { PAPERS_CSV, screen, showSheet } from './projects';
 import { clearRecentProjects, failCommand, holdCommand, makeProject, openInPage, papersCsv, tempFolder } from './workspace';
 
@@ -245,6 +246,9 @@ test('after a restore every count on the page is the project’s own', async ({ 
   ]);
   await page.locator('.sidebar').getByRole('button', { name: 'Export' }).click();
   await expect(page.locator('.export-actions .btn.primary')).toHaveText('Export 6 records (CSV)');
+  await queueDialogAnswers(request, [join(dirname(projectPath), 'restored.csv')]);
+  await page.locator('.export-actions .btn.primary').click();
+  await expect(page.locator('.export-message')).toHaveText('6 records exported successfully.');
 });
 
 test('a restore whose project cannot be read again says how to see the new count', async ({ page, request }) => {
@@ -263,7 +267,10 @@ test('a restore whose project cannot be read again says how to see the new count
   await expect(page.getByRole('alert')).toHaveCount(0);
 });
 
-test('restoring from the keyboard keeps the focus in the ledger, then on the sheet', async ({ page, request }) => {
+test('restoring from the keyboard keeps the focus in the ledger, on its heading once the last pair is gone', async ({
+  page,
+  request,
+}) => {
   const csv = [
     'Title,Authors,Year,Source title,DOI',
     'Alpha,Doe,2020,J,10.5/a',
@@ -282,8 +289,11 @@ test('restoring from the keyboard keeps the focus in the ledger, then on the she
   await expect(sheet(page).locator('.ledger-pair')).toHaveCount(1);
   await expect(buttons).toBeFocused();
   await page.keyboard.press('Enter');
-  await expect(sheet(page).locator('.duplicates-ledger')).toHaveCount(0);
-  await expect(sheet(page).getByRole('heading', { name: 'Dataset' })).toBeFocused();
+  // The ledger stays for what the last restore said; only its toggle goes.
+  await expect(sheet(page).locator('.ledger-pair')).toHaveCount(0);
+  await expect(sheet(page).locator('.ledger-toggle')).toHaveCount(0);
+  await expect(sheet(page).locator('.ledger-message')).toHaveText('“Beta copy” restored into the dataset.');
+  await expect(sheet(page).locator('.ledger-heading')).toBeFocused();
 });
 
 test('a long ledger scrolls to its last pair and restores that one', async ({ page, request }) => {
