@@ -1,6 +1,7 @@
 import { expect, test, type Page } from '@playwright/test';
+import { rmSync } from 'node:fs';
 import { ipc, openPage, recordCommands, resetBridge } from './support';
-import { clearRecentProjects, failCommand, makeProject, openInPage } from './workspace';
+import { clearRecentProjects, failCommand, makeProject, openInPage, tempFolder } from './workspace';
 
 test.beforeEach(async ({ request }) => {
   await clearRecentProjects(request);
@@ -322,24 +323,29 @@ test('a level chosen from the open list applies at once, and the reopen is said 
   page,
   request,
 }) => {
-  const projectPath = await makeProject(request, 'ListLevels', JOURNALS_CSV);
-  await openPage(page);
-  await openInPage(page, request, projectPath, 'ListLevels');
-  await showJournals(page);
-  const level = sheet(page).getByRole('combobox', { name: 'Title matching' });
-  await expect(level).toHaveValue('1');
-  await page.evaluate(() =>
-    document.querySelectorAll('[role="status"]').forEach((region) => region.setAttribute('data-was-there', '')),
-  );
+  const folder = tempFolder('list-levels');
+  try {
+    const projectPath = await makeProject(request, 'ListLevels', JOURNALS_CSV, folder);
+    await openPage(page);
+    await openInPage(page, request, projectPath, 'ListLevels');
+    await showJournals(page);
+    const level = sheet(page).getByRole('combobox', { name: 'Title matching' });
+    await expect(level).toHaveValue('1');
+    await page.evaluate(() =>
+      document.querySelectorAll('[role="status"]').forEach((region) => region.setAttribute('data-was-there', '')),
+    );
 
-  // A pick from the list sends no key to the select, as a click does not.
-  await level.focus();
-  await level.selectOption('2');
-  await expect(page.getByRole('tab', { name: 'Overview' })).toHaveAttribute('aria-selected', 'true');
-  await expect(page.locator('[role="status"][data-was-there]').filter({ hasText: 'Title matching is now' })).toHaveText(
-    'Title matching is now extended: the project was reopened and its journals matched again.',
-  );
-  expect((await ipc(request, 'get_title_matching')).value).toBe(2);
+    // A pick from the list sends no key to the select, as a click does not.
+    await level.focus();
+    await level.selectOption('2');
+    await expect(page.getByRole('tab', { name: 'Overview' })).toHaveAttribute('aria-selected', 'true');
+    await expect(page.locator('[role="status"][data-was-there]').filter({ hasText: 'Title matching is now' })).toHaveText(
+      'Title matching is now extended: the project was reopened and its journals matched again.',
+    );
+    expect((await ipc(request, 'get_title_matching')).value).toBe(2);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 test('a refused level change keeps the choice and reloads nothing', async ({ page, request }) => {
