@@ -1,6 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   dialogCalls,
@@ -10,6 +9,7 @@ import {
   recordCommands,
   removeRecentFile,
   resetBridge,
+  tempFolder,
   writeRecentFile,
 } from './support';
 
@@ -64,7 +64,7 @@ test.describe('first start', () => {
   });
 
   test('with a readable recent list keeps it but opens no project', async ({ page, request }) => {
-    const folder = mkdtempSync(join(tmpdir(), 'corvane-recent-'));
+    const folder = tempFolder('recent');
     const entry = {
       projectId: '7b0f3a52-8c1e-4a57-9f43-2f6c1d0e9a10',
       projectName: 'Moved review',
@@ -160,7 +160,7 @@ test.describe('frame', () => {
 
 test.describe('error banner', () => {
   test('survives view changes until Dismiss; a cancelled dialog leaves it', async ({ page, request }) => {
-    const notAProject = mkdtempSync(join(tmpdir(), 'corvane-plain-'));
+    const notAProject = tempFolder('plain');
     const expected = await ipc(request, 'open_project', { projectPath: notAProject });
     expect(expected.ok).toBe(false);
     await openPage(page);
@@ -234,7 +234,7 @@ test.describe('dialog frame', () => {
 
 test.describe('dataset', () => {
   test('badges appear only with a dataset, and a dataset without journals shows 0', async ({ page, request }) => {
-    const folder = mkdtempSync(join(tmpdir(), 'corvane-dataset-'));
+    const folder = tempFolder('dataset');
     const source = join(folder, 'two-papers.bib');
     writeFileSync(
       source,

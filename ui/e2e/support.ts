@@ -1,8 +1,14 @@
 import { expect, type APIRequestContext, type Page } from '@playwright/test';
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 export const dataHome = process.env.CORVANE_TEST_DATA_HOME!;
+export const bridgeToken = process.env.CORVANE_BRIDGE_TOKEN!;
+
+// A fresh folder inside the run's folder, which the run removes at its end.
+export function tempFolder(prefix: string): string {
+  return mkdtempSync(join(process.env.CORVANE_TEST_ROOT!, `${prefix}-`));
+}
 export const appData = join(dataHome, 'com.corvane.studio');
 export const recentFile = join(appData, 'recent-projects.json');
 
