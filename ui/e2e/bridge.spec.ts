@@ -38,7 +38,12 @@ test('the bridge answers only its own loopback address', async () => {
 
 test('commands and test calls need the bridge token; the page itself does not', async () => {
   const own = { Host: `127.0.0.1:${port}` };
-  const wrong = [{}, { 'X-Corvane-Token': '' }, { 'X-Corvane-Token': bridgeToken.slice(1) }, { 'X-Corvane-Token': `${bridgeToken}0` }];
+  const wrong: Record<string, string>[] = [
+    {},
+    { 'X-Corvane-Token': '' },
+    { 'X-Corvane-Token': bridgeToken.slice(1) },
+    { 'X-Corvane-Token': `${bridgeToken}0` },
+  ];
   for (const headers of wrong) {
     const label = JSON.stringify(headers);
     expect(await send('/ipc', { ...own, ...headers }, call), label).toBe(403);

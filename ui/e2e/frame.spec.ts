@@ -9,6 +9,7 @@ import {
   recordCommands,
   removeRecentFile,
   resetBridge,
+  settled,
   tempFolder,
   writeRecentFile,
 } from './support';
@@ -48,7 +49,7 @@ test.describe('first start', () => {
     await loadAndWaitForRecentList(page);
     await expectEmptyFrame(page);
     await expect(page.locator('.sheet-area')).toHaveAttribute('data-recent-count', '0');
-    await page.waitForTimeout(200);
+    await settled(page);
     expect(sent).toEqual([['list_recent_projects', {}]]);
   });
 
@@ -187,7 +188,7 @@ test.describe('error banner', () => {
     // Cancelling the folder dialog is no failure and keeps the earlier text.
     await page.locator('.topbar').getByRole('button', { name: 'Open project' }).click();
     await expect.poll(async () => (await dialogCalls(request)).length).toBe(2);
-    await page.waitForTimeout(200);
+    await settled(page);
     await expect(banner).toContainText(expected.value as string);
 
     await banner.getByRole('button', { name: 'Dismiss' }).click();
@@ -267,13 +268,14 @@ test.describe('page policy and serving', () => {
     const outcome = await page.evaluate(async () => {
       const violations: string[] = [];
       document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+      const reported = new Promise((r) => document.addEventListener('securitypolicyviolation', r, { once: true }));
       let failed = false;
       try {
         await fetch('http://127.0.0.1:9/elsewhere');
       } catch {
         failed = true;
       }
-      await new Promise((r) => setTimeout(r, 100));
+      await reported;
       return { failed, violations };
     });
     expect(outcome.failed).toBe(true);
