@@ -45,7 +45,11 @@ export default defineConfig({
   fullyParallel: false,
   forbidOnly: !!process.env.CI,
   retries: 0,
-  timeout: 30_000,
+  // The limits only end a test that hangs, with room for a machine loaded
+  // several times over; each accessibility scan adds its own share. How fast
+  // the page is, scripts/bench measures.
+  timeout: 90_000,
+  expect: { timeout: 20_000 },
   reporter: [['list']],
   use: {
     baseURL: origin,
@@ -68,7 +72,7 @@ export default defineConfig({
     command: `"${bridge}" --port ${port}`,
     url: `${origin}/index.html`,
     reuseExistingServer: false,
-    timeout: 30_000,
+    timeout: 120_000,
     env: { XDG_DATA_HOME: process.env.CORVANE_TEST_DATA_HOME, CORVANE_BRIDGE_TOKEN: process.env.CORVANE_BRIDGE_TOKEN },
     stdout: 'ignore',
     stderr: 'pipe',
