@@ -112,8 +112,9 @@ void command_started() { g_idle_add(run_started_step, nullptr); }
 
 // probe_hold keeps the command thread until the page or the test lets it go;
 // each release lets one hold go, whether it comes before the hold starts or
-// after. A hold nobody releases gives up after a minute, so that a broken
-// window fails its test instead of hanging it.
+// after. A hold nobody releases gives up after five minutes, longer than
+// any wait of the test, so that a broken window fails its test instead of
+// hanging it.
 std::mutex g_hold_mutex;
 std::condition_variable g_hold_released;
 std::uint64_t g_holds = 0;
@@ -131,7 +132,7 @@ CommandAnswer probe_hold() {
   std::unique_lock lock(g_hold_mutex);
   const std::uint64_t mine = ++g_holds;
   command_started();
-  if (!g_hold_released.wait_for(lock, std::chrono::minutes(1), [&] { return g_releases >= mine; })) {
+  if (!g_hold_released.wait_for(lock, std::chrono::minutes(5), [&] { return g_releases >= mine; })) {
     return CommandAnswer{false, json_string("The hold was never released.")};
   }
   return CommandAnswer{true, json_string("released")};
