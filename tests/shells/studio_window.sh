@@ -108,9 +108,12 @@ answer_dialog() {  # title, text to type (may be empty)
   wait_for 60 dialog_shown "$1" || fail "the dialog \"$1\" did not appear"
   eval "$(xdotool getwindowgeometry --shell "$dw")"
   # Without a window manager the keyboard follows the pointer: the move and
-  # the keys go in one call, which the X server takes in that order.
+  # the keys go in one call, which the X server takes in that order. A name
+  # goes into the location entry, which Ctrl+L opens: typed into the file
+  # list, it would start a search or open the entry depending on how far the
+  # dialog has got with reading the folder.
   if [ -n "$2" ]; then
-    xdotool mousemove $((X + 60)) $((Y + 60)) type --delay 20 "$2"
+    xdotool mousemove $((X + 60)) $((Y + 60)) key ctrl+l type --delay 20 "$2"
   else
     xdotool mousemove $((X + 60)) $((Y + 60))
   fi
