@@ -291,12 +291,17 @@ test.describe('page policy and serving', () => {
       loaded.push({ path: url.pathname, encoding: headers['content-encoding'], csp: headers['content-security-policy'] });
     });
     await openPage(page);
-    await page.waitForLoadState('networkidle');
-    const paths = loaded.map((l) => l.path).sort();
-    expect(paths).toHaveLength(5);
-    expect(paths[0]).toMatch(/^\/assets\/index-[\w-]+\.js$/);
-    expect(paths[1]).toMatch(/^\/assets\/[\w-]+\.css$/);
-    expect(paths.slice(2)).toEqual(['/corvane-mark.svg', '/favicon.svg', '/index.html']);
+    // The browser asks for the page's icon in its own time, after the page
+    // has loaded: the list is complete once that has come too.
+    await expect
+      .poll(() => loaded.map((l) => l.path).sort())
+      .toEqual([
+        expect.stringMatching(/^\/assets\/index-[\w-]+\.js$/),
+        expect.stringMatching(/^\/assets\/[\w-]+\.css$/),
+        '/corvane-mark.svg',
+        '/favicon.svg',
+        '/index.html',
+      ]);
     for (const l of loaded) {
       expect(l.encoding, l.path).toBe('br');
       expect(l.csp, l.path).toBe(
