@@ -1,6 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import {
   dialogCalls,
   ipc,
@@ -87,7 +87,8 @@ test.describe('frame', () => {
   test('sidebar, top bar and style variables', async ({ page }) => {
     await openPage(page);
     await expect(page.locator('.brand-name')).toHaveText('corvane');
-    await expect(page.locator('.brand-sub')).toHaveText('STUDIO · v0.3.0-beta.1');
+    const version = readFileSync(resolve(import.meta.dirname, '../../VERSION'), 'utf8').trim();
+    await expect(page.locator('.brand-sub')).toHaveText(`STUDIO · v${version}`);
     await expect(page.getByRole('img', { name: 'Corvane' })).toBeVisible();
     expect(await page.getByRole('img', { name: 'Corvane' }).evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(64);
     await expect(page.locator('.sidebar')).toContainText('PROJECT');

@@ -54,6 +54,10 @@ int run();
 // invert its colours once it holds the command thread, a second SIGHUP lets it
 // go (answer in FILE.busy), and SIGUSR1 closes the window as a user would,
 // once a probe_sleep of 2 s has started.
+// Once the first findings are written, the page also works through the long
+// tables with keys the test presses (findings in FILE.keys).
+// With CORVANE_STUDIO_TEST_SAVE naming a source file, the page instead saves
+// an import of it and the window is closed while that save is under way.
 void install_test_probe(WebKitWebView* view, GtkWindow* window);
 
 // Test-only, with the probe: the command "probe_sleep" {ms} holds the command

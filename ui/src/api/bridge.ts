@@ -52,24 +52,29 @@ let sent = 0;
 // every request themselves.
 const bridgeToken = typeof location !== 'undefined' ? new URLSearchParams(location.hash.slice(1)).get('token') : null;
 
-async function carry(request: [string, string]): Promise<unknown> {
+async function carry(request: [string, string], ordered: boolean): Promise<unknown> {
   const text = JSON.stringify(request);
   const handler = nativeHandler();
   if (handler) return handler.postMessage(text);
-  const response = await fetch('/ipc', {
-    method: 'POST',
-    headers: {
-      'Content-Type': 'application/json',
-      'X-Corvane-Order': `${pageMark} ${sent++}`,
-      ...(bridgeToken ? { 'X-Corvane-Token': bridgeToken } : {}),
-    },
-    body: text,
-  });
+  const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+  if (ordered) headers['X-Corvane-Order'] = `${pageMark} ${sent++}`;
+  if (bridgeToken) headers['X-Corvane-Token'] = bridgeToken;
+  const response = await fetch('/ipc', { method: 'POST', headers, body: text });
   return response.text();
 }
 
-export async function invokeCommand<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
-  const answer = decodeAnswer(await carry(encodeRequest(name, args)));
+async function invoke<T>(name: string, args: CommandArgs, ordered: boolean): Promise<T> {
+  const answer = decodeAnswer(await carry(encodeRequest(name, args), ordered));
   if (answer.ok) return answer.value as T;
   throw answer.value;
+}
+
+export function invokeCommand<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
+  return invoke<T>(name, args, true);
+}
+
+// A question the shell answers beside the commands, at once, even while one
+// of them runs: it takes no place in their order.
+export function askShell<T = unknown>(name: string): Promise<T> {
+  return invoke<T>(name, {}, false);
 }
