@@ -1,6 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
 import { rmSync } from 'node:fs';
-import { ipc, openPage, recordCommands, resetBridge } from './support';
+import { inView, ipc, openPage, recordCommands, resetBridge, settled } from './support';
 import { clearRecentProjects, failCommand, makeProject, openInPage, tempFolder } from './workspace';
 
 test.beforeEach(async ({ request }) => {
@@ -46,7 +46,7 @@ test('without a dataset only the empty card shows', async ({ page }) => {
   );
   await expect(sheet(page).locator('select')).toHaveCount(0);
   await expect(page.getByText('Journal quality filter')).toHaveCount(0);
-  await page.waitForTimeout(150);
+  await settled(page);
   expect(sent).toEqual([]);
 });
 
@@ -191,9 +191,10 @@ test('a long journal list draws only the rows in view, yet every row scrolls, se
   const toFoot = () =>
     expect(async () => {
       await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
-      await expect(names(page).last()).toHaveText('Journal 1500', { timeout: 200 });
-      await expect(names(page).last()).toBeInViewport({ timeout: 200 });
-    }).toPass({ intervals: [100] });
+      await settled(page);
+      expect(await names(page).last().textContent()).toBe('Journal 1500');
+      expect(await inView(names(page).last())).toBe(true);
+    }).toPass();
   await toFoot();
   await expect(table.locator('tbody tr').last()).toHaveClass(/expandable-row/);
 
@@ -202,7 +203,7 @@ test('a long journal list draws only the rows in view, yet every row scrolls, se
   const stripes: (readonly [number, string])[] = [];
   for (const by of [0, 60, 60]) {
     await page.evaluate((up) => window.scrollBy(0, -up), by);
-    await page.waitForTimeout(100);
+    await settled(page);
     stripes.push(
       ...(await drawn().evaluateAll((rows) =>
         rows.map((row) => [Number(row.getAttribute('data-index')), getComputedStyle(row).backgroundColor] as const),
@@ -362,7 +363,7 @@ test('a refused level change keeps the choice and reloads nothing', async ({ pag
   const titleCommands = () =>
     sent.map(([name]) => name).filter((name) => name !== 'list_screening_rules' && name !== 'get_system_status');
   await expect.poll(titleCommands).toEqual(['get_title_matching', 'set_title_matching']);
-  await page.waitForTimeout(150);
+  await settled(page);
   expect(titleCommands()).toEqual(['get_title_matching', 'set_title_matching']);
   await expect(level).toHaveValue('0');
   await expect(sheet(page).locator('.matching-hint')).toHaveText(

@@ -1,6 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
 import { dirname, join } from 'node:path';
-import { ipc, openPage, queueDialogAnswers, recordCommands, resetBridge } from './support';
+import { inView, ipc, openPage, queueDialogAnswers, recordCommands, resetBridge, settled } from './support';
 import { PAPERS_CSV, screen, showSheet } from './projects';
 import { clearRecentProjects, failCommand, holdCommand, makeProject, openInPage, papersCsv, tempFolder } from './workspace';
 
@@ -30,7 +30,7 @@ test('without a dataset only the card shows and nothing is sent', async ({ page 
     'Import Scopus, Web of Science or BibTeX files — or reopen a saved project — and every record will appear here for inspection. Nothing is shown that was not read from your own data.',
   );
   await expect(sheet(page).locator('table')).toHaveCount(0);
-  await page.waitForTimeout(150);
+  await settled(page);
   expect(sent).toEqual([]);
 });
 
@@ -120,10 +120,8 @@ test('only the latest page request counts', async ({ page, request }) => {
   await search.fill('Paper 01');
   await search.fill('Paper 02');
   await expect(footer(page)).toHaveText('Showing 1–10 of 10 records');
-  const answered = page.waitForResponse((r) => r.url().endsWith('/ipc'));
   release();
-  await answered;
-  await page.waitForTimeout(100);
+  await settled(page);
   await expect(titles(page).first()).toHaveText('Paper 020');
   await expect(footer(page)).toHaveText('Showing 1–10 of 10 records');
 });
@@ -316,9 +314,10 @@ test('a long ledger scrolls to its last pair and restores that one', async ({ pa
       const bottom = document.querySelector('.ledger-pairs')!.getBoundingClientRect().bottom;
       window.scrollBy(0, bottom - innerHeight + 40);
     });
-    await expect(last.locator('.removed strong')).toHaveText('Paper 300 copy', { timeout: 200 });
-    await expect(last).toBeInViewport({ timeout: 200 });
-  }).toPass({ intervals: [100] });
+    await settled(page);
+    expect(await last.locator('.removed strong').textContent()).toBe('Paper 300 copy');
+    expect(await inView(last)).toBe(true);
+  }).toPass();
   await expect(last.locator('.removed .ledger-line')).toHaveText('LongLedger.csv · row 601 · 2019 · 10.9/299 · Same DOI');
   await last.getByRole('button', { name: 'Not a duplicate — restore' }).click();
   await expect(ledger.locator('.ledger-message')).toHaveText('“Paper 300 copy” restored into the dataset.');
