@@ -5,8 +5,8 @@
 # blocking a connection, the page staying on its own origin, the native save
 # and open dialogs answered from the keyboard, the window answering and
 # drawing while a long command runs, and a normal exit when the window is
-# closed, even with a command under way. Leaves a screenshot at the second
-# argument.
+# closed, even with a command under way, after the commands sent behind it
+# have run. Leaves a screenshot at the second argument.
 set -euo pipefail
 
 if [ "${1:-}" != "--inside" ]; then
@@ -157,7 +157,8 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 1500 ] && [ "$HEIGHT" = 960 ] || fail "window did not grow: ${WIDTH}x${HEIGHT}"
 
 # Closing the window while a command runs ends the program normally, once
-# that command has finished (it leaves the last line of FILE.slept).
+# that command has finished (it leaves the last line of FILE.slept) and the
+# three writes the page sent behind it have been made.
 kill -USR1 "$pid"
 for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "the program did not end within 15 s of closing the window"
@@ -167,7 +168,13 @@ status=$?
 set -e
 pid=
 [ "$status" -eq 0 ] || { cat "$work/stderr.log"; fail "exit status $status after closing the window"; }
-[ "$(tail -n 1 "$CORVANE_STUDIO_TEST_PROBE.slept")" = 2000 ] ||
+[ "$(cat "$CORVANE_STUDIO_TEST_PROBE.closed" 2>/dev/null)" = "under way" ] ||
+  fail "the window was not closed while the long command ran: $(cat "$CORVANE_STUDIO_TEST_PROBE.closed" 2>/dev/null)"
+[ "$(tail -n 1 "$CORVANE_STUDIO_TEST_PROBE.slept")" = 3000 ] ||
   fail "the command under way at the close did not finish: $(cat "$CORVANE_STUDIO_TEST_PROBE.slept")"
+for i in 1 2 3; do
+  [ "$(cat "$work/queued-$i.txt" 2>/dev/null)" = $'\xEF\xBB\xBFqueued '"$i" ] ||
+    fail "the write sent behind the long command before the close was not made: queued-$i.txt"
+done
 echo "screenshot: $shot"
 echo "1 passed, 0 failed"

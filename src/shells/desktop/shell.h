@@ -52,7 +52,8 @@ int run();
 // the findings written to that file; SIGUSR2 then shows the save and open
 // dialogs (answers in FILE.dialogs), SIGHUP has the page invert its colours
 // while a probe_sleep of 6 s is under way (answer in FILE.busy), and SIGUSR1
-// closes the window as a user would, while a probe_sleep of 2 s is under way.
+// closes the window as a user would, while a probe_sleep of 3 s is under way
+// and three writes of files queued-N.txt beside FILE wait behind it.
 void install_test_probe(WebKitWebView* view, GtkWindow* window);
 
 // Test-only, with the probe: the command "probe_sleep" {ms} holds the command

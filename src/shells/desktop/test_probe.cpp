@@ -195,20 +195,48 @@ gboolean on_busy_signal(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// Closes the window as a user would, while a command is still under way.
-gboolean close_window(gpointer data) {
-  gtk_window_close(static_cast<Probe*>(data)->window);
+// Last step: a command holds the command thread for three seconds, and the
+// page sends three file writes behind it. Once the page's own request, sent
+// after them, has been answered (so all of them have reached the window) and
+// the long command has begun, the window is closed as a user would close it.
+// Whether the long command was still under way at the close goes to
+// FILE.closed; the writes are for the test to find once the program has ended.
+constexpr const char* kCloseProbe = R"JS(
+const send = (name, args) =>
+  window.webkit.messageHandlers.invoke.postMessage(JSON.stringify([name, JSON.stringify(args)]));
+send('probe_sleep', { ms: 3000 });
+for (let i = 1; i <= 3; i++) send('write_text_file', { path: folder + '/queued-' + i + '.txt', contents: 'queued ' + i });
+await send('plugin:probe|nothing', {});
+return 1;
+)JS";
+
+gboolean close_once_sleeping(gpointer data) {
+  if (g_sleep_start.load() == std::numeric_limits<std::int64_t>::max()) return G_SOURCE_CONTINUE;
+  auto* probe = static_cast<Probe*>(data);
+  const bool under_way = g_sleep_end.load() == std::numeric_limits<std::int64_t>::max();
+  const std::string path = probe->output + ".closed";
+  const char* text = under_way ? "under way" : "ended";
+  g_file_set_contents(path.c_str(), text, -1, nullptr);
+  gtk_window_close(probe->window);
   return G_SOURCE_REMOVE;
+}
+
+void on_writes_delivered(GObject* source, GAsyncResult* result, gpointer data) {
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+  if (value) g_object_unref(value);
+  g_timeout_add(10, close_once_sleeping, data);
 }
 
 gboolean on_close_signal(gpointer data) {
   auto* probe = static_cast<Probe*>(data);
-  webkit_web_view_call_async_javascript_function(
-      probe->view,
-      "window.webkit.messageHandlers.invoke.postMessage(JSON.stringify(['probe_sleep', JSON.stringify({ ms: 2000 })]));"
-      "return 1;",
-      -1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  g_timeout_add(300, close_window, probe);
+  g_sleep_start.store(std::numeric_limits<std::int64_t>::max());
+  char* folder = g_path_get_dirname(probe->output.c_str());
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "folder", "s", folder);
+  g_free(folder);
+  webkit_web_view_call_async_javascript_function(probe->view, kCloseProbe, -1, g_variant_dict_end(&args), nullptr,
+                                                 nullptr, nullptr, on_writes_delivered, probe);
   return G_SOURCE_REMOVE;
 }
 
