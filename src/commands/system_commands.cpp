@@ -26,13 +26,13 @@ Result<JsonText> write_text_file(const std::string& path, const std::string& con
   }
   std::string bytes = "\xEF\xBB\xBF";
   bytes += contents;
-  if (!files::write_file(path, bytes)) return fail("The file could not be saved there.");
+  if (!files::replace_file(path, bytes)) return fail("The file could not be saved there.");
   return JsonText("null");
 }
 
 Result<JsonText> write_binary_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (!files::write_file(path, data)) return fail("The image could not be saved there.");
+  if (!files::replace_file(path, data)) return fail("The image could not be saved there.");
   return JsonText("null");
 }
 
