@@ -6,22 +6,35 @@
 
 namespace corvane::workbook {
 
-void SheetBuilder::push(Stored cell) {
-  if (blocks_.empty() || blocks_.back().size() == kBlockCells) {
+std::string_view SheetBuilder::text_at(std::size_t i) {
+  const Block& block = block_of(i);
+  const std::size_t k = i % kBlockCells;
+  const std::size_t end = k + 1 < block.cells.size() ? block.cells[k + 1].offset : block.texts.size();
+  return std::string_view(block.texts).substr(block.cells[k].offset, end - block.cells[k].offset);
+}
+
+void SheetBuilder::push(std::uint32_t row, std::uint32_t col, std::string_view text) {
+  if (blocks_.empty() || blocks_.back().cells.size() == kBlockCells) {
     blocks_.emplace_back();
-    blocks_.back().reserve(kBlockCells);
+    blocks_.back().cells.reserve(kBlockCells);
   }
-  blocks_.back().push_back(std::move(cell));
+  Block& block = blocks_.back();
+  block.cells.push_back(Stored{row, col, block.texts.size()});
+  block.texts.append(text);
   ++count_;
 }
 
 void SheetBuilder::truncate(std::size_t n) {
   while (count_ > n) {
     Block& block = blocks_.back();
-    const std::size_t drop = std::min(count_ - n, block.size());
-    block.erase(block.end() - static_cast<std::ptrdiff_t>(drop), block.end());
-    count_ -= drop;
-    if (block.empty()) blocks_.pop_back();
+    const std::size_t keep = block.cells.size() - std::min(count_ - n, block.cells.size());
+    count_ -= block.cells.size() - keep;
+    if (keep == 0) {
+      blocks_.pop_back();
+    } else {
+      block.texts.resize(block.cells[keep].offset);
+      block.cells.resize(keep);
+    }
   }
 }
 
@@ -38,7 +51,7 @@ void SheetBuilder::close_run() {
   run_blank_ = true;
 }
 
-bool SheetBuilder::add_text(std::uint64_t row, std::uint64_t col, std::string text) {
+bool SheetBuilder::add_text(std::uint64_t row, std::uint64_t col, std::string_view text) {
   if (row >= kMaxRows || col >= kMaxColumns) return false;
   if (size() >= limit_) return false;
   const auto r = static_cast<std::uint32_t>(row);
@@ -50,7 +63,7 @@ bool SheetBuilder::add_text(std::uint64_t row, std::uint64_t col, std::string te
     in_order_ = false;
   }
   if (run_blank_ && !text::is_blank(text)) run_blank_ = false;
-  push(Stored{r, c, std::move(text)});
+  push(r, c, text);
   saw_cell_ = true;
   min_row_ = std::min(min_row_, r);
   min_col_ = std::min(min_col_, c);
@@ -78,7 +91,9 @@ bool SheetBuilder::repeat_row(std::uint64_t row, std::uint64_t extra) {
   if (per_row * extra > limit_ - size()) return false;
   for (std::uint64_t k = 1; k <= extra; ++k) {
     for (std::size_t i = model; i < model + per_row; ++i) {
-      push(Stored{static_cast<std::uint32_t>(row + k), at(i).col, at(i).text});
+      // A copy of the text: pushing may grow the texts it is read from.
+      const std::string text(text_at(i));
+      push(static_cast<std::uint32_t>(row + k), at(i).col, text);
     }
   }
   // The last copy is the run now; it is not blank, so it is never taken back.
@@ -87,20 +102,22 @@ bool SheetBuilder::repeat_row(std::uint64_t row, std::uint64_t extra) {
 }
 
 void SheetBuilder::sort_cells() {
-  std::vector<Stored> all;
+  struct Loose {
+    std::uint32_t row;
+    std::uint32_t col;
+    std::string text;
+  };
+  std::vector<Loose> all;
   all.reserve(size());
-  for (Block& block : blocks_) {
-    std::move(block.begin(), block.end(), std::back_inserter(all));
-    Block().swap(block);
-  }
+  for (std::size_t i = 0; i < size(); ++i) all.push_back(Loose{at(i).row, at(i).col, std::string(text_at(i))});
   blocks_.clear();
   count_ = 0;
-  std::stable_sort(all.begin(), all.end(), [](const Stored& a, const Stored& b) {
+  std::stable_sort(all.begin(), all.end(), [](const Loose& a, const Loose& b) {
     return a.row != b.row ? a.row < b.row : a.col < b.col;
   });
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (i + 1 < all.size() && all[i + 1].row == all[i].row && all[i + 1].col == all[i].col) continue;
-    push(std::move(all[i]));
+    push(all[i].row, all[i].col, all[i].text);
   }
 }
 
@@ -118,10 +135,9 @@ bool SheetBuilder::finish(WorkbookRows& out) {
   };
   std::vector<RowSpan> rows;
   for (std::size_t i = 0; i < size(); ++i) {
-    const Stored& cell = at(i);
-    if (i == 0 || cell.row != at(i - 1).row) rows.push_back(RowSpan{0, true});
+    if (i == 0 || at(i).row != at(i - 1).row) rows.push_back(RowSpan{0, true});
     ++rows.back().cells;
-    if (rows.back().blank && !text::is_blank(cell.text)) rows.back().blank = false;
+    if (rows.back().blank && !text::is_blank(text_at(i))) rows.back().blank = false;
   }
 
   const std::uint64_t width = std::uint64_t{max_col_} - min_col_ + 1;
@@ -136,9 +152,8 @@ bool SheetBuilder::finish(WorkbookRows& out) {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     std::vector<std::string> record(r == 0 || !rows[r].blank ? width : 0);
     for (std::size_t i = 0; i < rows[r].cells; ++i, ++next) {
-      Stored& cell = at(next);
-      if (!record.empty()) record[cell.col - min_col_] = std::move(cell.text);
-      if (next % kBlockCells == kBlockCells - 1) Block().swap(blocks_[next / kBlockCells]);
+      if (!record.empty()) record[at(next).col - min_col_] = text_at(next);
+      if (next % kBlockCells == kBlockCells - 1) block_of(next) = Block();
     }
     if (r == 0) {
       out.header = std::move(record);

@@ -3,7 +3,7 @@
 //
 // Only cells that hold a value are kept, already converted to text, so a
 // stray cell far from the table or a long run of repeated empty rows never
-// builds a dense rectangle. They are kept in one list, each at the same cost
+// builds a dense rectangle. They are kept in one list, each at 16 bytes
 // beside its text whatever the shape of the sheet: millions of one-cell rows
 // cost no more than the same cells in a few long rows. The dense records are
 // made at the end, and only when their total number of fields stays within
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/workbook/cells.h"
@@ -38,7 +39,7 @@ class SheetBuilder {
   // the position lies beyond kMaxRows or kMaxColumns or the sheet holds too
   // many cells.
   bool add(std::uint64_t row, std::uint64_t col, const Cell& cell);
-  bool add_text(std::uint64_t row, std::uint64_t col, std::string text);
+  bool add_text(std::uint64_t row, std::uint64_t col, std::string_view text);
   // The same cell in `count` columns from `col` on.
   bool add_repeated(std::uint64_t row, std::uint64_t col, std::uint64_t count, const Cell& cell);
 
@@ -53,17 +54,24 @@ class SheetBuilder {
   bool finish(WorkbookRows& out);
 
  private:
+  // One cell: its position, and where its text begins in its block's texts
+  // (it ends where the next cell's begins, or with the texts).
   struct Stored {
     std::uint32_t row;
     std::uint32_t col;
-    std::string text;
+    std::uint64_t offset;
   };
-  using Block = std::vector<Stored>;
+  struct Block {
+    std::vector<Stored> cells;
+    std::string texts;
+  };
 
   std::size_t size() const { return count_; }
-  Stored& at(std::size_t i) { return blocks_[i / kBlockCells][i % kBlockCells]; }
-  Stored& last() { return blocks_.back().back(); }
-  void push(Stored cell);
+  Block& block_of(std::size_t i) { return blocks_[i / kBlockCells]; }
+  const Stored& at(std::size_t i) { return block_of(i).cells[i % kBlockCells]; }
+  std::string_view text_at(std::size_t i);
+  const Stored& last() const { return blocks_.back().cells.back(); }
+  void push(std::uint32_t row, std::uint32_t col, std::string_view text);
   // Drops the cells from position `n` on.
   void truncate(std::size_t n);
   // Ends the run of cells of the row added last.
@@ -73,10 +81,10 @@ class SheetBuilder {
   void sort_cells();
 
   // The cells in the order they were added, in blocks of a fixed number of
-  // cells: growing never copies what is already there, and laying the
-  // records out gives each block back once its texts have moved, for the
-  // records to take.
-  static constexpr std::size_t kBlockCells = 2048;
+  // cells, each cell 16 bytes beside its text: growing never copies what is
+  // already there, and laying the records out gives each block back once
+  // its texts are in them, for the records to take.
+  static constexpr std::size_t kBlockCells = 4096;
   std::deque<Block> blocks_;
   std::size_t count_ = 0;
 
