@@ -20,6 +20,8 @@ enum IssueKind {
   kQuotedSpans,
   kUnrecognizedYear,
   kMissingSource,
+  kNoYearColumn,
+  kNoAuthorsColumn,
   kIssueKinds
 };
 
@@ -44,7 +46,28 @@ constexpr std::array<IssueText, kIssueKinds> kIssueTexts = {{
      "text of the rows after it. Check "},
     {"Unrecognized year", "The original value will be preserved for review."},
     {"Missing source title", "The paper can be imported, but journal matching will wait."},
+    // The file names, and the end of the sentence, follow.
+    {"Unrecognized year column", "No column of "},
+    {"Unrecognized authors column", "No column of "},
 }};
+
+// The end of the guidance of the two column kinds, after the file names.
+constexpr const char* kNoYearColumnEnd =
+    " was recognized as the publication year, so these records have no year. Use \xE2\x80\x9C" "Match "
+    "columns\xE2\x80\x9D to point it out before saving.";
+constexpr const char* kNoAuthorsColumnEnd =
+    " was recognized as the authors, so these records have no authors. Use \xE2\x80\x9C" "Match "
+    "columns\xE2\x80\x9D to point it out before saving.";
+
+// "a.csv", "a.csv and b.csv", "a.csv, b.csv and c.csv".
+std::string name_list(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  return out;
+}
 
 // The rows the user should look at, named in the guidance of their issue.
 class RowList {
@@ -86,6 +109,7 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
   JournalGrouper journals(index->level);
   std::array<std::uint64_t, kIssueKinds> issue_counts{};
   RowList quoted_span_rows;
+  std::vector<std::string> no_year_files, no_authors_files;
   unsigned largest_mapped = 0;
   std::string single_name, single_format;
 
@@ -119,7 +143,7 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
         continue;
       }
       if (!text::is_blank(record.source_title)) {
-        journals.add(record.source_title, record.issn, 1);
+        journals.add(record.source_title, record.issn, 1, 0, record.eissn);
       } else {
         ++issue_counts[kMissingSource];
       }
@@ -132,6 +156,16 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
                                              record.citation_count, record.doi, record.issn});
       }
     }
+    // The kept records of a file without a year or an authors column have
+    // neither, whatever else they hold.
+    if (parsed->no_year_column && file.kept_records > 0) {
+      issue_counts[kNoYearColumn] += file.kept_records;
+      no_year_files.push_back(parsed->display_name);
+    }
+    if (parsed->no_authors_column && file.kept_records > 0) {
+      issue_counts[kNoAuthorsColumn] += file.kept_records;
+      no_authors_files.push_back(parsed->display_name);
+    }
     single_name = parsed->display_name;
     single_format = parsed->format_name;
     result.files.push_back(std::move(file));
@@ -143,6 +177,8 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
     if (issue_counts[kind] > 0) {
       std::string guidance = kIssueTexts[kind].guidance;
       if (kind == kQuotedSpans) guidance += quoted_span_rows.text() + " in the source file before saving.";
+      if (kind == kNoYearColumn) guidance += name_list(no_year_files) + kNoYearColumnEnd;
+      if (kind == kNoAuthorsColumn) guidance += name_list(no_authors_files) + kNoAuthorsColumnEnd;
       summary.issues.push_back(ImportIssue{kIssueTexts[kind].kind, issue_counts[kind], std::move(guidance)});
     }
   }
