@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes a small xlsx whose first sheet unpacks to ROWS one-cell rows.
+"""Writes a small xlsx whose first sheet unpacks to ROWS one-cell rows, each
+a short inline text (20 M rows make a file of about 2.8 MB).
 
 usage: make_bomb.py PATH ROWS
 """
@@ -27,7 +28,7 @@ def main(path, rows):
                     b'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>')
             chunk = 100000
             for start in range(0, rows, chunk):
-                f.write(b"<row><c><v>1</v></c></row>" * min(chunk, rows - start))
+                f.write(b"<row><c t=\"inlineStr\"><is><t>x</t></is></c></row>" * min(chunk, rows - start))
             f.write(b"</sheetData></worksheet>")
 
 
