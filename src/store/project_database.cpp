@@ -191,6 +191,25 @@ bool project_writable(const std::string& project_folder) {
 
 }  // namespace
 
+namespace {
+
+// A project read at the current schema as it is, without writing anything:
+// one at an older schema fails as `older` says, since it would have to be
+// upgraded first.
+Result<ProjectDatabase> read_current_as_it_is(const std::string& path, const Failure& older) {
+  auto opened = sql::Database::open(path, sql::OpenMode::ReadOnly);
+  if (!opened) return opened.failure();
+  ProjectDatabase project{std::move(opened).value(), std::nullopt};
+  auto version = peek_schema_version(project.connection);
+  if (!version) return version.failure();
+  if (*version > kCurrentSchemaVersion) return fail(Kind::Invalid, kNewerSchemaSentence);
+  if (*version < kCurrentSchemaVersion) return older;
+  project.schema_version = *version;
+  return project;
+}
+
+}  // namespace
+
 Result<ProjectDatabase> open_project_database(const std::string& project_folder, Access access) {
   const std::string path = database_path(project_folder);
   // The read-write flags would create a missing file: this test is what keeps
@@ -198,15 +217,7 @@ Result<ProjectDatabase> open_project_database(const std::string& project_folder,
   if (!files::is_regular_file(path)) return fail(Kind::NotFound, path + " is not a file");
   if (access != Access::ReadOnly && !project_writable(project_folder)) {
     if (access == Access::ReadWrite) return fail(Kind::ReadOnly, kReadOnlyProjectSentence);
-    auto opened = sql::Database::open(path, sql::OpenMode::ReadOnly);
-    if (!opened) return opened.failure();
-    ProjectDatabase project{std::move(opened).value(), std::nullopt};
-    auto version = peek_schema_version(project.connection);
-    if (!version) return version.failure();
-    if (*version > kCurrentSchemaVersion) return fail(Kind::Invalid, kNewerSchemaSentence);
-    if (*version < kCurrentSchemaVersion) return fail(Kind::ReadOnly, kReadOnlyOlderProjectSentence);
-    project.schema_version = *version;
-    return project;
+    return read_current_as_it_is(path, fail(Kind::ReadOnly, kReadOnlyOlderProjectSentence));
   }
 
   auto opened = sql::Database::open(
@@ -216,7 +227,16 @@ Result<ProjectDatabase> open_project_database(const std::string& project_folder,
   if (access == Access::ReadOnly) return project;
 
   auto version = migrate_project_database(project.connection);
-  if (!version) return version.failure();
+  if (!version) {
+    // On a full disk nothing can be written, not even the readers' index
+    // that a read-write connection sets up, but a project already at the
+    // current schema is still read, as it is.
+    if (access == Access::ReadCurrent && version.kind() == Kind::NoSpace) {
+      project.connection.close();
+      return read_current_as_it_is(path, version.failure());
+    }
+    return version.failure();
+  }
   project.schema_version = *version;
   return project;
 }

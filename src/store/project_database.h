@@ -76,7 +76,9 @@ std::string database_path(const std::string& project_folder);
 // ReadOnly (with kReadOnlyProjectSentence, or kReadOnlyOlderProjectSentence
 // for an older read-only project read at the current schema) when the
 // project is read-only and `access` needs it written, and with a
-// migration's failure otherwise.
+// migration's failure otherwise. On a full disk ReadOnly and ReadCurrent
+// still read a project (ReadCurrent one at the current schema) without
+// writing anything, and whatever must write fails as NoSpace.
 Result<ProjectDatabase> open_project_database(const std::string& project_folder, Access access);
 
 // Creates "dataset.db" inside a new project folder, with the write-ahead log

@@ -1,13 +1,16 @@
 // A project that cannot be written (read-only media, or no write
 // permission): the commands that only read work on it and leave it exactly
-// as it was; those that must write say that it is read-only.
+// as it was; those that must write say that it is read-only. The same holds
+// on a full disk, where they say that the disk is full.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "commands/dispatcher.h"
 #include "store/project_database.h"
 #include "support/test_support.h"
 
@@ -126,6 +129,34 @@ TEST_F(ReadOnlyProject, OnReadOnlyMediaItIsReadAndLeftAsItWas) {
         << "files left by a reader: " << reader_left_its_files;
     EXPECT_EQ(testing::fingerprint(project_), before);
   }
+}
+
+// A project on a disk with no byte left: the commands that only read work on
+// it, an export to another disk among them, whether or not an earlier reader
+// left its files; those that must write say that the disk is full.
+TEST_F(ReadOnlyProject, OnAFullDiskItIsReadAndWritesSayTheDiskIsFull) {
+  const std::string disk = dir_ / "disk";
+  fs::create_directory(disk);
+  testing::Mount mounted = testing::Mount::small_disk(disk, 1024 * 1024);
+  if (!mounted.usable()) GTEST_SKIP() << mounted.why();
+  const std::string project = disk + "/review.corvane";
+  fs::copy(project_, project, fs::copy_options::recursive);
+  {
+    const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  const std::string database = testing::read_file(project + "/dataset.db");
+  for (const int pass : {1, 2}) {
+    EXPECT_EQ(answers(project, rule_id_, out_), expected_answers(kDiskFull)) << "pass " << pass;
+  }
+  const auto commit = invoke("commit_import", Json{{"sourcePath", dir_ / "review.csv"},
+                                                   {"projectPath", disk + "/again.corvane"}}.dump());
+  EXPECT_EQ(commit.sentence(), kDiskFull);
+  EXPECT_FALSE(fs::exists(disk + "/again.corvane"));
+  EXPECT_EQ(testing::read_file(project + "/dataset.db"), database);
 }
 
 // An older project that cannot be written cannot be upgraded: the commands

@@ -6,7 +6,8 @@
 # read from the keyboard, the native save and open dialogs answered from the
 # keyboard, the window answering and drawing while a command holds the command
 # thread, and a normal exit when the window is closed, even with a command
-# under way. Leaves a screenshot at the second argument.
+# under way, after the commands sent behind it have run. Leaves a screenshot
+# at the second argument.
 set -euo pipefail
 
 if [ "${1:-}" != "--inside" ]; then
@@ -215,8 +216,9 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 1500 ] && [ "$HEIGHT" = 960 ] || fail "window did not grow: ${WIDTH}x${HEIGHT}"
 
 # Closing the window while a command runs ends the program normally, once
-# that command has finished (it leaves the last line of FILE.slept). The
-# window closes only once the command has started.
+# that command has finished and the three writes the page sent behind it
+# have been made. The window closes only once the command has started and the
+# writes have reached the window.
 kill -USR1 "$pid"
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 wait_for 120 ended || fail "the program did not end after the window was closed"
@@ -226,7 +228,11 @@ status=$?
 set -e
 pid=
 [ "$status" -eq 0 ] || { cat "$work/stderr.log"; fail "exit status $status after closing the window"; }
-[ "$(tail -n 1 "$CORVANE_STUDIO_TEST_PROBE.slept" 2>/dev/null)" = 2000 ] ||
-  fail "the command under way at the close did not finish: $(cat "$CORVANE_STUDIO_TEST_PROBE.slept" 2>/dev/null)"
+# The commands run one at a time in the order sent, so the writes made also
+# show that the command under way at the close ran to its end.
+for i in 1 2 3; do
+  [ "$(cat "$work/queued-$i.txt" 2>/dev/null)" = $'\xEF\xBB\xBFqueued '"$i" ] ||
+    fail "the write sent behind the long command before the close was not made: queued-$i.txt"
+done
 echo "screenshot: $shot"
 echo "1 passed, 0 failed"

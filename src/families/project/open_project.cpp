@@ -55,6 +55,10 @@ Result<JsonText> open_project(const std::string& project_path) {
   }
   auto identity = store::read_project_identity(project_path);
   if (!identity) return identity.failure();
+  // A project made beside this one by a process that was killed left its
+  // staging folder, which may be large; it goes now rather than at the next
+  // project made here.
+  store::remove_dead_staging_folders_beside(project_path);
 
   auto opened = store::open_project_database(project_path, store::Access::ReadCurrent);
   if (!opened) {

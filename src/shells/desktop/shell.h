@@ -52,8 +52,9 @@ int run();
 // the findings written to that file; SIGUSR2 then shows the save and open
 // dialogs (answers in FILE.dialogs), SIGHUP has the page send a probe_hold and
 // invert its colours once it holds the command thread, a second SIGHUP lets it
-// go (answer in FILE.busy), and SIGUSR1 closes the window as a user would,
-// once a probe_sleep of 2 s has started.
+// go (answer in FILE.busy), and SIGUSR1 closes the window as a user would
+// while a probe_hold holds the command thread and three writes of files
+// queued-N.txt beside FILE wait behind it, then lets the hold go.
 // Once the first findings are written, the page also works through the long
 // tables with keys the test presses (findings in FILE.keys).
 // With CORVANE_STUDIO_TEST_SAVE naming a source file, the page instead saves

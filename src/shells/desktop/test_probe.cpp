@@ -3,16 +3,13 @@
 // script call from the native side.
 #include <glib-unix.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cinttypes>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "base/json.h"
@@ -94,6 +91,8 @@ struct Probe {
   WebKitWebView* view;
   bool started = false;
   bool busy_under_way = false;
+  bool close_hold_started = false;
+  bool close_writes_delivered = false;
 };
 
 Probe* g_probe = nullptr;  // set once, before the page loads
@@ -136,24 +135,6 @@ CommandAnswer probe_hold() {
     return CommandAnswer{false, json_string("The hold was never released.")};
   }
   return CommandAnswer{true, json_string("released")};
-}
-
-CommandAnswer probe_sleep(std::string_view arguments_json) {
-  std::int64_t ms = 1000;
-  if (auto args = parse_json(arguments_json); args && args->is_object()) {
-    auto it = args->find("ms");
-    if (it != args->end() && it->is_number_integer()) ms = std::clamp<std::int64_t>(it->get<std::int64_t>(), 0, 10000);
-  }
-  command_started();
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  // Each finished sleep leaves a line, so a test can tell that one ran to its
-  // end before the process did.
-  const std::string marker = std::string(g_getenv("CORVANE_STUDIO_TEST_PROBE")) + ".slept";
-  if (FILE* f = std::fopen(marker.c_str(), "a")) {
-    std::fprintf(f, "%" PRId64 "\n", ms);
-    std::fclose(f);
-  }
-  return CommandAnswer{true, std::to_string(ms)};
 }
 
 void write_result(const std::string& path, GObject* source, GAsyncResult* result) {
@@ -367,17 +348,53 @@ void start_keyboard_probe(Probe* probe) {
                                                  nullptr, nullptr, on_keyboard_done, probe);
 }
 
-// Closes the window as a user would, once the command it races is under way.
-void close_window(Probe* probe) { gtk_window_close(probe->window); }
+// Last step: a command holds the command thread, and the page sends three
+// file writes behind it. Once the hold has started and the page's own
+// request, sent after the writes, has been answered (so all of them have
+// reached the window), the window is closed as a user would close it, and only
+// then is the hold let go: the close always falls while a command is under
+// way. The writes are for the test to find once the program has ended; as the
+// commands run in order, finding them also shows that the held one finished.
+constexpr const char* kCloseProbe = R"JS(
+const send = (name, args) =>
+  window.webkit.messageHandlers.invoke.postMessage(JSON.stringify([name, JSON.stringify(args)]));
+send('probe_hold', {});
+for (let i = 1; i <= 3; i++) send('write_text_file', { path: folder + '/queued-' + i + '.txt', contents: 'queued ' + i });
+await send('plugin:probe|nothing', {});
+return 1;
+)JS";
+
+void close_when_ready(Probe* probe) {
+  if (!probe->close_hold_started || !probe->close_writes_delivered) return;
+  gtk_window_close(probe->window);
+  release_hold();
+}
+
+void on_close_hold_started(Probe* probe) {
+  probe->close_hold_started = true;
+  close_when_ready(probe);
+}
+
+void on_writes_delivered(GObject* source, GAsyncResult* result, gpointer data) {
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+  if (value) g_object_unref(value);
+  auto* probe = static_cast<Probe*>(data);
+  probe->close_writes_delivered = true;
+  close_when_ready(probe);
+}
 
 gboolean on_close_signal(gpointer data) {
   auto* probe = static_cast<Probe*>(data);
-  g_on_command_started = close_window;
-  webkit_web_view_call_async_javascript_function(
-      probe->view,
-      "window.webkit.messageHandlers.invoke.postMessage(JSON.stringify(['probe_sleep', JSON.stringify({ ms: 2000 })]));"
-      "return 1;",
-      -1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  probe->close_hold_started = false;
+  probe->close_writes_delivered = false;
+  g_on_command_started = on_close_hold_started;
+  char* folder = g_path_get_dirname(probe->output.c_str());
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "folder", "s", folder);
+  g_free(folder);
+  webkit_web_view_call_async_javascript_function(probe->view, kCloseProbe, -1, g_variant_dict_end(&args), nullptr,
+                                                 nullptr, nullptr, on_writes_delivered, probe);
   return G_SOURCE_REMOVE;
 }
 
@@ -402,7 +419,6 @@ void install_test_probe(WebKitWebView* view, GtkWindow* window) {
 
 CommandHandler with_probe_commands(CommandHandler inner) {
   return [inner = std::move(inner)](std::string_view name, std::string_view arguments_json) {
-    if (name == "probe_sleep") return probe_sleep(arguments_json);
     if (name == "probe_hold") return probe_hold();
     return inner(name, arguments_json);
   };

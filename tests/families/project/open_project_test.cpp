@@ -112,6 +112,12 @@ TEST(OpenProject, RefusalsInStepOrder) {
       {dir / "empty.corvane", "This project is incomplete or some required files are missing."},
       {copy_with("damaged.corvane", [](const std::string& p) { write_file(p + "/metadata.json", "{"); }),
        "The project metadata is damaged."},
+      {copy_with("trailing.corvane",
+                 [](const std::string& p) {
+                   write_file(p + "/metadata.json",
+                              corvane::testing::read_file(p + "/metadata.json") + std::string("\0garbage", 8));
+                 }),
+       "The project metadata is damaged."},
       {copy_with("noid.corvane", [](const std::string& p) { write_file(p + "/metadata.json", R"({"projectId":5})"); }),
        "The project identifier is missing."},
       {copy_with("array.corvane", [](const std::string& p) { write_file(p + "/metadata.json", "[]"); }),
