@@ -35,10 +35,10 @@ constexpr const char* kSourceRecordDamaged = "A source record is damaged.";
 
 constexpr std::array<const char*, 7> kCoreHeader = {"Title", "Authors", "Year", "Source title",
                                                      "Cited by", "DOI", "ISSN"};
-// The first is "ABDC " and the edition whose grades the ratings give.
-constexpr std::array<const char*, 9> kRatingsHeader = {
-    "ABDC", "ABS/AJG 2024", "FT50", "Scopus CiteScore", "CiteScore quartile",
-    "SNIP", "SJR", "Publisher", "Ranking matched by"};
+// After the ABDC column, which names the edition (abdc_header).
+constexpr std::array<const char*, 8> kRatingsHeader = {
+    "ABS/AJG 2024", "FT50", "Scopus CiteScore", "CiteScore quartile", "SNIP", "SJR", "Publisher",
+    "Ranking matched by"};
 constexpr std::array<const char*, 4> kScreeningHeader = {"Screening decision", "Qualifying list",
                                                           "Qualifying grade", "Screening reason"};
 
@@ -247,7 +247,7 @@ Result<std::uint64_t> write_dataset(sql::Database& db, const std::string& destin
   for (const char* h : kCoreHeader) record.text(h);
   if (options.ratings) {
     record.text(abdc_header());
-    for (std::size_t i = 1; i < kRatingsHeader.size(); ++i) record.text(kRatingsHeader[i]);
+    for (const char* h : kRatingsHeader) record.text(h);
   }
   if (options.run) {
     for (const char* h : kScreeningHeader) record.text(h);
