@@ -63,14 +63,7 @@ std::vector<JournalGroup> JournalGrouper::groups() const {
 }
 
 JournalMatch match_journal_group(const JournalIndex& index, const JournalGroup& group) {
-  if (group.issns.empty()) return match_journal_in(index, group.title, "", group.papers);
-  JournalMatch first;
-  for (std::size_t i = 0; i < group.issns.size(); ++i) {
-    JournalMatch match = match_journal_in(index, group.title, group.issns[i], group.papers, group.issns);
-    if (match.matched_by == MatchedBy::issn) return match;
-    if (i == 0) first = std::move(match);
-  }
-  return first;
+  return match_journal_issns(index, group.title, group.issns, group.papers);
 }
 
 std::vector<JournalMatch> match_journal_groups(const JournalIndex& index, const JournalGrouper& grouper) {

@@ -112,6 +112,9 @@ constexpr const char* kCreateHistory =
 
 constexpr const char* kVersionUnreadable = "The project version could not be read.";
 
+constexpr const char* kAddEissn = "ALTER TABLE papers ADD COLUMN eissn TEXT";
+constexpr const char* kHasEissn = "SELECT COUNT(*) FROM pragma_table_info('papers') WHERE name = 'eissn'";
+
 std::string numbered(const char* before, std::uint32_t version, const char* after) {
   return std::string(before) + std::to_string(version) + after;
 }
@@ -165,6 +168,19 @@ Result<std::uint32_t> migrate_project_database(sql::Database& db) {
     }
   }
   return read_schema_version(db);
+}
+
+bool papers_have_eissn(sql::Database& db) {
+  auto count = db.prepare(kHasEissn);
+  std::int64_t n = 0;
+  return count && count->step() == sql::Statement::Step::Row && count->read_i64(0, n) && n > 0;
+}
+
+Status add_eissn_column(sql::Database& db) {
+  // Asked first, so that a project that has the column is not written to.
+  if (papers_have_eissn(db)) return {};
+  if (!db.exec(kAddEissn)) return db.failure(db.last_error());
+  return {};
 }
 
 std::string database_path(const std::string& project_folder) {
@@ -238,6 +254,9 @@ Result<ProjectDatabase> open_project_database(const std::string& project_folder,
     return version.failure();
   }
   project.schema_version = *version;
+  // Once per older project; its failure (a full disk, say) leaves it as it
+  // was, read the same way.
+  (void)add_eissn_column(project.connection);
   return project;
 }
 

@@ -184,5 +184,39 @@ TEST_F(ReadOnlyProject, AnOlderOneSaysItMustBeUpgraded) {
   set_writable(project_, true);
 }
 
+// A project saved before papers kept their electronic ISSN reads as it did:
+// read-only, as it is, and once an opening that may write has added the
+// column, with every paper's NULL.
+TEST_F(ReadOnlyProject, OneSavedBeforeTheElectronicIssnReadsAsBefore) {
+  const std::string project = testing::make_project(
+      dir_, testing::kScopusHeader + "Rated,A,2020,Accounting Review,3,,0001-4826\nOther,B,2019,Unknown,,,9999-9994\n",
+      "older");
+  const auto readings = [&] {
+    const Json p{{"projectPath", project}};
+    std::string out;
+    for (const char* name : {"open_project", "project_summary"}) out += invoke(name, p.dump()).json + "\n";
+    const std::string csv = out_ + "/older.csv";
+    out += invoke("export_dataset_csv", Json{{"projectPath", project}, {"destinationPath", csv},
+                                             {"includeRankings", true}, {"includeOriginal", true}}
+                                            .dump())
+               .json;
+    out += testing::read_file(csv);
+    fs::remove(csv);
+    return out;
+  };
+  const std::string saved = readings();
+  EXPECT_NE(saved.find("\"abs\":\"4*\""), std::string::npos) << saved;
+  {
+    testing::ProjectDb db(project);
+    db.exec("ALTER TABLE papers DROP COLUMN eissn");
+  }
+  set_writable(project, false);
+  EXPECT_EQ(testing::run_unprivileged(readings), saved);
+  set_writable(project, true);
+  EXPECT_EQ(readings(), saved);
+  testing::ProjectDb db(project);
+  EXPECT_EQ(db.one("SELECT COUNT(*) FROM papers WHERE eissn IS NULL"), "2");
+}
+
 }  // namespace
 }  // namespace corvane

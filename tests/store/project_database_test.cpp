@@ -67,6 +67,16 @@ std::string schema_listing(sql::Database& db) {
   return out;
 }
 
+// Whether `papers` has the electronic ISSN column, which is then dropped:
+// what remains is the versioned schema.
+bool take_eissn_column(sql::Database& db) {
+  const bool had = store::papers_have_eissn(db);
+  if (had) {
+    EXPECT_TRUE(db.exec("ALTER TABLE papers DROP COLUMN eissn"));
+  }
+  return had;
+}
+
 // Builds a database by hand up to `version` with the given recorded rows.
 void build_database(const std::string& path, std::uint32_t version, const std::vector<std::int64_t>& recorded) {
   auto db = testing::open_database(path);
@@ -129,6 +139,45 @@ TEST(ProjectDatabase, VersionOneDatabaseWithRowsIsMigratedKeepingItsRows) {
   EXPECT_EQ(rows[0][1], "2020-01-01T00:00:00+00:00");
   for (std::size_t i = 2; i < rows.size(); ++i) EXPECT_EQ(rows[i][1], rows[1][1]);
   EXPECT_NE(rows[1][1], rows[0][1]);
+  EXPECT_TRUE(take_eissn_column(db));
+  EXPECT_EQ(schema_listing(db), testing::read_file(testing::fixture("store/schema_v7.txt")));
+}
+
+// The electronic ISSN column is no version: an opening that may write adds
+// it to a project at the current version, its papers' values NULL, without
+// recording anything; one that only reads leaves the file as it is.
+TEST(ProjectDatabase, AnOpeningThatMayWriteAddsTheElectronicIssnColumnOnce) {
+  TempDir dir;
+  build_database(store::database_path(dir.path()), 7, {1, 2, 3, 4, 5, 6, 7});
+  {
+    auto db = testing::open_database(store::database_path(dir.path()));
+    ASSERT_TRUE(db.exec("INSERT INTO imports VALUES ('i1', 'a.bib', 'abc', 'BibTeX', 't', 1, 0, 0);"
+                        "INSERT INTO papers(id, import_id, source_row, title, issn, original_record_json) "
+                        "VALUES ('p1', 'i1', 2, 'Title', '00014826', '{}');"));
+  }
+  const auto stored = [&](sql::Database& db) {
+    return std::make_pair(query_rows(db, "SELECT * FROM schema_migrations ORDER BY version"),
+                          query_rows(db, "SELECT id, title, issn FROM papers"));
+  };
+  const auto before = [&] {
+    auto db = testing::open_database(store::database_path(dir.path()));
+    return stored(db);
+  }();
+  {
+    auto read = store::open_project_database(dir.path(), Access::ReadOnly);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_FALSE(store::papers_have_eissn(read->connection));
+  }
+  for (const Access access : {Access::ReadCurrent, Access::ReadWrite}) {
+    auto opened = store::open_project_database(dir.path(), access);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(opened->schema_version, 7u);
+    EXPECT_TRUE(store::papers_have_eissn(opened->connection));
+    EXPECT_EQ(stored(opened->connection), before);
+    EXPECT_EQ(query_value(opened->connection, "SELECT COUNT(*) FROM papers WHERE eissn IS NULL"), "1");
+  }
+  auto db = testing::open_database(store::database_path(dir.path()));
+  EXPECT_TRUE(take_eissn_column(db));
   EXPECT_EQ(schema_listing(db), testing::read_file(testing::fixture("store/schema_v7.txt")));
 }
 

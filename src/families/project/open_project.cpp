@@ -27,11 +27,15 @@ constexpr const char* kYearHistogram =
 constexpr const char* kPaperSamples =
     "SELECT title, COALESCE(authors_raw, ''), publication_year, COALESCE(source_title, ''), citation_count, "
     "COALESCE(doi, ''), COALESCE(issn, '') FROM papers ORDER BY rowid LIMIT 100";
-// Each stored (title, ISSN) pair once, in the order first saved; the
-// journal groups are made from them.
-constexpr const char* kJournalPairs =
-    "SELECT source_title, COALESCE(issn, ''), COUNT(*) FROM papers WHERE source_title IS NOT NULL "
-    "GROUP BY source_title, issn ORDER BY MIN(rowid)";
+// Each stored (title, ISSN, electronic ISSN) once, in the order first
+// saved; the journal groups are made from them. A project without the
+// electronic ISSN column is read as if every paper's were NULL.
+constexpr const char* kJournalIssns =
+    "SELECT source_title, COALESCE(issn, ''), COALESCE(eissn, ''), COUNT(*) FROM papers "
+    "WHERE source_title IS NOT NULL GROUP BY source_title, issn, eissn ORDER BY MIN(rowid)";
+constexpr const char* kJournalIssnsWithoutEissn =
+    "SELECT source_title, COALESCE(issn, ''), '', COUNT(*) FROM papers "
+    "WHERE source_title IS NOT NULL GROUP BY source_title, issn ORDER BY MIN(rowid)";
 constexpr const char* kRecordCount = "SELECT COUNT(*) FROM papers";
 
 using Step = sql::Statement::Step;
@@ -129,22 +133,22 @@ Result<JsonText> open_project(const std::string& project_path) {
     }
   }
   {
-    auto pairs = db.prepare(kJournalPairs);
-    if (!pairs) return fail("Journal data could not be prepared.");
+    auto rows = db.prepare(store::papers_have_eissn(db) ? kJournalIssns : kJournalIssnsWithoutEissn);
+    if (!rows) return fail("Journal data could not be prepared.");
     // One index for the whole call: the journals are grouped and matched at
     // the same level.
     const auto index = get_journal_index();
     JournalGrouper journals(index->level);
-    std::string title, issn;
+    std::string title, issn, eissn;
     while (true) {
-      const Step step = pairs->step();
+      const Step step = rows->step();
       if (step == Step::Done) break;
       std::uint64_t count = 0;
-      if (step == Step::Error || !pairs->read_text(0, title) || !pairs->read_text(1, issn) ||
-          !pairs->read_u64(2, count)) {
+      if (step == Step::Error || !rows->read_text(0, title) || !rows->read_text(1, issn) ||
+          !rows->read_text(2, eissn) || !rows->read_u64(3, count)) {
         return fail("A journal record is damaged.");
       }
-      journals.add(title, issn, count);
+      journals.add(title, issn, count, 0, eissn);
     }
     summary.journals = match_journal_groups(*index, journals);
     summary.unique_journals = journals.size();
