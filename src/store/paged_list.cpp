@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "store/helper_connections.h"
 #include "store/scan_join.h"
 
 namespace corvane::store {
@@ -227,39 +226,6 @@ std::optional<ListPage> split_page(sql::Database& db, const ListDescription& lis
   return answer;
 }
 
-// The count of a large joined list without a search, shared out among
-// connections by the listed table's key: each joins its share of the
-// listed rows, as the single statement joins them all, and needs only the
-// key's index, not the rows. Nothing when anything failed.
-std::optional<std::uint64_t> split_count(sql::Database& db, const ListDescription& list,
-                                         const ListRequest& request) {
-  const ListJoin& join = *list.join;
-  const std::size_t shares = join.key_bounds.size() + 1;
-  const std::string key = qualified(list.alias, join.key);
-  const int n = static_cast<int>(request.values.size());
-  std::vector<std::uint64_t> counts(shares);
-  const bool counted = on_helper_connections(
-      db, shares,
-      [&](std::size_t i, sql::Database& connection) {
-        std::string sql = "SELECT COUNT(*)" + rows_where(list, request, false);
-        if (i > 0) sql += " AND " + key + " >= ?" + std::to_string(n + 1);
-        if (i + 1 < shares) sql += " AND " + key + " < ?" + std::to_string(n + 2);
-        auto count = connection.prepare(sql);
-        if (!count) return false;
-        for (int v = 0; v < n; ++v) {
-          if (!count->bind_text(v + 1, request.values[static_cast<std::size_t>(v)])) return false;
-        }
-        return (i == 0 || count->bind_text(n + 1, join.key_bounds[i - 1])) &&
-               (i + 1 == shares || count->bind_text(n + 2, join.key_bounds[i])) && count->step() == Step::Row &&
-               count->read_u64(0, counts[i]);
-      },
-      OnFailure::StopTheOthers);
-  if (!counted) return std::nullopt;
-  std::uint64_t total = 0;
-  for (const std::uint64_t count : counts) total += count;
-  return total;
-}
-
 // The matches plan's table, in the connection's own temporary store (the
 // project database is not written). The keys are copied without any column
 // type, so they compare exactly as the stored values do.
@@ -320,11 +286,7 @@ ListPage page_list(sql::Database& db, const ListDescription& list, const ListReq
 
   const bool matches = list.join == nullptr && !request.search.empty();
   std::optional<std::uint64_t> total;
-  if (matches) {
-    total = gather_matches(db, list, request, order);
-  } else if (list.join != nullptr && request.search.empty() && large && !list.join->key_bounds.empty()) {
-    total = split_count(db, list, request);
-  }
+  if (matches) total = gather_matches(db, list, request, order);
   if (!total) {
     // Driven by the chosen rows when they are fewer: the join's index
     // narrows them first.

@@ -14,9 +14,8 @@
 // - matches: a search over a list without a join gathers its matches once
 //   into a table of the connection's own temporary store, which then gives
 //   both the count and the page;
-// - statements: a count and a page statement. The count of a large joined
-//   list without a search is shared out among connections by the listed
-//   table's key; otherwise the join is driven from its narrower side.
+// - statements: a count and a page statement, the join driven from its
+//   narrower side.
 // Every plan answers alike; a split that gives up hands the request on.
 #pragma once
 
@@ -59,9 +58,6 @@ struct ListJoin {
   // How many rows the filter chooses, read cheaply (the same values): the
   // plan is chosen by it, so it may be an estimate.
   const char* chosen;
-  // Values of the listed table's key that share it into parts of about
-  // equal size, for a count split among connections; none for no split.
-  std::span<const char* const> key_bounds;
 };
 
 struct ListDescription {

@@ -339,8 +339,11 @@ std::optional<ScanPage> split_scan(Database& own, const ScanRequest& request) {
     }
   };
   const ScanJoin* scan_join = join ? &*join : nullptr;
+  // Once any range or part has failed the scan's answer is lost, so the
+  // others take no further range: the single connection answers sooner.
+  std::atomic<bool> given_up{false};
   const auto scan_ranges = [&](Database& db) {
-    for (std::size_t i; (i = next_range.fetch_add(1)) < ranges.size();) {
+    for (std::size_t i; !given_up.load(std::memory_order_relaxed) && (i = next_range.fetch_add(1)) < ranges.size();) {
       if (!scan_range(db, request, scan_join, ranges[i], keep, results[i])) return false;
       if (results[i].waiting.empty()) continue;
       unjoined[i] = true;
@@ -352,14 +355,16 @@ std::optional<ScanPage> split_scan(Database& own, const ScanRequest& request) {
       own, workers + join_parts,
       [&](std::size_t i, Database& db) {
         const ScanCache cache(db);
+        bool done = true;
         if (i >= workers) {
-          if (!join->read(i - workers, db)) return false;
-          if (join->ready()) join_scanned();
+          done = join->read(i - workers, db);
+          if (done && join->ready()) join_scanned();
         }
-        return scan_ranges(db);
-      },
-      OnFailure::StopTheOthers);
-  if (!scanned) return std::nullopt;
+        done = done && scan_ranges(db);
+        if (!done) given_up = true;
+        return done;
+      });
+  if (!scanned || given_up) return std::nullopt;
   if (join) join_scanned();
   ++g_answered;
 

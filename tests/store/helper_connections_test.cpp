@@ -11,10 +11,6 @@ namespace {
 
 using testing::TempDir;
 
-// Never ends unless the engine is interrupted.
-constexpr const char* kEndless =
-    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT COUNT(*) FROM c";
-
 TEST(HelperConnections, EachHelperReadsOnAReadOnlyConnectionOfItsOwn) {
   TempDir dir;
   auto own = testing::open_database(dir / "dataset.db");
@@ -28,42 +24,22 @@ TEST(HelperConnections, EachHelperReadsOnAReadOnlyConnectionOfItsOwn) {
         if (i == 0) ++own_connection;
         if (i > 0 && db.exec("INSERT INTO t VALUES (1)")) ++writable;
         return testing::query_value(db, "SELECT x FROM t") == "42";
-      },
-      OnFailure::StopTheOthers);
+      });
   EXPECT_TRUE(all);
   EXPECT_EQ(own_connection, 1);
   EXPECT_EQ(writable, 0);
 }
 
-TEST(HelperConnections, AFailedJobInterruptsTheOthersOnlyWhenAsked) {
+TEST(HelperConnections, AFailedJobFailsTheWholeAndLeavesTheOthersToFinish) {
   TempDir dir;
   auto own = testing::open_database(dir / "dataset.db");
   ASSERT_TRUE(own.exec("CREATE TABLE t (x);"));
-
-  // The helper's endless read is interrupted (or never begun) once the
-  // command's own job has failed.
-  std::atomic<bool> finished{false};
-  EXPECT_FALSE(on_helper_connections(
-      own, 2,
-      [&](std::size_t i, sql::Database& db) {
-        if (i == 0) return false;
-        auto st = db.prepare(kEndless);
-        finished = st && st->step() == sql::Statement::Step::Row;
-        return finished.load();
-      },
-      OnFailure::StopTheOthers));
-  EXPECT_FALSE(finished);
-
-  // Standing alone, every other job runs to its end.
   std::atomic<int> read{0};
-  EXPECT_FALSE(on_helper_connections(
-      own, 3,
-      [&](std::size_t i, sql::Database& db) {
-        if (i == 0) return false;
-        if (testing::query_value(db, "SELECT COUNT(*) FROM t") == "0") ++read;
-        return true;
-      },
-      OnFailure::LetTheOthersFinish));
+  EXPECT_FALSE(on_helper_connections(own, 3, [&](std::size_t i, sql::Database& db) {
+    if (i == 0) return false;
+    if (testing::query_value(db, "SELECT COUNT(*) FROM t") == "0") ++read;
+    return true;
+  }));
   EXPECT_EQ(read, 2);
 }
 

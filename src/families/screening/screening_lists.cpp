@@ -27,9 +27,6 @@ constexpr store::ListOrder kOrders[] = {
     {"journal", store::ScanOrder::TextThenTitle, "source_title"},
     {"citations", store::ScanOrder::NumberThenTitle, "citation_count"},
 };
-// Paper ids are random hexadecimal texts, which these bounds share out
-// about evenly; any other id still falls in exactly one share.
-constexpr const char* kIdBounds[] = {"4", "8", "c"};
 // ?1 the run's id, ?2 the decision filter. A decision whose paper is gone
 // drops out of the join. The run's own tally tells how many decisions the
 // filter chooses.
@@ -42,7 +39,6 @@ constexpr store::ListJoin kRunDecisions = {
     .stretch = "s.rule_id = ?1",
     .chosen = "SELECT CASE ?2 WHEN 'included' THEN included_count WHEN 'excluded' THEN excluded_count "
               "ELSE included_count + excluded_count END FROM screening_rules WHERE id = ?1",
-    .key_bounds = kIdBounds,
 };
 constexpr store::ListDescription kDecisionList = {
     .table = "papers",

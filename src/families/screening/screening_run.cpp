@@ -220,8 +220,7 @@ Result<TextColumn> read_titles(sql::Database& db, bool read_ahead, ReadAhead& ah
           case 6: keep(store::read_text_column(connection, PaperText::ElectronicIssn), ahead.eissns); break;
         }
         return true;
-      },
-      store::OnFailure::LetTheOthersFinish);
+      });
   if (thrown) std::rethrow_exception(thrown);
   return std::move(*titles);
 }

@@ -252,27 +252,5 @@ TEST(DecisionListSplitDamage, DamageAndMissingRowsAnswerAsTheSingleStatements) {
   }
 }
 
-// Without a search the count is shared out among connections by paper id:
-// ids on, just below and just above the shares' bounds, empty, upper case
-// and non-ASCII are each counted once.
-TEST(DecisionListSplitCount, IdsAroundTheSharesBoundsAreCountedOnce) {
-  TempDir dir;
-  const std::string folder = big_project(dir, 320);
-  const char* ids[] = {"", "3~", "4", "40", "7f", "8", "C0", "bz", "c", "\xc3\xa9t\xc3\xa9"};
-  int rowid = 10;
-  for (const char* id : ids) {
-    damage(folder, "UPDATE papers SET id = '" + std::string(id) + "' WHERE rowid = " + std::to_string(rowid));
-    rowid += 30;
-  }
-  const std::string run = screen(folder, R"({"yearFrom":2005})");
-  for (const char* decision : {"all", "included", "excluded"}) {
-    const Answer split = decisions(folder, run, decision, "", nullptr, 5, 0, kSplit);
-    const Answer single = decisions(folder, run, decision, "", nullptr, 5, 0, kSingle);
-    ASSERT_TRUE(split.resolved && single.resolved) << split.json << single.json;
-    EXPECT_EQ(split.value()["total"], single.value()["total"]) << decision;
-  }
-  EXPECT_EQ(decisions(folder, run, "all", "", nullptr, 5, 0, kSplit).value()["total"], 320);
-}
-
 }  // namespace
 }  // namespace corvane
