@@ -7,7 +7,6 @@
 
 #include "base/files.h"
 #include "base/paths.h"
-#include "base/sqlite_write_ahead.h"
 #include "base/text.h"
 
 namespace corvane::sql {
@@ -242,7 +241,6 @@ void Database::close() {
 }
 
 Result<Database> Database::open(const std::string& path, OpenMode mode) {
-  use_write_ahead_files();
   if (!paths::usable(path)) return fail(Kind::Unavailable, "path holds a NUL character");
   auto absolute = files::absolute(path);
   if (!absolute) return fail(Kind::Unavailable, "path cannot be made absolute");
