@@ -67,7 +67,7 @@ export function AppRoot() {
   useNewestAnswer((keep) => {
     keep(
       listRecentProjects(),
-      (list) => setRecentProjects(Array.isArray(list) ? list : []),
+      setRecentProjects,
       () => setRecentProjects([]),
     );
   }, []);

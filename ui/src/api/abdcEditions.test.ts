@@ -13,7 +13,8 @@ describe('the ABDC editions the build holds', () => {
     const { askAbdcEditions, shownAbdcEdition } = await import('./abdcEditions');
     getSystemStatus.mockRejectedValueOnce(new Error('no answer'));
     expect(await askAbdcEditions()).toBeNull();
-    getSystemStatus.mockResolvedValueOnce({ abdcEditions: 'odd' });
+    // A shapeless answer reaches here as the command's rejection.
+    getSystemStatus.mockRejectedValueOnce(new Error('The back-end answered in an unknown form.'));
     expect(await askAbdcEditions()).toBeNull();
     getSystemStatus.mockResolvedValueOnce({ abdcEditions: ['2022', '2019'] });
     expect(await askAbdcEditions()).toEqual(['2022', '2019']);

@@ -15,10 +15,6 @@ let asked: Promise<string[] | null> | null = null;
 export function askAbdcEditions(): Promise<string[] | null> {
   asked ??= getSystemStatus().then(
     (status) => {
-      if (!Array.isArray(status?.abdcEditions)) {
-        asked = null;
-        return null;
-      }
       known = status.abdcEditions;
       return known;
     },

@@ -24,16 +24,18 @@ export function encodeRequest(name: string, args: CommandArgs = {}): [string, st
 
 export type Answer = { ok: true; value: unknown } | { ok: false; value: unknown };
 
+export const UNKNOWN_FORM = 'The back-end answered in an unknown form.';
+
 // An answer that cannot be read is a failure of the carrier, not a command
 // answer: it rejects with an Error so callers fall back to their own sentence.
 export function decodeAnswer(text: unknown): Answer {
-  if (typeof text !== 'string') throw new Error('The back-end answered in an unknown form.');
+  if (typeof text !== 'string') throw new Error(UNKNOWN_FORM);
   const parsed: unknown = JSON.parse(text);
   if (parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed)) {
     if (Object.prototype.hasOwnProperty.call(parsed, 'ok')) return { ok: true, value: (parsed as { ok: unknown }).ok };
     if (Object.prototype.hasOwnProperty.call(parsed, 'err')) return { ok: false, value: (parsed as { err: unknown }).err };
   }
-  throw new Error('The back-end answered in an unknown form.');
+  throw new Error(UNKNOWN_FORM);
 }
 
 function nativeHandler(): NativeHandler | undefined {

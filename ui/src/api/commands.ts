@@ -20,7 +20,9 @@ import type {
   ScreeningRunResult,
   SystemStatus,
 } from '../types';
-import { invokeCommand } from './bridge';
+import * as answers from './answers';
+import { invokeCommand, UNKNOWN_FORM } from './bridge';
+import { count, list, nothing, nullable, text, type Shape } from './shapes';
 
 type ProjectArgs = { projectPath: string };
 type PageArgs = { query: string; sort?: string | null; limit: number; offset: number };
@@ -75,12 +77,51 @@ type Args<N extends Name> = CommandTable[N][0];
 type Answer<N extends Name> = CommandTable[N][1];
 type Bare = { [N in Name]: Args<N> extends null ? N : never }[Name];
 
+// What each command answers, checked as it arrives: an answer of another shape
+// is a fault of the carrier or the back-end, and rejects like an answer that
+// cannot be read at all (an Error, so the caller shows its own sentence).
+const ANSWERS: { [N in Name]: Shape<Answer<N>> } = {
+  open_project: answers.projectOverview,
+  list_recent_projects: list(answers.recentProject),
+  register_recent_project: list(answers.recentProject),
+  forget_recent_project: list(answers.recentProject),
+  inspect_import: answers.datasetSummary,
+  inspect_import_many: answers.importInspection,
+  inspect_headers: list(answers.headerInspection),
+  commit_import: answers.projectInfo,
+  commit_import_many: answers.projectInfo,
+  list_import_duplicates: list(answers.importDuplicate),
+  restore_duplicate: count,
+  write_text_file: nothing,
+  write_binary_file: nothing,
+  get_system_status: answers.systemStatus,
+  get_title_matching: count,
+  set_title_matching: count,
+  list_papers: answers.paperPage,
+  project_summary: answers.projectSummary,
+  export_dataset_csv: answers.exportResult,
+  export_project_csv: answers.exportResult,
+  load_prisma_report: nullable(text),
+  save_prisma_report: nothing,
+  apply_quality_screening: answers.screeningRunResult,
+  list_screening_rules: list(answers.screeningRuleSummary),
+  list_screening_decisions: answers.screeningDecisionPage,
+  export_screening_csv: count,
+};
+
+async function checked<N extends Name>(name: N, request: Promise<unknown>): Promise<Answer<N>> {
+  const answer = await request;
+  const where = ANSWERS[name].misfit(answer);
+  if (where !== null) throw new Error(UNKNOWN_FORM, { cause: `${name}: answer${where}` });
+  return answer as Answer<N>;
+}
+
 function command<N extends Exclude<Name, Bare>>(name: N): (args: NonNullable<Args<N>>) => Promise<Answer<N>> {
-  return (args) => invokeCommand<Answer<N>>(name, args);
+  return (args) => checked(name, invokeCommand(name, args));
 }
 
 function bare<N extends Bare>(name: N): () => Promise<Answer<N>> {
-  return () => invokeCommand<Answer<N>>(name);
+  return () => checked(name, invokeCommand(name));
 }
 
 export const openProject = command('open_project');

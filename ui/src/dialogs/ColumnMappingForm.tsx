@@ -15,8 +15,7 @@ interface ColumnMappingFormProps {
 // One selection list per core field, offering the header cells of the file
 // the form was built from; the same choice then reads every chosen file.
 export function ColumnMappingForm({ headerInspection, mapping, setMapping, busy, errorText, onRead }: ColumnMappingFormProps) {
-  const headers = Array.isArray(headerInspection.headers) ? headerInspection.headers : [];
-  const sample = Array.isArray(headerInspection.sample) ? headerInspection.sample : [];
+  const { headers, sample } = headerInspection;
   const noTitle = mapping.title === '';
   return (
     <div className="mapping-step">

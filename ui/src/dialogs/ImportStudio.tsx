@@ -89,9 +89,9 @@ export function ImportStudio({ close, saveImport, saving }: ImportStudioProps) {
 
   function keepInspection(result: ImportInspection) {
     setInspection(result.combined);
-    setFiles(Array.isArray(result.files) ? result.files : []);
-    setDuplicateCount(typeof result.duplicateRecords === 'number' ? result.duplicateRecords : 0);
-    setDuplicateSamples(Array.isArray(result.duplicateSamples) ? result.duplicateSamples : []);
+    setFiles(result.files);
+    setDuplicateCount(result.duplicateRecords);
+    setDuplicateSamples(result.duplicateSamples);
   }
 
   // Offers the column-matching form for the first chosen file that has a
@@ -358,7 +358,7 @@ function Recognised({
   matchError: string;
   onMatchColumns: () => void;
 }) {
-  const issues = Array.isArray(inspection.issues) ? inspection.issues : [];
+  const issues = inspection.issues;
   const offerBreakdown = files.length > 1 || duplicateSamples.length > 0;
   return (
     <div className="recognition">

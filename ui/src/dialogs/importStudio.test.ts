@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { HeaderInspection } from '../types';
 import {
   duplicateSampleLine,
   duplicatesCaption,
@@ -49,25 +50,33 @@ describe('answers and records', () => {
     expect(mapping).toEqual({ title: 'Headline', authors: '', year: '', journal: '', citations: '', doi: '', issn: 'ISSN' });
   });
 
+  const full = { title: 'Title', authors: 'Authors', year: 'Year', journal: '', citations: '', doi: '', issn: '' };
+  const inspection = (fileName: string, headers: string[], detected = full): HeaderInspection => ({
+    fileName,
+    sourceFormat: '',
+    headers,
+    sample: [],
+    detected,
+    recognized: false,
+  });
+
   it('passes over files read by their tags', () => {
-    const tagged = { fileName: 'a.bib', headers: [] };
-    const sheet = { fileName: 'b.csv', headers: ['Headline'] };
-    const other = { fileName: 'c.csv', headers: ['Name'] };
+    const tagged = inspection('a.bib', []);
+    const sheet = inspection('b.csv', ['Headline']);
+    const other = inspection('c.csv', ['Name']);
     expect(firstWithHeaders([tagged, sheet, other])).toBe(sheet);
     expect(firstWithHeaders([tagged])).toBeNull();
-    expect(firstWithHeaders('nonsense')).toBeNull();
   });
 
   it('matches columns for the first file that lacks a year or authors, among files with headers', () => {
-    const full = { title: 'Title', authors: 'Authors', year: 'Year', journal: '', citations: '', doi: '', issn: '' };
-    const tagged = { fileName: 'a.bib', headers: [], detected: { ...full, year: '', authors: '' } };
-    const complete = { fileName: 'b.csv', headers: ['Title'], detected: full };
-    const noYear = { fileName: 'c.csv', headers: ['Title'], detected: { ...full, year: '' } };
-    const noAuthors = { fileName: 'd.csv', headers: ['Title'], detected: { ...full, authors: '' } };
+    const tagged = inspection('a.bib', [], { ...full, year: '', authors: '' });
+    const complete = inspection('b.csv', ['Title']);
+    const noYear = inspection('c.csv', ['Title'], { ...full, year: '' });
+    const noAuthors = inspection('d.csv', ['Title'], { ...full, authors: '' });
     expect(firstNeedingColumns([tagged, complete, noYear, noAuthors])).toBe(noYear);
     expect(firstNeedingColumns([complete, noAuthors])).toBe(noAuthors);
     expect(firstNeedingColumns([tagged, complete])).toBe(complete);
-    expect(firstNeedingColumns('nonsense')).toBeNull();
+    expect(firstNeedingColumns([tagged])).toBeNull();
   });
 
   it('offers column matching only for a missing year or authors column', () => {

@@ -54,14 +54,8 @@ export function mappingOf(source: Partial<Record<keyof ColumnMapping, unknown>> 
 }
 
 // Files read by their tags report no header row and cannot be matched.
-export function firstWithHeaders(list: unknown): HeaderInspection | null {
-  if (!Array.isArray(list)) return null;
-  for (const entry of list) {
-    if (entry && typeof entry === 'object' && Array.isArray((entry as HeaderInspection).headers)) {
-      if ((entry as HeaderInspection).headers.length > 0) return entry as HeaderInspection;
-    }
-  }
-  return null;
+export function firstWithHeaders(list: HeaderInspection[]): HeaderInspection | null {
+  return list.find((entry) => entry.headers.length > 0) ?? null;
 }
 
 // Issues of a successful inspection that matching columns by hand mends:
@@ -74,14 +68,11 @@ export function offersColumnMatching(issues: ImportIssue[]): boolean {
 
 // The file to match columns for after a successful inspection: the first
 // whose proposal lacks the year or the authors, else the first with headers.
-export function firstNeedingColumns(list: unknown): HeaderInspection | null {
-  if (Array.isArray(list)) {
-    const lacking = list.filter(
-      (entry) => firstWithHeaders([entry]) !== null && (!entry.detected?.year || !entry.detected?.authors),
-    );
-    if (lacking.length > 0) return lacking[0] as HeaderInspection;
-  }
-  return firstWithHeaders(list);
+export function firstNeedingColumns(list: HeaderInspection[]): HeaderInspection | null {
+  const lacking = list.find(
+    (entry) => entry.headers.length > 0 && (entry.detected.year === '' || entry.detected.authors === ''),
+  );
+  return lacking ?? firstWithHeaders(list);
 }
 
 export function headerOptionLabel(header: string, sample: string | undefined): string {

@@ -26,7 +26,6 @@ export function QualityFilterPanel({ projectPath }: QualityFilterPanelProps) {
   // A fresh list selects its newest run; a list that cannot be read leaves
   // the history as it was.
   function showRuns(list: ScreeningRuleSummary[]) {
-    if (!Array.isArray(list)) return;
     setRuns(list);
     if (list.length > 0) setSelectedId(list[0].ruleId);
   }

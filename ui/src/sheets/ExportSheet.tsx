@@ -70,7 +70,7 @@ export function ExportSheet({ project }: ExportSheetProps) {
       if (projectPath === null) return;
       keep(
         listScreeningRules({ projectPath }),
-        (list) => setRuns(Array.isArray(list) ? list : []),
+        setRuns,
         () => setRuns([]),
       );
     },

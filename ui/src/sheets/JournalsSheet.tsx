@@ -77,9 +77,7 @@ function JournalsView({
   const keyed = useRef(false);
 
   useNewestAnswer((keep) => {
-    keep(getTitleMatching(), (answer) => {
-      if (typeof answer === 'number') setLevel(answer);
-    });
+    keep(getTitleMatching(), setLevel);
   }, []);
 
   async function chooseLevel(chosen: number) {
@@ -113,7 +111,7 @@ function JournalsView({
   }
 
   const collator = useMemo(() => new Intl.Collator(), []);
-  const journals = useMemo(() => (Array.isArray(dataset.journals) ? dataset.journals : []), [dataset.journals]);
+  const journals = dataset.journals;
   const rows = useMemo(
     () => deriveJournalRows(journals, search, filter, sort, collator),
     [journals, search, filter, sort, collator],

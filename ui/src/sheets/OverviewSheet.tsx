@@ -129,7 +129,7 @@ export function OverviewSheet({ setView, dataset, project, openImport }: Overvie
 export function ImportDetails({ dataset, setView }: { dataset: DatasetSummary; setView: (view: ViewId) => void }) {
   const [unfolded, setUnfolded] = useState(false);
   const rows = yearRows(dataset.years);
-  const issues = Array.isArray(dataset.issues) ? dataset.issues : [];
+  const issues = dataset.issues;
   return (
     <>
       <button type="button" className="details-toggle" onClick={() => setUnfolded((open) => !open)}>

@@ -81,14 +81,14 @@ function PapersView({ dataset, project, refreshProject }: PapersSheetProps & { d
       }
       keep(
         listPapers({ projectPath: path, query, sort: paperSortArgument(sort), limit: PAPER_PAGE_SIZE, offset }),
-        (answer) => setPage(answer && Array.isArray(answer.rows) ? answer : null),
+        setPage,
         () => setPage(null),
       );
     },
     [project, query, sort, offset],
   );
 
-  const showDuplicates = (list: ImportDuplicate[]) => setDuplicates(Array.isArray(list) ? list : []);
+  const showDuplicates = (list: ImportDuplicate[]) => setDuplicates(list);
 
   const askDuplicatesAgain = useNewestAnswer(
     (keep) => {
@@ -119,7 +119,7 @@ function PapersView({ dataset, project, refreshProject }: PapersSheetProps & { d
     }
   }
 
-  const samples: PaperSample[] = Array.isArray(dataset.papers) ? dataset.papers : [];
+  const samples: PaperSample[] = dataset.papers;
   const rows = page ? page.rows : matchingSamples(samples, query);
 
   return (

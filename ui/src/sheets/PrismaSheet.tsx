@@ -42,9 +42,8 @@ export function PrismaSheet({ project, dataset, setView }: PrismaSheetProps) {
       keep(
         listScreeningRules({ projectPath }),
         (list) => {
-          const received = Array.isArray(list) ? list : [];
-          setRuns(received);
-          setSelectedId(received.length > 0 ? received[0].ruleId : null);
+          setRuns(list);
+          setSelectedId(list.length > 0 ? list[0].ruleId : null);
         },
         () => {
           setRuns([]);

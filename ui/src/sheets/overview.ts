@@ -9,7 +9,7 @@ export interface YearRow {
 }
 
 export function yearRows(years: Record<string, number> | null | undefined): YearRow[] {
-  const entries = Object.entries(years ?? {}).filter(([, count]) => typeof count === 'number');
+  const entries = Object.entries(years ?? {});
   entries.sort(([a], [b]) => {
     const byValue = Number(a) - Number(b);
     return Number.isNaN(byValue) ? a.localeCompare(b) : byValue;

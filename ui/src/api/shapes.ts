@@ -1,0 +1,86 @@
+// Descriptions of answer shapes, checked once where an answer arrives so that
+// the page past `api/` can read every field as its type says.
+//
+// A shape carries its type so that a description which drifts from types.ts
+// fails to compile: `fields<T>` wants one shape per key of T, and the type
+// parameter is invariant, so a nullable field needs a nullable shape.
+
+export interface Shape<T> {
+  // Where the value departs from the shape ('' for the value itself), or null
+  // when it fits.
+  misfit(value: unknown): string | null;
+  readonly type?: (value: T) => T;
+}
+
+function shape<T>(fits: (value: unknown) => boolean): Shape<T> {
+  return { misfit: (value) => (fits(value) ? null : '') };
+}
+
+export const text = shape<string>((value) => typeof value === 'string');
+export const count = shape<number>((value) => typeof value === 'number' && Number.isFinite(value));
+export const flag = shape<boolean>((value) => typeof value === 'boolean');
+export const nothing = shape<null>((value) => value === null);
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+// Places are written as a path from the answer down: ".rows[3].year".
+function inside(step: string, where: string | null): string | null {
+  return where === null ? null : `${step}${where}`;
+}
+
+export function nullable<T>(of: Shape<T>): Shape<T | null> {
+  return { misfit: (value) => (value === null ? null : of.misfit(value)) };
+}
+
+export function list<T>(of: Shape<T>): Shape<T[]> {
+  return {
+    misfit(value) {
+      if (!Array.isArray(value)) return '';
+      for (let at = 0; at < value.length; at++) {
+        const where = inside(`[${at}]`, of.misfit(value[at]));
+        if (where !== null) return where;
+      }
+      return null;
+    },
+  };
+}
+
+export function pair<A, B>(first: Shape<A>, second: Shape<B>): Shape<[A, B]> {
+  return {
+    misfit(value) {
+      if (!Array.isArray(value) || value.length !== 2) return '';
+      return inside('[0]', first.misfit(value[0])) ?? inside('[1]', second.misfit(value[1]));
+    },
+  };
+}
+
+// An object used as a map from free keys (years, say) to values of one shape.
+export function record<T>(of: Shape<T>): Shape<Record<string, T>> {
+  return {
+    misfit(value) {
+      if (!isObject(value)) return '';
+      for (const [key, entry] of Object.entries(value)) {
+        const where = inside(`[${JSON.stringify(key)}]`, of.misfit(entry));
+        if (where !== null) return where;
+      }
+      return null;
+    },
+  };
+}
+
+// An object with at least these keys; keys the page does not read pass.
+export function fields<T>(spec: { [K in keyof T]-?: Shape<T[K]> }): Shape<T> {
+  const entries = Object.entries(spec) as [string, Shape<unknown>][];
+  return {
+    misfit(value) {
+      if (!isObject(value)) return '';
+      for (const [key, of] of entries) {
+        const where = inside(`.${key}`, of.misfit(value[key]));
+        if (where !== null) return where;
+      }
+      return null;
+    },
+  };
+}
