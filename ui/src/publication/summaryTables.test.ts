@@ -1,12 +1,21 @@
 import { describe, expect, it } from 'vitest';
 import {
+  AUTHOR_COLUMNS,
+  authorRows,
+  columnLabels,
   csvText,
   fixed,
+  GRADE_COLUMNS,
   gradeRows,
+  MAIN_INFORMATION_COLUMNS,
   mainInformationRows,
+  PAPER_COLUMNS,
   paperRows,
+  screenHeadings,
+  SOURCE_COLUMNS,
   sourceRows,
   tsvText,
+  YEAR_COLUMNS,
   yearRows,
 } from './summaryTables';
 import { sampleSummary } from './sampleSummary';
@@ -69,11 +78,28 @@ describe('summary tables', () => {
 
   it('saves CSV quoting only quotes, commas and line feeds', () => {
     const s = sampleSummary();
-    expect(csvText(['Journal', 'Papers', 'Citations', 'ABDC', 'ABS', 'Quartile'], sourceRows(s))).toBe(
+    expect(csvText(columnLabels(SOURCE_COLUMNS), sourceRows(s))).toBe(
       'Journal,Papers,Citations,ABDC,ABS,Quartile\n"Journal, with ""comma""",2,1000,A,,Q1',
     );
-    expect(csvText(['Title', 'Authors', 'Year', 'Journal', 'Citations'], paperRows(s))).toBe(
+    expect(csvText(columnLabels(PAPER_COLUMNS), paperRows(s))).toBe(
       'Title,Authors,Year,Journal,Citations\n"Line\nfeed",,,Carriage\rreturn,7',
     );
+  });
+
+  it('heads the screen tables with the columns shown in a cell of their own', () => {
+    expect(screenHeadings(SOURCE_COLUMNS)).toEqual(['Journal', 'Papers', 'Citations', 'ABDC', 'ABS', 'Quartile']);
+    expect(screenHeadings(PAPER_COLUMNS)).toEqual(['Title', 'Year', 'Journal', 'Citations']);
+    expect(screenHeadings(AUTHOR_COLUMNS)).toEqual(['Author', 'Papers', 'Citations']);
+  });
+
+  it.each([
+    ['main information', MAIN_INFORMATION_COLUMNS, mainInformationRows],
+    ['years', YEAR_COLUMNS, yearRows],
+    ['grades', GRADE_COLUMNS, gradeRows],
+    ['sources', SOURCE_COLUMNS, sourceRows],
+    ['papers', PAPER_COLUMNS, paperRows],
+    ['authors', AUTHOR_COLUMNS, authorRows],
+  ])('gives every %s row one cell per column', (_, columns, rows) => {
+    for (const row of rows(sampleSummary())) expect(row).toHaveLength(columns.length);
   });
 });

@@ -28,10 +28,30 @@ export function grouped(value: Cell): string {
   return typeof value === 'number' ? formatCount(value) : value;
 }
 
+// A table's columns, named once: its copied and saved text heads every column,
+// its table on screen only those shown in a cell of their own (a paper's
+// authors show under its title).
+export interface Column {
+  label: string;
+  ownCell?: false;
+}
+
+export function columnLabels(columns: readonly Column[]): string[] {
+  return columns.map((column) => column.label);
+}
+
+export function screenHeadings(columns: readonly Column[]): string[] {
+  return columns.filter((column) => column.ownCell !== false).map((column) => column.label);
+}
+
+const named = (...labels: string[]): Column[] => labels.map((label) => ({ label }));
+
 export function timespan(summary: ProjectSummary): string {
   const year = (y: number | null) => (y === null ? '—' : String(y));
   return `${year(summary.yearMin)}–${year(summary.yearMax)}`;
 }
+
+export const MAIN_INFORMATION_COLUMNS = named('Measure', 'Value');
 
 export function mainInformationRows(summary: ProjectSummary): Row[] {
   const rows: Row[] = [
@@ -52,6 +72,8 @@ export function yearEntries(summary: ProjectSummary): [string, number][] {
   return Object.entries(summary.documentsPerYear).sort((a, b) => Number(a[0]) - Number(b[0]));
 }
 
+export const YEAR_COLUMNS = named('Year', 'Documents');
+
 export function yearRows(summary: ProjectSummary): Row[] {
   return yearEntries(summary).map(([year, count]) => [year, count]);
 }
@@ -60,17 +82,29 @@ export function gradeShare(papers: number, documents: number): string {
   return fixed((papers / documents) * 100);
 }
 
+export const GRADE_COLUMNS = named('Grade', 'Papers', 'Share %');
+
 export function gradeRows(summary: ProjectSummary): Row[] {
   return summary.abdcDistribution.map(([grade, papers]) => [grade, papers, gradeShare(papers, summary.documents)]);
 }
+
+export const SOURCE_COLUMNS = named('Journal', 'Papers', 'Citations', 'ABDC', 'ABS', 'Quartile');
 
 export function sourceRows(summary: ProjectSummary): Row[] {
   return summary.topJournals.map((j) => [j.journal, j.papers, j.citations, j.abdc ?? '', j.abs ?? '', j.quartile ?? '']);
 }
 
+export const PAPER_COLUMNS: Column[] = [
+  { label: 'Title' },
+  { label: 'Authors', ownCell: false },
+  ...named('Year', 'Journal', 'Citations'),
+];
+
 export function paperRows(summary: ProjectSummary): Row[] {
   return summary.topPapers.map((p) => [p.title, p.authors, p.year === null ? '' : p.year, p.journal, p.citations]);
 }
+
+export const AUTHOR_COLUMNS = named('Author', 'Papers', 'Citations');
 
 export function authorRows(summary: ProjectSummary): Row[] {
   return summary.topAuthors.map((a) => [a.author, a.papers, a.citations]);

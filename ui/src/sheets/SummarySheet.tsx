@@ -12,16 +12,25 @@ import { SaveNote } from '../components/SaveNote';
 import { formatCount, reasonAsText } from '../format';
 import { buildPublicationPack } from '../publication/pack';
 import {
+  AUTHOR_COLUMNS,
   authorRows,
+  columnLabels,
   csvText,
+  GRADE_COLUMNS,
   gradeRows,
   grouped,
+  MAIN_INFORMATION_COLUMNS,
   mainInformationRows,
+  PAPER_COLUMNS,
   paperRows,
+  screenHeadings,
+  SOURCE_COLUMNS,
   sourceRows,
   tsvText,
+  YEAR_COLUMNS,
   yearEntries,
   yearRows,
+  type Column,
   type Row,
 } from '../publication/summaryTables';
 import type { ProjectInfo, ProjectSummary, SaveOutcome } from '../types';
@@ -38,6 +47,10 @@ const SOURCES_FIGURE = 'Most productive sources — green marks ISSN-verified ma
 const TABLE_NOT_SAVED = 'The table could not be saved there.';
 
 type Flash = (id: string, ms: number) => void;
+
+function Headings({ columns }: { columns: Column[] }) {
+  return screenHeadings(columns).map((label) => <th key={label}>{label}</th>);
+}
 
 function SectionActions({
   id,
@@ -212,11 +225,11 @@ export function SummarySheet({ project }: SummarySheetProps) {
 
   const projectName = project.projectName;
   const noteAt = (at: string): SaveOutcome => (saved?.at === at ? saved.outcome : null);
-  const actions = (id: string, name: string, header: string[], rows: Row[]) => (
+  const actions = (id: string, name: string, columns: Column[], rows: Row[]) => (
     <SectionActions
       id={id}
       name={name}
-      header={header}
+      header={columnLabels(columns)}
       rows={rows}
       projectName={projectName}
       flash={flash}
@@ -265,7 +278,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
       <Section
         title="Main information"
         note={noteAt('main')}
-        actions={actions('main', 'main-information', ['Measure', 'Value'], mainInformationRows(summary))}
+        actions={actions('main', 'main-information', MAIN_INFORMATION_COLUMNS, mainInformationRows(summary))}
       >
         <table className="data-table summary-table" aria-label="Main information">
           <tbody>
@@ -282,7 +295,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
       <Section
         title="Annual scientific production"
         note={noteAt('years')}
-        actions={actions('years', 'documents-per-year', ['Year', 'Documents'], yearRows(summary))}
+        actions={actions('years', 'documents-per-year', YEAR_COLUMNS, yearRows(summary))}
       >
         <FigureCard
           number="Figure 1"
@@ -297,7 +310,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
       <Section
         title={`Journal quality of the corpus (ABDC ${abdcEdition})`}
         note={noteAt('abdc')}
-        actions={actions('abdc', 'quality-distribution', ['Grade', 'Papers', 'Share %'], gradeRows(summary))}
+        actions={actions('abdc', 'quality-distribution', GRADE_COLUMNS, gradeRows(summary))}
       >
         <FigureCard
           number="Figure 2"
@@ -335,23 +348,13 @@ export function SummarySheet({ project }: SummarySheetProps) {
       <Section
         title="Most relevant sources"
         note={noteAt('sources')}
-        actions={actions(
-          'sources',
-          'top-journals',
-          ['Journal', 'Papers', 'Citations', 'ABDC', 'ABS', 'Quartile'],
-          sourceRows(summary),
-        )}
+        actions={actions('sources', 'top-journals', SOURCE_COLUMNS, sourceRows(summary))}
       >
         <div className="card table-card">
           <table className="data-table sources-table" aria-label="Most relevant sources">
             <thead>
               <tr>
-                <th>Journal</th>
-                <th>Papers</th>
-                <th>Citations</th>
-                <th>ABDC</th>
-                <th>ABS</th>
-                <th>Quartile</th>
+                <Headings columns={SOURCE_COLUMNS} />
               </tr>
             </thead>
             <tbody>
@@ -376,12 +379,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
       <Section
         title="Most cited documents"
         note={noteAt('papers')}
-        actions={actions(
-          'papers',
-          'most-cited',
-          ['Title', 'Authors', 'Year', 'Journal', 'Citations'],
-          paperRows(summary),
-        )}
+        actions={actions('papers', 'most-cited', PAPER_COLUMNS, paperRows(summary))}
       >
         <div className="card table-card">
           <table className="data-table papers-table" aria-label="Most cited documents">
@@ -394,10 +392,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
             </colgroup>
             <thead>
               <tr>
-                <th>Title</th>
-                <th>Year</th>
-                <th>Journal</th>
-                <th>Citations</th>
+                <Headings columns={PAPER_COLUMNS} />
               </tr>
             </thead>
             <tbody>
@@ -420,15 +415,13 @@ export function SummarySheet({ project }: SummarySheetProps) {
       <Section
         title="Most productive authors"
         note={noteAt('authors')}
-        actions={actions('authors', 'top-authors', ['Author', 'Papers', 'Citations'], authorRows(summary))}
+        actions={actions('authors', 'top-authors', AUTHOR_COLUMNS, authorRows(summary))}
       >
         <div className="card table-card">
           <table className="data-table authors-table" aria-label="Most productive authors">
             <thead>
               <tr>
-                <th>Author</th>
-                <th>Papers</th>
-                <th>Citations</th>
+                <Headings columns={AUTHOR_COLUMNS} />
               </tr>
             </thead>
             <tbody>
