@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "import/author_names.h"
+#include "import/format_names.h"
 #include "import/text_encoding.h"
 
 namespace corvane {
@@ -368,7 +369,7 @@ Result<SourceSummary> read_bibtex_text(std::string display_name, std::string_vie
 
   SourceSummary out;
   out.display_name = std::move(display_name);
-  out.format_name = "BibTeX";
+  out.format_name = kBibTeXFormat;
   sink.begin(out.display_name, out.format_name);
   auto table = std::make_shared<FieldNameTable>();
   NamesSeen seen;

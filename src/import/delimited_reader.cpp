@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "import/csv_reader.h"
+#include "import/format_names.h"
 #include "import/text_encoding.h"
 
 namespace corvane {
@@ -118,12 +119,12 @@ std::string detect_source_format(HeaderRecord header, bool tab_delimited) {
     return find_alias_column(header, std::span<const std::string_view>(names.begin(), names.size()))
         .has_value();
   };
-  if (has({"ti"}) && has({"so"})) return "Web of Science TXT";
-  if (has({"cited by"}) && has({"source title", "source"})) return "Scopus CSV";
+  if (has({"ti"}) && has({"so"})) return kWosTxtFormat;
+  if (has({"cited by"}) && has({"source title", "source"})) return kScopusCsvFormat;
   if (has({"times cited, all databases", "times cited"}) || has({"article title"})) {
-    return "Web of Science CSV";
+    return kWosCsvFormat;
   }
-  return tab_delimited ? "Tab-delimited text" : "CSV";
+  return tab_delimited ? kTabDelimitedFormat : kCsvFormat;
 }
 
 bool is_field_tag_header(HeaderRecord header) {

@@ -77,8 +77,8 @@ FieldColumns choose_columns(HeaderRecord header, const ColumnMapping& mapping);
 // did not find; columns the user chose through a mapping are not noted.
 void note_missing_columns(const FieldColumns& columns, const ColumnMapping& mapping, SourceSummary& summary);
 
-// "Web of Science TXT", "Scopus CSV", "Web of Science CSV", "Tab-delimited
-// text" or "CSV".
+// The Web of Science TXT or CSV, Scopus CSV, tab-delimited or CSV format name
+// (import/format_names.h).
 std::string detect_source_format(HeaderRecord header, bool tab_delimited);
 
 // Web of Science tab-delimited exports name their columns by field tags (PT,

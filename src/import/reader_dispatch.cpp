@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "import/bibtex_reader.h"
 #include "import/delimited_reader.h"
+#include "import/format_names.h"
 #include "import/source_kind.h"
 #include "import/workbook_reader.h"
 #include "import/wos_reader.h"
@@ -20,7 +21,7 @@ Result<SourceSummary> read_workbook(const std::string& path, const ColumnMapping
   if (!rows) return rows.failure();
   const FieldColumns columns = choose_columns(rows->header, mapping);
   if (!columns.readable()) return fail(column_choice_message(summary.display_name));
-  summary.format_name = "Excel workbook";
+  summary.format_name = kWorkbookFormat;
   summary.mapped_field_count = columns.mapped_field_count();
   note_missing_columns(columns, mapping, summary);
   sink.begin(summary.display_name, summary.format_name);

@@ -12,6 +12,7 @@
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "import/format_names.h"
 #include "import/text_encoding.h"
 
 namespace corvane {
@@ -205,7 +206,7 @@ Result<SourceSummary> read_wos_plain_text_bytes(std::string display_name, std::s
   if (!text::is_valid_utf8(bytes)) return fail(not_utf8_message(display_name));
   SourceSummary out;
   out.display_name = std::move(display_name);
-  out.format_name = "Web of Science plain text";
+  out.format_name = kWosPlainTextFormat;
   out.mapped_field_count = 7;
   sink.begin(out.display_name, out.format_name);
   std::uint64_t records = 0;

@@ -7,6 +7,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "import/csv_reader.h"
+#include "import/format_names.h"
 #include "import/source_kind.h"
 #include "import/text_encoding.h"
 #include "import/workbook_reader.h"
@@ -70,7 +71,7 @@ Result<HeaderInspection> workbook_entry(const std::string& path, std::string fil
   if (!rows) return rows.failure();
   HeaderInspection e;
   e.file_name = std::move(file);
-  e.source_format = "Excel workbook";
+  e.source_format = kWorkbookFormat;
   e.headers = std::move(rows->header);
   if (!rows->rows.empty()) e.sample = std::move(rows->rows.front());
   fill_columns(e);
@@ -80,13 +81,13 @@ Result<HeaderInspection> workbook_entry(const std::string& path, std::string fil
 Result<HeaderInspection> inspect_one(const std::string& path) {
   std::string file = paths::display_name(path);
   const SourceKind kind = source_kind_of(path);
-  if (kind == SourceKind::BibTeX) return tagged_entry(std::move(file), "BibTeX");
+  if (kind == SourceKind::BibTeX) return tagged_entry(std::move(file), kBibTeXFormat);
   if (kind == SourceKind::TabbedOrTagged) {
     auto tagged = detect_wos_plain_text(path);
     if (!tagged) return tagged.failure();
     if (*tagged) {
       if (!is_utf8_text(path)) return fail(not_utf8_message(file));
-      return tagged_entry(std::move(file), "Web of Science plain text");
+      return tagged_entry(std::move(file), kWosPlainTextFormat);
     }
     return delimited_entry(path, std::move(file), '\t');
   }
