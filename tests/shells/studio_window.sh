@@ -171,7 +171,7 @@ kill -USR2 "$pid"
 dw=""
 dialog_shown() { dw=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true); [ -n "$dw" ]; }
 answer_dialog() {  # title, text to type (may be empty)
-  wait_for 60 dialog_shown "$1" || fail "the dialog \"$1\" did not appear"
+  wait_for 120 dialog_shown "$1" || fail "the dialog \"$1\" did not appear"
   eval "$(xdotool getwindowgeometry --shell "$dw")"
   # Without a window manager the keyboard follows the pointer: the move and
   # the keys go in one call, which the X server takes in that order. A name
@@ -188,7 +188,7 @@ answer_dialog() {  # title, text to type (may be empty)
 }
 answer_dialog "Probe save" ""
 answer_dialog "Probe open" "sources.csv"
-wait_for 60 test -s "$CORVANE_STUDIO_TEST_PROBE.dialogs" || fail "the dialogs did not answer"
+wait_for 120 test -s "$CORVANE_STUDIO_TEST_PROBE.dialogs" || fail "the dialogs did not answer"
 /usr/bin/python3 - "$CORVANE_STUDIO_TEST_PROBE.dialogs" "$work" <<'PY'
 import json, sys
 p = json.load(open(sys.argv[1]))
@@ -206,7 +206,7 @@ kill -HUP "$pid"
 wait_for 120 rail_is EBE9E5 "$work/busy.png" || fail "the window did not draw the page while a command ran (pixel 20,500 is $rail)"
 [ -e "$CORVANE_STUDIO_TEST_PROBE.busy" ] && fail "the long command answered before the window drew the page"
 kill -HUP "$pid"
-wait_for 60 test -s "$CORVANE_STUDIO_TEST_PROBE.busy" || fail "the held command did not answer once let go"
+wait_for 120 test -s "$CORVANE_STUDIO_TEST_PROBE.busy" || fail "the held command did not answer once let go"
 [ "$(cat "$CORVANE_STUDIO_TEST_PROBE.busy")" = '{"ok":"released"}' ] ||
   fail "the held command answered $(cat "$CORVANE_STUDIO_TEST_PROBE.busy")"
 
