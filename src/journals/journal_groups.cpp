@@ -21,6 +21,13 @@ JournalGrouper::TitlePlace JournalGrouper::place_title(std::string_view title) {
   return place;
 }
 
+void JournalGrouper::reserve(std::size_t titles, std::size_t issns) {
+  titles_.reserve(titles);
+  by_key_.reserve(titles);
+  groups_.reserve(titles);
+  issns_.reserve(issns);
+}
+
 void JournalGrouper::add(std::string_view title, std::string_view issn, std::uint64_t papers,
                          std::uint64_t citations) {
   if (text::is_blank(title)) return;

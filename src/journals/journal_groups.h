@@ -33,6 +33,10 @@ class JournalGrouper {
   // them. A blank title names no journal; an empty ISSN is no ISSN.
   void add(std::string_view title, std::string_view issn, std::uint64_t papers, std::uint64_t citations = 0);
 
+  // Room for about `titles` spellings under `issns` title and ISSN pairs
+  // without growing.
+  void reserve(std::size_t titles, std::size_t issns);
+
   std::size_t size() const { return groups_.size(); }
   // In the order each group was first added to.
   std::vector<JournalGroup> groups() const;

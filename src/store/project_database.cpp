@@ -104,6 +104,9 @@ CREATE TABLE IF NOT EXISTS prisma_report (
 )sql"},
 }};
 
+constexpr const char* kReadingIndexes =
+    "CREATE INDEX IF NOT EXISTS idx_papers_journal ON papers(source_title, issn);";
+
 constexpr const char* kCreateHistory =
     "CREATE TABLE IF NOT EXISTS schema_migrations (\n"
     "  version INTEGER PRIMARY KEY,\n"
@@ -130,6 +133,11 @@ Result<std::uint32_t> newest_recorded_version(sql::Database& db) {
 }  // namespace
 
 std::span<const Migration> migrations() { return kMigrations; }
+
+Status add_reading_indexes(sql::Database& db) {
+  if (!db.exec(kReadingIndexes)) return db.failure(db.last_error());
+  return {};
+}
 
 Result<std::uint32_t> read_schema_version(sql::Database& db) {
   if (!db.exec(kCreateHistory)) return db.failure("The project version history could not be prepared.");
@@ -218,6 +226,9 @@ Result<ProjectDatabase> open_project_database(const std::string& project_folder,
   auto version = migrate_project_database(project.connection);
   if (!version) return version.failure();
   project.schema_version = *version;
+  // Once per older project; its failure (a full disk, say) leaves it as it
+  // was, read the same way, only slower.
+  (void)add_reading_indexes(project.connection);
   return project;
 }
 

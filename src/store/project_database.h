@@ -34,6 +34,16 @@ struct Migration {
 // Versions 1 to 7, ascending.
 std::span<const Migration> migrations();
 
+// Indexes that only make reading faster, beside the versioned schema: the
+// journal groups of a project (its papers grouped by title and ISSN) read
+// from an index of their own instead of every row of the papers. A database
+// has the same version with them or without them, so a build that does not
+// know them opens it as before (and keeps them up to date as it writes).
+// New projects are made with them and older ones gain them the first time
+// they are opened for writing. Failures carry the engine's kind; a project
+// that cannot take them reads the same, only slower.
+Status add_reading_indexes(sql::Database& db);
+
 // Creates `schema_migrations` when missing and answers the largest recorded
 // version (0 for none).
 Result<std::uint32_t> read_schema_version(sql::Database& db);
@@ -76,7 +86,8 @@ std::string database_path(const std::string& project_folder);
 // ReadOnly (with kReadOnlyProjectSentence, or kReadOnlyOlderProjectSentence
 // for an older read-only project read at the current schema) when the
 // project is read-only and `access` needs it written, and with a
-// migration's failure otherwise.
+// migration's failure otherwise. An opening that may write adds the reading
+// indexes when they are missing.
 Result<ProjectDatabase> open_project_database(const std::string& project_folder, Access access);
 
 // Creates "dataset.db" inside a new project folder, with the write-ahead log

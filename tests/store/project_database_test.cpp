@@ -67,6 +67,15 @@ std::string schema_listing(sql::Database& db) {
   return out;
 }
 
+// The columns of the reading index, which is then dropped: what remains is
+// the versioned schema.
+std::string take_reading_index(sql::Database& db) {
+  std::vector<std::string> cols;
+  for (const auto& ic : query_rows(db, "PRAGMA index_info(idx_papers_journal)")) cols.push_back(ic[2]);
+  EXPECT_TRUE(db.exec("DROP INDEX IF EXISTS idx_papers_journal"));
+  return join_row(cols, ", ");
+}
+
 // Builds a database by hand up to `version` with the given recorded rows.
 void build_database(const std::string& path, std::uint32_t version, const std::vector<std::int64_t>& recorded) {
   auto db = testing::open_database(path);
@@ -129,6 +138,39 @@ TEST(ProjectDatabase, VersionOneDatabaseWithRowsIsMigratedKeepingItsRows) {
   EXPECT_EQ(rows[0][1], "2020-01-01T00:00:00+00:00");
   for (std::size_t i = 2; i < rows.size(); ++i) EXPECT_EQ(rows[i][1], rows[1][1]);
   EXPECT_NE(rows[1][1], rows[0][1]);
+  EXPECT_EQ(take_reading_index(db), "source_title, issn");
+  EXPECT_EQ(schema_listing(db), testing::read_file(testing::fixture("store/schema_v7.txt")));
+}
+
+// The reading index is no version: an opening that may write adds it to a
+// project at the current version without recording anything, and one that
+// only reads leaves the file as it is.
+TEST(ProjectDatabase, AnOpeningThatMayWriteAddsTheReadingIndexOnce) {
+  TempDir dir;
+  build_database(store::database_path(dir.path()), 7, {1, 2, 3, 4, 5, 6, 7});
+  const auto history = [&] {
+    auto db = testing::open_database(store::database_path(dir.path()));
+    return query_rows(db, "SELECT * FROM schema_migrations ORDER BY version");
+  };
+  const auto recorded = history();
+  const auto has_index = [&](sql::Database& db) {
+    return query_value(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_papers_journal'");
+  };
+  {
+    auto read = store::open_project_database(dir.path(), Access::ReadOnly);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(has_index(read->connection), "0");
+  }
+  for (const Access access : {Access::ReadCurrent, Access::ReadWrite}) {
+    auto opened = store::open_project_database(dir.path(), access);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(opened->schema_version, 7u);
+    EXPECT_EQ(has_index(opened->connection), "1");
+    EXPECT_EQ(query_value(opened->connection, "PRAGMA integrity_check"), "ok");
+  }
+  EXPECT_EQ(history(), recorded);
+  auto db = testing::open_database(store::database_path(dir.path()));
+  EXPECT_EQ(take_reading_index(db), "source_title, issn");
   EXPECT_EQ(schema_listing(db), testing::read_file(testing::fixture("store/schema_v7.txt")));
 }
 

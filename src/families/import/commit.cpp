@@ -309,6 +309,9 @@ Result<ProjectInfo> commit_import(const std::vector<std::string>& sources, const
   auto migrated = store::migrate_project_database(db);
   if (!migrated) return migrated.failure();
   const std::uint32_t schema_version = *migrated;
+  if (auto indexed = store::add_reading_indexes(db); !indexed) {
+    return say(indexed.failure(), {}, "The project database could not be prepared.");
+  }
   const std::string commit_time = rfc3339_now();
 
   std::uint64_t source_bytes = 0;

@@ -2,6 +2,9 @@
 // the saved records, with every journal matched anew at the current level.
 #include "families/project/open_project.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/files.h"
 #include "base/json.h"
 #include "base/paths.h"
@@ -27,14 +30,57 @@ constexpr const char* kYearHistogram =
 constexpr const char* kPaperSamples =
     "SELECT title, COALESCE(authors_raw, ''), publication_year, COALESCE(source_title, ''), citation_count, "
     "COALESCE(doi, ''), COALESCE(issn, '') FROM papers ORDER BY rowid LIMIT 100";
-// Each stored (title, ISSN) pair once, in the order first saved; the
-// journal groups are made from them.
-constexpr const char* kJournalPairs =
-    "SELECT source_title, COALESCE(issn, ''), COUNT(*) FROM papers WHERE source_title IS NOT NULL "
-    "GROUP BY source_title, issn ORDER BY MIN(rowid)";
+// The papers' (title, ISSN) pairs in order, each with its row: read from
+// the index that holds exactly these (store::add_reading_indexes), so that
+// no paper's row is read. A NULL ISSN and an empty one are pairs apart.
+constexpr const char* kJournalRows =
+    "SELECT source_title, issn, rowid FROM papers WHERE source_title IS NOT NULL ORDER BY source_title, issn";
 constexpr const char* kRecordCount = "SELECT COUNT(*) FROM papers";
 
 using Step = sql::Statement::Step;
+
+// One stored (title, ISSN) pair: its papers and its first row.
+struct JournalPair {
+  std::uint32_t title = 0;  // into the titles read
+  bool null_issn = false;
+  std::string issn;
+  std::uint64_t papers = 0;
+  std::int64_t first_row = 0;
+};
+
+// Every stored pair once, in the order first saved, into `journals`: the
+// groups, and the spelling and the ISSN a group shows among equals, are
+// those that order gives. False when a row cannot be read.
+bool group_journal_pairs(sql::Statement& rows, JournalGrouper& journals) {
+  std::vector<std::string> titles;
+  std::vector<JournalPair> pairs;
+  std::string title, issn;
+  while (true) {
+    const sql::Statement::Step step = rows.step();
+    if (step == sql::Statement::Step::Done) break;
+    std::int64_t row = 0;
+    const bool null_issn = step == sql::Statement::Step::Row && rows.is_null(1);
+    if (step == sql::Statement::Step::Error || !rows.read_text(0, title) ||
+        (!null_issn && !rows.read_text(1, issn)) || !rows.read_i64(2, row)) {
+      return false;
+    }
+    if (null_issn) issn.clear();
+    // The rows come ordered by pair, so a pair's rows are together.
+    if (titles.empty() || titles.back() != title) {
+      titles.push_back(title);
+    } else if (JournalPair& last = pairs.back(); last.null_issn == null_issn && last.issn == issn) {
+      ++last.papers;
+      last.first_row = std::min(last.first_row, row);
+      continue;
+    }
+    pairs.push_back(JournalPair{static_cast<std::uint32_t>(titles.size() - 1), null_issn, issn, 1, row});
+  }
+  std::sort(pairs.begin(), pairs.end(),
+            [](const JournalPair& a, const JournalPair& b) { return a.first_row < b.first_row; });
+  journals.reserve(titles.size(), pairs.size());
+  for (const JournalPair& pair : pairs) journals.add(titles[pair.title], pair.issn, pair.papers);
+  return true;
+}
 
 // Runs a one-row query and reads its single unsigned count.
 bool read_count(sql::Database& db, const char* query, std::uint64_t& out) {
@@ -125,23 +171,13 @@ Result<JsonText> open_project(const std::string& project_path) {
     }
   }
   {
-    auto pairs = db.prepare(kJournalPairs);
-    if (!pairs) return fail("Journal data could not be prepared.");
+    auto rows = db.prepare(kJournalRows);
+    if (!rows) return fail("Journal data could not be prepared.");
     // One index for the whole call: the journals are grouped and matched at
     // the same level.
     const auto index = get_journal_index();
     JournalGrouper journals(index->level);
-    std::string title, issn;
-    while (true) {
-      const Step step = pairs->step();
-      if (step == Step::Done) break;
-      std::uint64_t count = 0;
-      if (step == Step::Error || !pairs->read_text(0, title) || !pairs->read_text(1, issn) ||
-          !pairs->read_u64(2, count)) {
-        return fail("A journal record is damaged.");
-      }
-      journals.add(title, issn, count);
-    }
+    if (!group_journal_pairs(*rows, journals)) return fail("A journal record is damaged.");
     summary.journals = match_journal_groups(*index, journals);
     summary.unique_journals = journals.size();
   }

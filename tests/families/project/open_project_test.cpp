@@ -148,6 +148,51 @@ TEST(OpenProject, RefusalsInStepOrder) {
   }
 }
 
+// A project saved before the journal groups had an index of their own gains
+// it when first opened, and answers as a project saved with it does. Among
+// spellings and ISSNs of equal counts a group shows the first saved, not the
+// first in the index's order.
+TEST(OpenProject, AnOlderProjectAnswersAsANewOneAndGainsTheJournalIndex) {
+  TempDir dir;
+  const std::string fresh = committed(dir, "new",
+                                      "P1,A,2020,journal of tests,,,2222-2222\n"
+                                      "P2,A,2020,Journal of Tests,,,1111-1111\n"
+                                      "P3,A,2021,Other Journal,,,\n"
+                                      "P4,A,2021,journal of tests,,,2222-2222\n"
+                                      "P5,A,2022,Journal of Tests,,,1111-1111\n"
+                                      "P6,A,2022,Other Journal,,,3333-3333\n");
+  const std::string older = dir / "older.corvane";
+  std::filesystem::copy(fresh, older, std::filesystem::copy_options::recursive);
+  {
+    corvane::testing::ProjectDb db(older);  // as an older build saved it, at version 6
+    db.exec("DROP INDEX idx_papers_journal; DROP INDEX idx_papers_document_type; DROP INDEX idx_papers_language; "
+            "ALTER TABLE papers DROP COLUMN document_type; ALTER TABLE papers DROP COLUMN language; "
+            "DROP TABLE prisma_report; DELETE FROM schema_migrations WHERE version = 7;"
+            "UPDATE papers SET issn = NULL WHERE title = 'P3'");
+  }
+  {
+    corvane::testing::ProjectDb db(fresh);
+    db.exec("UPDATE papers SET issn = NULL WHERE title = 'P3'");
+  }
+  auto from_older = open_project(older);
+  auto from_new = open_project(fresh);
+  ASSERT_TRUE(from_new.resolved) << from_new.json;
+  std::string answer = from_older.json;
+  for (std::size_t at; (at = answer.find(older)) != std::string::npos;) answer.replace(at, older.size(), fresh);
+  EXPECT_EQ(answer, from_new.json);
+
+  const Json journals = from_new.value()["dataset"]["journals"];
+  ASSERT_EQ(journals.size(), 2u);
+  EXPECT_EQ(journals[0]["journal"], "Other Journal");
+  EXPECT_EQ(journals[0]["papers"], 2);
+  EXPECT_EQ(journals[1]["journal"], "journal of tests");
+  EXPECT_EQ(journals[1]["issn"], "22222222");
+  EXPECT_EQ(journals[1]["papers"], 4);
+  corvane::testing::ProjectDb db(older);
+  EXPECT_EQ(db.one("SELECT MAX(version) FROM schema_migrations"), "7");
+  EXPECT_EQ(db.one("SELECT group_concat(name) FROM pragma_index_info('idx_papers_journal')"), "source_title,issn");
+}
+
 TEST(OpenProject, NameIdentityAndMigration) {
   TempDir dir;
   const std::string project = committed(dir, "named", "A,X,2020,J,,,\n", 3);
