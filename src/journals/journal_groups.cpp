@@ -21,13 +21,6 @@ JournalGrouper::TitlePlace JournalGrouper::place_title(std::string_view title) {
   return place;
 }
 
-void JournalGrouper::reserve(std::size_t titles, std::size_t issns) {
-  titles_.reserve(titles);
-  by_key_.reserve(titles);
-  groups_.reserve(titles);
-  issns_.reserve(issns);
-}
-
 void JournalGrouper::add(std::string_view title, std::string_view issn, std::uint64_t papers,
                          std::uint64_t citations) {
   if (text::is_blank(title)) return;
@@ -43,6 +36,12 @@ void JournalGrouper::add(std::string_view title, std::string_view issn, std::uin
   const auto [issn_at, new_issn] = issns_.try_emplace(issn_key_, static_cast<std::uint32_t>(group.issns.size()));
   if (new_issn) group.issns.push_back(Count{std::string(issn), 0});
   group.issns[issns_[issn_at].value].papers += papers;
+}
+
+std::optional<std::uint32_t> JournalGrouper::group_of(std::string_view title) const {
+  const TitlePlace* place = titles_.find(title);
+  if (place == nullptr) return std::nullopt;
+  return place->group;
 }
 
 std::vector<JournalGroup> JournalGrouper::groups() const {
@@ -65,19 +64,29 @@ std::vector<JournalGroup> JournalGrouper::groups() const {
 
 JournalMatch match_journal_group(const JournalIndex& index, const JournalGroup& group) {
   if (group.issns.empty()) return match_journal_in(index, group.title, "", group.papers);
-  JournalMatch first;
+  // A match is by ISSN exactly when the ABDC or the ABS/AJG list holds the
+  // ISSN, so only that ISSN, or else the first, is matched in full: a group
+  // of a thousand ISSNs that no list holds is matched once, not a thousand
+  // times.
+  std::size_t shown = 0;
   for (std::size_t i = 0; i < group.issns.size(); ++i) {
-    JournalMatch match = match_journal_in(index, group.title, group.issns[i], group.papers);
-    if (match.matched_by == MatchedBy::issn) return match;
-    if (i == 0) first = std::move(match);
+    const std::string key = normalize_issn_key(group.issns[i]);
+    if (!key.empty() && (index.abdc_for_issn(key) != nullptr || index.abs_for_issn(key) != nullptr)) {
+      shown = i;
+      break;
+    }
   }
-  return first;
+  return match_journal_in(index, group.title, group.issns[shown], group.papers);
 }
 
 std::vector<JournalMatch> match_journal_groups(const JournalIndex& index, const JournalGrouper& grouper) {
+  return match_journal_groups(index, grouper.groups());
+}
+
+std::vector<JournalMatch> match_journal_groups(const JournalIndex& index, const std::vector<JournalGroup>& groups) {
   std::vector<JournalMatch> matches;
-  matches.reserve(grouper.size());
-  for (const JournalGroup& group : grouper.groups()) matches.push_back(match_journal_group(index, group));
+  matches.reserve(groups.size());
+  for (const JournalGroup& group : groups) matches.push_back(match_journal_group(index, group));
   std::sort(matches.begin(), matches.end(), [](const JournalMatch& a, const JournalMatch& b) {
     return a.journal != b.journal ? a.journal < b.journal : a.issn < b.issn;
   });

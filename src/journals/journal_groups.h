@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +34,10 @@ class JournalGrouper {
   // them. A blank title names no journal; an empty ISSN is no ISSN.
   void add(std::string_view title, std::string_view issn, std::uint64_t papers, std::uint64_t citations = 0);
 
-  // Room for about `titles` spellings under `issns` title and ISSN pairs
-  // without growing.
-  void reserve(std::size_t titles, std::size_t issns);
-
   std::size_t size() const { return groups_.size(); }
+  // The position in groups() of the group of a title given to add(); none
+  // for a title never added or a blank one.
+  std::optional<std::uint32_t> group_of(std::string_view title) const;
   // In the order each group was first added to.
   std::vector<JournalGroup> groups() const;
 
@@ -76,5 +76,6 @@ JournalMatch match_journal_group(const JournalIndex& index, const JournalGroup& 
 // Every group matched, as the journal list of a dataset: in byte order of
 // the title shown, then of the ISSN shown.
 std::vector<JournalMatch> match_journal_groups(const JournalIndex& index, const JournalGrouper& grouper);
+std::vector<JournalMatch> match_journal_groups(const JournalIndex& index, const std::vector<JournalGroup>& groups);
 
 }  // namespace corvane

@@ -30,56 +30,113 @@ constexpr const char* kYearHistogram =
 constexpr const char* kPaperSamples =
     "SELECT title, COALESCE(authors_raw, ''), publication_year, COALESCE(source_title, ''), citation_count, "
     "COALESCE(doi, ''), COALESCE(issn, '') FROM papers ORDER BY rowid LIMIT 100";
-// The papers' (title, ISSN) pairs in order, each with its row: read from
-// the index that holds exactly these (store::add_reading_indexes), so that
-// no paper's row is read. A NULL ISSN and an empty one are pairs apart.
+// The papers' titles and ISSNs in order, each with its row: read from the
+// index that holds exactly these (store::add_reading_indexes), so that no
+// paper's row is read.
 constexpr const char* kJournalRows =
     "SELECT source_title, issn, rowid FROM papers WHERE source_title IS NOT NULL ORDER BY source_title, issn";
 constexpr const char* kRecordCount = "SELECT COUNT(*) FROM papers";
 
 using Step = sql::Statement::Step;
 
-// One stored (title, ISSN) pair: its papers and its first row.
-struct JournalPair {
-  std::uint32_t title = 0;  // into the titles read
-  bool null_issn = false;
+// Papers under one title and ISSN: how many, and the first of their rows.
+struct IssnPapers {
   std::string issn;
   std::uint64_t papers = 0;
   std::int64_t first_row = 0;
 };
 
-// Every stored pair once, in the order first saved, into `journals`: the
-// groups, and the spelling and the ISSN a group shows among equals, are
-// those that order gives. False when a row cannot be read.
-bool group_journal_pairs(sql::Statement& rows, JournalGrouper& journals) {
-  std::vector<std::string> titles;
-  std::vector<JournalPair> pairs;
-  std::string title, issn;
+// One title exactly as saved, with its papers and the ISSNs they give (no
+// ISSN, NULL or empty, gives none): those in [issns_begin, issns_end) of
+// the ISSNs read.
+struct SavedTitle {
+  std::string text;
+  std::uint64_t papers = 0;
+  std::int64_t first_row = 0;
+  std::size_t issns_begin = 0, issns_end = 0;
+};
+
+struct SavedJournals {
+  std::vector<SavedTitle> titles;
+  std::vector<IssnPapers> issns;
+};
+
+// Reads the rows of kJournalRows: ordered by title, then ISSN, so that the
+// rows of one title, and of one ISSN within it, come together. False when a
+// row cannot be read.
+bool read_saved_journals(sql::Statement& rows, SavedJournals& out) {
+  std::string text;
   while (true) {
-    const sql::Statement::Step step = rows.step();
-    if (step == sql::Statement::Step::Done) break;
+    const Step step = rows.step();
+    if (step == Step::Done) return true;
     std::int64_t row = 0;
-    const bool null_issn = step == sql::Statement::Step::Row && rows.is_null(1);
-    if (step == sql::Statement::Step::Error || !rows.read_text(0, title) ||
-        (!null_issn && !rows.read_text(1, issn)) || !rows.read_i64(2, row)) {
-      return false;
+    if (step == Step::Error || !rows.read_i64(2, row)) return false;
+    if (out.titles.empty() || !rows.same_text(0, out.titles.back().text)) {
+      if (!rows.read_text(0, text)) return false;
+      out.titles.push_back(SavedTitle{text, 0, row, out.issns.size(), out.issns.size()});
     }
-    if (null_issn) issn.clear();
-    // The rows come ordered by pair, so a pair's rows are together.
-    if (titles.empty() || titles.back() != title) {
-      titles.push_back(title);
-    } else if (JournalPair& last = pairs.back(); last.null_issn == null_issn && last.issn == issn) {
-      ++last.papers;
-      last.first_row = std::min(last.first_row, row);
-      continue;
+    SavedTitle& title = out.titles.back();
+    ++title.papers;
+    title.first_row = std::min(title.first_row, row);
+    if (rows.is_null(1)) continue;
+    if (title.issns_end == title.issns_begin || !rows.same_text(1, out.issns.back().issn)) {
+      if (!rows.read_text(1, text)) return false;
+      if (text.empty()) continue;
+      out.issns.push_back(IssnPapers{text, 0, row});
+      ++title.issns_end;
     }
-    pairs.push_back(JournalPair{static_cast<std::uint32_t>(titles.size() - 1), null_issn, issn, 1, row});
+    IssnPapers& issn = out.issns.back();
+    ++issn.papers;
+    issn.first_row = std::min(issn.first_row, row);
   }
-  std::sort(pairs.begin(), pairs.end(),
-            [](const JournalPair& a, const JournalPair& b) { return a.first_row < b.first_row; });
-  journals.reserve(titles.size(), pairs.size());
-  for (const JournalPair& pair : pairs) journals.add(titles[pair.title], pair.issn, pair.papers);
-  return true;
+}
+
+// The journal groups of the saved titles, as a grouper given every paper in
+// the order saved makes them: each group under its spelling with the most
+// papers, of equals the first saved, and with its ISSNs, most papers first,
+// of equals the first saved. The grouper is given each title once, in the
+// order first saved; the ISSNs are counted here.
+std::vector<JournalGroup> journal_groups(SavedJournals& saved, JournalGrouper& grouper) {
+  std::vector<SavedTitle>& titles = saved.titles;
+  std::vector<std::uint32_t> order(titles.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return titles[a].first_row < titles[b].first_row; });
+  for (std::uint32_t i : order) grouper.add(titles[i].text, "", titles[i].papers);
+  std::vector<JournalGroup> groups = grouper.groups();
+
+  std::vector<std::vector<std::uint32_t>> titles_of(groups.size());
+  for (std::uint32_t i : order) {
+    // A blank title names no journal.
+    if (const auto group = grouper.group_of(titles[i].text)) titles_of[*group].push_back(i);
+  }
+  std::vector<IssnPapers*> all;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    all.clear();
+    for (std::uint32_t t : titles_of[g]) {
+      for (std::size_t i = titles[t].issns_begin; i < titles[t].issns_end; ++i) all.push_back(&saved.issns[i]);
+    }
+    if (titles_of[g].size() > 1) {
+      // An ISSN given under several spellings of the journal counts once.
+      std::sort(all.begin(), all.end(), [](const IssnPapers* a, const IssnPapers* b) { return a->issn < b->issn; });
+      std::size_t kept = 0;
+      for (IssnPapers* issn : all) {
+        if (kept > 0 && all[kept - 1]->issn == issn->issn) {
+          all[kept - 1]->papers += issn->papers;
+          all[kept - 1]->first_row = std::min(all[kept - 1]->first_row, issn->first_row);
+        } else {
+          all[kept++] = issn;
+        }
+      }
+      all.resize(kept);
+    }
+    std::sort(all.begin(), all.end(), [](const IssnPapers* a, const IssnPapers* b) {
+      return a->papers != b->papers ? a->papers > b->papers : a->first_row < b->first_row;
+    });
+    groups[g].issns.reserve(all.size());
+    for (IssnPapers* issn : all) groups[g].issns.push_back(std::move(issn->issn));
+  }
+  return groups;
 }
 
 // Runs a one-row query and reads its single unsigned count.
@@ -176,9 +233,14 @@ Result<JsonText> open_project(const std::string& project_path) {
     // One index for the whole call: the journals are grouped and matched at
     // the same level.
     const auto index = get_journal_index();
+    SavedJournals saved;
+    // At most one ISSN a paper: the papers with a year are most of them.
+    std::uint64_t dated = 0;
+    for (const auto& [year, count] : summary.years) dated += count;
+    saved.issns.reserve(dated);
+    if (!read_saved_journals(*rows, saved)) return fail("A journal record is damaged.");
     JournalGrouper journals(index->level);
-    if (!group_journal_pairs(*rows, journals)) return fail("A journal record is damaged.");
-    summary.journals = match_journal_groups(*index, journals);
+    summary.journals = match_journal_groups(*index, journal_groups(saved, journals));
     summary.unique_journals = journals.size();
   }
   if (!read_count(db, kRecordCount, summary.total_records)) {
