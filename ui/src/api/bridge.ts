@@ -6,6 +6,8 @@
 // [name, argumentsJson], and the answer is {"ok": value} or {"err": value}.
 // The rejection value is the bare sentence (a string), never an Error object.
 
+import { parseJsonInSlices, readTextInSlices } from './slicedJson';
+
 export type CommandArgs = Record<string, unknown>;
 
 interface NativeHandler {
@@ -24,16 +26,26 @@ export function encodeRequest(name: string, args: CommandArgs = {}): [string, st
 
 export type Answer = { ok: true; value: unknown } | { ok: false; value: unknown };
 
-// An answer that cannot be read is a failure of the carrier, not a command
-// answer: it rejects with an Error so callers fall back to their own sentence.
-export function decodeAnswer(text: unknown): Answer {
-  if (typeof text !== 'string') throw new Error('The back-end answered in an unknown form.');
-  const parsed: unknown = JSON.parse(text);
+function answerFrom(parsed: unknown): Answer {
   if (parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed)) {
     if (Object.prototype.hasOwnProperty.call(parsed, 'ok')) return { ok: true, value: (parsed as { ok: unknown }).ok };
     if (Object.prototype.hasOwnProperty.call(parsed, 'err')) return { ok: false, value: (parsed as { err: unknown }).err };
   }
   throw new Error('The back-end answered in an unknown form.');
+}
+
+// An answer that cannot be read is a failure of the carrier, not a command
+// answer: it rejects with an Error so callers fall back to their own sentence.
+export function decodeAnswer(text: unknown): Answer {
+  if (typeof text !== 'string') throw new Error('The back-end answered in an unknown form.');
+  return answerFrom(JSON.parse(text));
+}
+
+// The same for an answer of any size: a large one (a project's journal list)
+// is read a slice at a time, so that the page keeps drawing meanwhile.
+export async function decodeAnswerInSlices(text: unknown): Promise<Answer> {
+  if (typeof text !== 'string') throw new Error('The back-end answered in an unknown form.');
+  return answerFrom(await parseJsonInSlices(text));
 }
 
 function nativeHandler(): NativeHandler | undefined {
@@ -55,11 +67,11 @@ async function carry(request: [string, string]): Promise<unknown> {
     headers: { 'Content-Type': 'application/json', 'X-Corvane-Order': `${pageMark} ${sent++}` },
     body: text,
   });
-  return response.text();
+  return readTextInSlices(response);
 }
 
 export async function invokeCommand<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
-  const answer = decodeAnswer(await carry(encodeRequest(name, args)));
+  const answer = await decodeAnswerInSlices(await carry(encodeRequest(name, args)));
   if (answer.ok) return answer.value as T;
   throw answer.value;
 }
