@@ -251,7 +251,18 @@ Result<BulkLoad> BulkLoad::begin(sql::Database& db, std::uint64_t source_bytes) 
       "PRAGMA foreign_keys = OFF; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; "
       "PRAGMA cache_size = -" + std::to_string(cache_kib) + ";";
   if (!db.exec(settings.c_str())) return db.failure(db.last_error());
-  return BulkLoad(db);
+  return BulkLoad(db, cache_kib);
+}
+
+void BulkLoad::fit_indexes(std::uint64_t bytes) {
+  // Half as much again for the room in the pages of indexes filled at
+  // random places, and a little for the rows' own pages on their way to the
+  // file.
+  const std::uint64_t wanted_kib = bytes / 1024 * 3 / 2 + 8192;
+  if (wanted_kib <= cache_kib_) return;
+  // Grown by a quarter at least, so that it is set a few times, not for every row.
+  cache_kib_ = std::max(wanted_kib, cache_kib_ + cache_kib_ / 4);
+  (void)db_->exec(("PRAGMA cache_size = -" + std::to_string(cache_kib_) + ";").c_str());
 }
 
 Status BulkLoad::end() {

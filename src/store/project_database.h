@@ -111,14 +111,24 @@ Result<sql::Database> create_project_database(const std::string& project_folder)
 // log mode, with everything written on the disk, and references checked
 // again. The file's schema and persistent settings are those the migrations
 // made. Failures carry the engine's kind.
+//
+// Every row touches each index of its table somewhere, while its own pages
+// are written once: once the indexes outgrow the page cache, nearly every
+// row would write some index page out and read it back. The loader tells
+// how large the indexes have grown (fit_indexes), and the cache grows to
+// hold them.
 class BulkLoad {
  public:
   static Result<BulkLoad> begin(sql::Database& db, std::uint64_t source_bytes);
+  // Room in the page cache for indexes of about `bytes` in all; the cache
+  // never shrinks. A failure only costs speed.
+  void fit_indexes(std::uint64_t bytes);
   Status end();
 
  private:
-  explicit BulkLoad(sql::Database& db) : db_(&db) {}
+  BulkLoad(sql::Database& db, std::uint64_t cache_kib) : db_(&db), cache_kib_(cache_kib) {}
   sql::Database* db_;
+  std::uint64_t cache_kib_;
 };
 
 }  // namespace corvane::store
