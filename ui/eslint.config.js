@@ -3,6 +3,7 @@
 // (types, constants, format), and nothing imports upwards. Only the API talks
 // to the bridge; everything else calls its typed commands.
 import tsParser from '@typescript-eslint/parser';
+import reactHooks from 'eslint-plugin-react-hooks';
 
 // How an import names each layer, matched against the import's path.
 const NAMED = {
@@ -52,6 +53,17 @@ export default [
     files: ['**/*.{ts,tsx}'],
     languageOptions: { parser: tsParser },
     linterOptions: { reportUnusedDisableDirectives: 'error' },
+  },
+  // Hooks are called in the same order on every render, and each effect,
+  // memo and callback names what it reads. useNewestAnswer runs its `ask`
+  // like an effect, so its dependency list is checked the same way.
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    plugins: { 'react-hooks': reactHooks },
+    rules: {
+      'react-hooks/rules-of-hooks': 'error',
+      'react-hooks/exhaustive-deps': ['error', { additionalHooks: '^useNewestAnswer$' }],
+    },
   },
   ...LAYERS.map(layerRules),
 ];

@@ -43,7 +43,7 @@ add_custom_command(
   DEPENDS ${CORVANE_UI_INPUTS}
           "${CMAKE_SOURCE_DIR}/ui/index.html" "${CMAKE_SOURCE_DIR}/ui/package.json"
           "${CMAKE_SOURCE_DIR}/ui/package-lock.json" "${CMAKE_SOURCE_DIR}/ui/vite.config.ts"
-          "${CMAKE_SOURCE_DIR}/ui/tsconfig.json" corvane-embed-assets
+          "${CMAKE_SOURCE_DIR}/ui/tsconfig.json" "${CMAKE_SOURCE_DIR}/VERSION" corvane-embed-assets
   COMMENT "Building the front-end and compressing it into the programs"
   VERBATIM)
 

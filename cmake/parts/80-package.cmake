@@ -6,7 +6,6 @@ if(NOT TARGET corvane-studio)
   return()
 endif()
 
-set(CORVANE_VERSION_TEXT "0.3.0-beta.1")
 # Debian sorts "~" before the release itself, as the pre-release tag means.
 string(REPLACE "-" "~" CORVANE_DEBIAN_VERSION "${CORVANE_VERSION_TEXT}")
 set(CORVANE_APP_ID "com.corvane.studio")

@@ -8,6 +8,10 @@
 
 namespace corvane {
 
+bool optional_argument(ArgumentKind kind) {
+  return kind == ArgumentKind::OptionalText || kind == ArgumentKind::OptionalColumnMapping;
+}
+
 namespace {
 
 std::string refusal(std::string_view key, std::string_view command, std::string_view reason) {
@@ -27,10 +31,6 @@ std::string bytes_payload(std::string_view command, std::string_view key) {
   out.append(command).append(" expected a value for key ").append(key).append(
       " but the IPC call used a bytes payload");
   return out;
-}
-
-bool optional_kind(ArgumentKind kind) {
-  return kind == ArgumentKind::OptionalText || kind == ArgumentKind::OptionalColumnMapping;
 }
 
 // Decodes one present value; the failure is the reason of the refusal.
@@ -308,7 +308,7 @@ std::optional<CommandAnswer> dispatch_command(const CommandRequest& request,
     }
     auto it = args.find(arg.key);
     if (it == args.end()) {
-      if (optional_kind(arg.kind)) {
+      if (optional_argument(arg.kind)) {
         decoded.values().push_back(absent_value(arg.kind));
         continue;
       }

@@ -38,6 +38,9 @@ struct ArgumentSpec {
   ArgumentKind kind;
 };
 
+// Whether a request may leave the argument out; it then reads as none.
+bool optional_argument(ArgumentKind kind);
+
 // The decoded arguments of one request, in table order.
 class Arguments {
  public:

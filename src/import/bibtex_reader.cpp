@@ -8,6 +8,8 @@
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "import/author_names.h"
+#include "import/text_encoding.h"
 
 namespace corvane {
 
@@ -59,26 +61,45 @@ bool is_identifier_field(std::string_view name) {
   return name == "doi" || name == "issn" || name == "eissn" || name == "isbn" || name == "url";
 }
 
+// Appends the character at `raw[i]`, or what the TeX sequence that starts
+// there stands for: an escaped reserved character, or a quotation mark for
+// TeX's `` and '' in text (Web of Science writes a quoted phrase as ``Caught
+// Up''). Returns the position after what it read.
+std::size_t append_resolved(std::string& out, std::string_view raw, std::size_t i, bool identifier) {
+  const char c = raw[i];
+  if (c == '\\' && i + 1 < raw.size() && is_escaped_character(raw[i + 1])) {
+    out.push_back(raw[i + 1]);
+    return i + 2;
+  }
+  if (!identifier && (c == '`' || c == '\'') && i + 1 < raw.size() && raw[i + 1] == c) {
+    out.push_back('"');
+    return i + 2;
+  }
+  out.push_back(c);
+  return i + 1;
+}
+
 // The value with its TeX escapes resolved and its shielding braces dropped:
 // a brace becomes a blank between words of text, and nothing around
 // punctuation or inside an identifier.
 std::string unshield(std::string_view raw, bool identifier) {
   std::string out;
   out.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
+  for (std::size_t i = 0; i < raw.size();) {
     const char c = raw[i];
-    if (c == '\\' && i + 1 < raw.size() && is_escaped_character(raw[i + 1])) {
-      out.push_back(raw[++i]);
-    } else if (c == '{' || c == '}') {
+    if (c == '{' || c == '}') {
       const std::size_t group = identifier ? 0 : punctuation_group_at(raw, i);
       if (group > 0) {
-        out.append(raw.substr(i + 1, group - 2));
-        i += group - 1;
-      } else if (!identifier) {
-        out.push_back(' ');
+        // {\&}, {''}: the shielded characters resolve as they do outside.
+        const std::string_view inside = raw.substr(i + 1, group - 2);
+        for (std::size_t j = 0; j < inside.size();) j = append_resolved(out, inside, j, identifier);
+        i += group;
+        continue;
       }
+      if (!identifier) out.push_back(' ');
+      ++i;
     } else {
-      out.push_back(c);
+      i = append_resolved(out, raw, i, identifier);
     }
   }
   return out;
@@ -113,7 +134,41 @@ std::string collapse_white(std::string_view raw) {
   return out;
 }
 
+// The position of the "}" that closes the group opened at `open`, or npos.
+std::size_t closing_brace(std::string_view raw, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < raw.size(); ++i) {
+    if (raw[i] == '{') ++depth;
+    if (raw[i] == '}' && --depth == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+// An author list unshielded, except that a brace group holding the word
+// "and" keeps its braces: they are what tells the corporate name {Barnes and
+// Noble} from the two authors Barnes and Noble.
+std::string unshield_authors(std::string_view raw) {
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t i = raw.find('{'); i != std::string_view::npos; i = raw.find('{', i + 1)) {
+    const std::size_t close = closing_brace(raw, i);
+    if (close == std::string_view::npos) break;
+    std::string inside = collapse_white(unshield(raw.substr(i + 1, close - i - 1), false));
+    if (holds_and_separator(inside)) {
+      out += unshield(raw.substr(done, i - done), false);
+      out += '{';
+      out += inside;
+      out += '}';
+      done = close + 1;
+    }
+    i = close;
+  }
+  out += unshield(raw.substr(done), false);
+  return out;
+}
+
 std::string clean_value(std::string_view raw, std::string_view field_name) {
+  if (field_name == "author") return collapse_white(unshield_authors(raw));
   return collapse_white(unshield(raw, is_identifier_field(field_name)));
 }
 
@@ -260,8 +315,12 @@ SourceRecord build_record(OriginalFields fields, std::uint64_t row) {
   if (r.source_title.empty()) r.source_title = get("series");
   r.doi = get("doi");
   r.issn = get("issn");
+  r.eissn = get("eissn");
+  settle_issns(r);
   r.citation_count = citation_count(fields);
+  // Scopus wrote the document type as "document_type" until it took up "type".
   r.document_type = get("type");
+  if (r.document_type.empty()) r.document_type = get("document_type");
   if (r.document_type.empty()) r.document_type = get("entry type");
   r.language = get("language");
   r.original_fields = std::move(fields);
@@ -296,7 +355,14 @@ Result<ParsedSource> parse_bibtex_text(std::string display_name, std::string_vie
 }
 
 Result<SourceSummary> read_bibtex_text(std::string display_name, std::string_view bytes, RecordSink& sink) {
-  const std::string decoded = text::decode_utf8_lossy(bytes);
+  std::string decoded;
+  if (const TextEncoding encoding = encoding_of(bytes); encoding != TextEncoding::Utf8) {
+    auto from_utf16 = utf16_to_utf8(bytes.substr(kUtf16MarkSize), encoding);
+    if (!from_utf16) return fail(not_utf8_message(display_name));
+    decoded = std::move(*from_utf16);
+  } else {
+    decoded = text::decode_utf8_lossy(bytes);
+  }
   const std::string_view s = decoded;
   const std::size_t n = s.size();
 

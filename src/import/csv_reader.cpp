@@ -10,6 +10,7 @@
 
 #include "base/paths.h"
 #include "base/text.h"
+#include "import/text_encoding.h"
 
 namespace corvane {
 
@@ -81,6 +82,28 @@ bool CsvReader::fill() {
   }
 }
 
+CsvReader::Status CsvReader::decode_utf16() {
+  if (final_ != Status::Record) return final_;  // the first bytes could not all be read
+  const TextEncoding encoding = encoding_of(std::string_view(buffer_.get() + pos_, end_ - pos_));
+  std::string bytes(buffer_.get() + pos_ + kUtf16MarkSize, end_ - pos_ - kUtf16MarkSize);
+  char chunk[65536];
+  while (!eof_) {
+    const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return final_ = Status::Damaged;
+    if (got == 0) eof_ = true;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  const auto text = utf16_to_utf8(bytes, encoding);
+  if (!text) return final_ = Status::NotUtf8;
+  buffer_size_ = std::max<std::size_t>(text->size(), 4);
+  buffer_.reset(new char[buffer_size_]);
+  std::memcpy(buffer_.get(), text->data(), text->size());
+  pos_ = 0;
+  end_ = text->size();
+  return Status::Record;
+}
+
 bool CsvReader::valid_record() const {
   if (!text::is_valid_utf8(data_)) return false;
   // Each cell on its own must be valid too: a sequence cut by a delimiter
@@ -99,7 +122,11 @@ CsvReader::Status CsvReader::next() {
     started_ = true;
     while (end_ - pos_ < 3 && fill()) {
     }
-    if (end_ - pos_ >= 3 && std::memcmp(buffer_.get() + pos_, "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
+    if (encoding_of(std::string_view(buffer_.get() + pos_, end_ - pos_)) != TextEncoding::Utf8) {
+      if (decode_utf16() != Status::Record) return final_;
+    } else if (end_ - pos_ >= 3 && std::memcmp(buffer_.get() + pos_, "\xEF\xBB\xBF", 3) == 0) {
+      pos_ += 3;
+    }
   }
 
   data_.clear();
@@ -191,7 +218,7 @@ CsvReader::Status CsvReader::next() {
     }
   }
 
-  if (!valid_record()) return final_ = Status::Damaged;
+  if (!valid_record()) return final_ = Status::NotUtf8;
   cells_.clear();
   std::size_t begin = 0;
   for (const std::size_t end : ends_) {

@@ -5,7 +5,8 @@
 // for one, and there is no other escape; a record ends at LF, CR or CRLF;
 // lines with no characters at all yield nothing; records may have any number
 // of cells, which are not trimmed; a UTF-8 byte-order mark at the very start
-// is skipped; every record must be valid UTF-8.
+// is skipped; a file that opens with a UTF-16 byte-order mark is decoded from
+// UTF-16 as a whole before it is read; every record must be valid UTF-8.
 #pragma once
 
 #include <array>
@@ -39,9 +40,10 @@ class CsvReader {
   enum class Status {
     Record,   // a record was read: see cells()
     End,      // no record is left
-    Damaged,  // a read error, invalid UTF-8, or a quoted cell open at the end of the file
+    Damaged,  // a read error, or a quoted cell open at the end of the file
+    NotUtf8,  // a record is not UTF-8 text, or the file's UTF-16 does not decode
   };
-  // Reads the next record; after End or Damaged every call answers the same.
+  // Reads the next record; after End, Damaged or NotUtf8 every call answers the same.
   Status next();
 
   // From the next record on, a double quote is an ordinary character: cells
@@ -61,6 +63,9 @@ class CsvReader {
  private:
   CsvReader(int fd, char delimiter, std::size_t buffer_size);
   bool fill();  // false at the end of the file or on a read error
+  // Reads the rest of a file whose UTF-16 mark starts the buffer and puts
+  // its text, as UTF-8, in place of the buffer.
+  Status decode_utf16();
   bool valid_record() const;
 
   int fd_ = -1;
@@ -71,7 +76,7 @@ class CsvReader {
   std::size_t pos_ = 0, end_ = 0;
   bool started_ = false, eof_ = false;
   bool literal_ = false, watch_breaks_ = false, quoted_break_ = false;
-  Status final_ = Status::Record;  // End or Damaged once reached
+  Status final_ = Status::Record;  // End, Damaged or NotUtf8 once reached
   std::string data_;                // the cells of the current record, end to end
   std::vector<std::size_t> ends_;   // end of each cell in data_
   std::vector<std::string_view> cells_;

@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "import/csv_reader.h"
+#include "import/text_encoding.h"
 
 namespace corvane {
 
@@ -17,8 +18,10 @@ const std::array<std::vector<std::string_view>, kCoreFieldCount> kHeaderAliases 
     {"authors", "author full names", "au"},
     {"year", "publication year", "py"},
     {"source title", "journal", "so", "source"},
-    {"cited by", "citation count", "citations", "times cited, all databases", "times cited", "tc",
-     "z9"},
+    // Web of Science: the Core Collection count (TC) first, as the tagged
+    // reader takes it; all databases (Z9) only where that cell is empty.
+    {"cited by", "citation count", "citations", "times cited, wos core", "tc", "times cited, all databases",
+     "times cited", "z9"},
     {"doi", "di"},
     {"issn", "source issn", "sn"},
     // Web of Science gives both: PT holds J, B, S or C, DT the document type.
@@ -27,6 +30,7 @@ const std::array<std::vector<std::string_view>, kCoreFieldCount> kHeaderAliases 
 }};
 
 const std::vector<std::string_view> kEarlyAccessAliases = {"early access date", "ea"};
+const std::vector<std::string_view> kElectronicIssnAliases = {"eissn", "ei"};
 
 namespace {
 
@@ -76,6 +80,7 @@ FieldColumns map_columns_by_alias(HeaderRecord header) {
     }
   }
   columns.early_access = find_alias_column(header, kEarlyAccessAliases);
+  columns.electronic_issn = find_alias_column(header, kElectronicIssnAliases);
   return columns;
 }
 
@@ -94,11 +99,18 @@ FieldColumns map_columns_by_mapping(HeaderRecord header, const ColumnMapping& ma
     columns.positions[f] = find_header_column(header, mapping.fields[f]);
   }
   columns.early_access = find_alias_column(header, kEarlyAccessAliases);
+  columns.electronic_issn = find_alias_column(header, kElectronicIssnAliases);
   return columns;
 }
 
 FieldColumns choose_columns(HeaderRecord header, const ColumnMapping& mapping) {
   return mapping.in_force() ? map_columns_by_mapping(header, mapping) : map_columns_by_alias(header);
+}
+
+void note_missing_columns(const FieldColumns& columns, const ColumnMapping& mapping, SourceSummary& summary) {
+  if (mapping.in_force()) return;
+  summary.no_year_column = !columns[CoreField::Year];
+  summary.no_authors_column = !columns[CoreField::Authors];
 }
 
 std::string detect_source_format(HeaderRecord header, bool tab_delimited) {
@@ -164,6 +176,8 @@ SourceRecord build_source_record(std::span<const std::string_view> cells, const 
   }
   r.year = read_year(r.year_text);
   r.citation_count = read_count(citations);
+  r.eissn.assign(cell_at(columns.electronic_issn));
+  settle_issns(r);
   return r;
 }
 
@@ -298,6 +312,8 @@ Result<SourceSummary> read_delimited_export(const std::string& path, char delimi
       break;  // no cells: refused below
     case CsvReader::Status::Damaged:
       return fail(name + ": the header row is missing or damaged.");
+    case CsvReader::Status::NotUtf8:
+      return fail(not_utf8_message(name));
   }
 
   const FieldColumns columns = choose_columns(header, mapping);
@@ -317,11 +333,13 @@ Result<SourceSummary> read_delimited_export(const std::string& path, char delimi
 
   summary.format_name = detect_source_format(header, delimiter == '\t');
   summary.mapped_field_count = columns.mapped_field_count();
+  note_missing_columns(columns, mapping, summary);
   sink.begin(summary.display_name, summary.format_name);
   RowBuilder builder(header, columns);
   for (std::uint64_t k = 0;; ++k) {
     const auto status = reader->next();
     if (status == CsvReader::Status::End) break;
+    if (status == CsvReader::Status::NotUtf8) return fail(not_utf8_message(name));
     if (status == CsvReader::Status::Damaged) {
       return fail(name + ": row " + std::to_string(k + 2) +
                   " is damaged. Re-export the file and try again.");

@@ -35,6 +35,8 @@ inline constexpr std::size_t kCoreFieldCount = 9;
 extern const std::array<std::vector<std::string_view>, kCoreFieldCount> kHeaderAliases;
 // Headers of the early-access date.
 extern const std::vector<std::string_view> kEarlyAccessAliases;
+// Headers of the electronic ISSN, which stands in for an empty ISSN cell.
+extern const std::vector<std::string_view> kElectronicIssnAliases;
 
 // The column chosen for each core field: a zero-based position or none.
 struct FieldColumns {
@@ -45,6 +47,8 @@ struct FieldColumns {
   std::array<std::vector<std::size_t>, kCoreFieldCount> fallbacks;
   // The early-access date, whose year serves a record with an empty year cell.
   std::optional<std::size_t> early_access;
+  // The electronic ISSN.
+  std::optional<std::size_t> electronic_issn;
 
   std::optional<std::size_t>& operator[](CoreField f) { return positions[static_cast<std::size_t>(f)]; }
   const std::optional<std::size_t>& operator[](CoreField f) const {
@@ -68,6 +72,10 @@ std::optional<std::size_t> find_header_column(HeaderRecord header, std::string_v
 FieldColumns map_columns_by_mapping(HeaderRecord header, const ColumnMapping& mapping);
 // The mapping's columns when it is in force, else the aliases'.
 FieldColumns choose_columns(HeaderRecord header, const ColumnMapping& mapping);
+
+// Notes in `summary` the year and authors columns that the header aliases
+// did not find; columns the user chose through a mapping are not noted.
+void note_missing_columns(const FieldColumns& columns, const ColumnMapping& mapping, SourceSummary& summary);
 
 // "Web of Science TXT", "Scopus CSV", "Web of Science CSV", "Tab-delimited
 // text" or "CSV".

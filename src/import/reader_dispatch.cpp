@@ -22,6 +22,7 @@ Result<SourceSummary> read_workbook(const std::string& path, const ColumnMapping
   if (!columns.readable()) return fail(column_choice_message(summary.display_name));
   summary.format_name = "Excel workbook";
   summary.mapped_field_count = columns.mapped_field_count();
+  note_missing_columns(columns, mapping, summary);
   sink.begin(summary.display_name, summary.format_name);
   emit_record_maps(rows->header, rows->rows, columns, sink);
   return summary;

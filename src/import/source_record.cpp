@@ -1,5 +1,7 @@
 #include "import/source_record.h"
 
+#include "base/issn.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -70,6 +72,8 @@ Result<ParsedSource> collect_records(const std::function<Result<SourceSummary>(R
   out.display_name = std::move(summary->display_name);
   out.format_name = std::move(summary->format_name);
   out.mapped_field_count = summary->mapped_field_count;
+  out.no_year_column = summary->no_year_column;
+  out.no_authors_column = summary->no_authors_column;
   return out;
 }
 
@@ -106,6 +110,17 @@ std::optional<std::int32_t> read_year(std::string_view text) {
 std::optional<std::uint32_t> read_count(std::string_view text) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   return read_digits<std::uint32_t>(text, std::numeric_limits<std::uint32_t>::max());
+}
+
+void settle_issns(SourceRecord& r) {
+  for (std::string* cell : {&r.issn, &r.eissn}) {
+    const std::string_view first = issn::first_issn(*cell);
+    if (first.size() != cell->size()) *cell = std::string(first);
+  }
+  if (r.issn.empty() || r.eissn == r.issn) {
+    r.issn.swap(r.eissn);
+    r.eissn.clear();
+  }
 }
 
 std::string_view early_access_year(std::string_view date) {

@@ -125,7 +125,12 @@ struct SourceRecord {
   std::optional<std::int32_t> year;
   std::string source_title;
   std::string doi;
+  // The ISSN as read: the print ISSN, or the electronic one when the source
+  // gives no other (see settle_issns).
   std::string issn;
+  // The electronic ISSN, when the source gives one beside a print ISSN: it
+  // is the journal's too, for grouping and matching, but only `issn` is kept.
+  std::string eissn;
   std::optional<std::uint32_t> citation_count;
   std::string document_type;
   std::string language;
@@ -142,6 +147,11 @@ struct ParsedSource {
   std::vector<SourceRecord> records;
   std::string format_name;
   unsigned mapped_field_count = 0;  // of title, authors, year, source title, citations, DOI, ISSN
+  // A file whose columns the header aliases chose has no column for the
+  // year, or none for the authors: the inspection says so, since the user
+  // can still match one by hand.
+  bool no_year_column = false;
+  bool no_authors_column = false;
 };
 
 // What a reader tells of a file besides its records.
@@ -149,6 +159,8 @@ struct SourceSummary {
   std::string display_name;
   std::string format_name;
   unsigned mapped_field_count = 0;  // as in ParsedSource
+  bool no_year_column = false;      // as in ParsedSource
+  bool no_authors_column = false;
 };
 
 // Where a reader puts the records of one file, one at a time and in file
@@ -183,6 +195,11 @@ Result<ParsedSource> collect_records(const std::function<Result<SourceSummary>(R
 std::optional<std::int32_t> read_year(std::string_view text);
 // A decimal unsigned 32-bit integer: one optional "+", then ASCII digits only.
 std::optional<std::uint32_t> read_count(std::string_view text);
+
+// Brings a record's ISSN cells to one ISSN each (a cell naming several gives
+// its first, issn::first_issn) and lets the electronic ISSN stand in for an
+// empty print ISSN. Every reader calls it once it has filled both.
+void settle_issns(SourceRecord& record);
 
 // The year of an early-access date such as "SEP 2022": its first run of
 // exactly four ASCII digits, or the empty text. Records published online

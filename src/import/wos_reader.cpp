@@ -12,6 +12,7 @@
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "import/text_encoding.h"
 
 namespace corvane {
 
@@ -131,7 +132,9 @@ SourceRecord build_record(TagMap map, const std::shared_ptr<FieldNameTable>& tab
   r.year = read_year(r.year_text);
   r.source_title = first_of("SO", "J9");
   r.doi = get("DI");
-  r.issn = first_of("SN", "EI");
+  r.issn = get("SN");
+  r.eissn = get("EI");
+  settle_issns(r);
   if (std::string* tc = find_tag(map, "TC")) r.citation_count = read_count(*tc);
   if (!r.citation_count) {
     if (std::string* z9 = find_tag(map, "Z9")) r.citation_count = read_count(*z9);
@@ -164,7 +167,14 @@ bool detect_wos_plain_text_bytes(std::string_view bytes) {
 Result<bool> detect_wos_plain_text(const std::string& path) {
   auto head = read_head(path);
   if (!head) return fail(paths::display_name(path) + " could not be read.");
-  return detect_wos_plain_text_bytes(*head);
+  if (encoding_of(*head) == TextEncoding::Utf8) return detect_wos_plain_text_bytes(*head);
+  // UTF-16: its lines are told only once the whole file is decoded. A file
+  // that does not decode is no tagged export; the reader of tab-delimited
+  // text then says what is wrong with it.
+  auto bytes = files::read_file(path);
+  if (!bytes) return fail(paths::display_name(path) + " could not be read.");
+  const auto text = decode_text_file(std::move(*bytes));
+  return text && detect_wos_plain_text_bytes(*text);
 }
 
 Result<SourceSummary> read_wos_plain_text(const std::string& path, RecordSink& sink) {
@@ -184,7 +194,15 @@ Result<ParsedSource> parse_wos_plain_text_bytes(std::string display_name, std::s
 }
 
 Result<SourceSummary> read_wos_plain_text_bytes(std::string display_name, std::string_view bytes, RecordSink& sink) {
-  const std::string decoded = text::decode_utf8_lossy(bytes);
+  std::string from_utf16;
+  if (const TextEncoding encoding = encoding_of(bytes); encoding != TextEncoding::Utf8) {
+    auto decoded = utf16_to_utf8(bytes.substr(kUtf16MarkSize), encoding);
+    if (!decoded) return fail(not_utf8_message(display_name));
+    from_utf16 = std::move(*decoded);
+    bytes = from_utf16;
+  }
+  // Text in another encoding would lose its accented letters without a word.
+  if (!text::is_valid_utf8(bytes)) return fail(not_utf8_message(display_name));
   SourceSummary out;
   out.display_name = std::move(display_name);
   out.format_name = "Web of Science plain text";
@@ -198,7 +216,7 @@ Result<SourceSummary> read_wos_plain_text_bytes(std::string display_name, std::s
   bool current_is_author = false;
   std::uint64_t ended = 0;
 
-  for_each_line(decoded, [&](std::string_view raw) {
+  for_each_line(bytes, [&](std::string_view raw) {
     const std::string_view line = text::trim_end(raw);
     if (line.empty()) return true;
     if (line == "ER") {

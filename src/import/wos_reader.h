@@ -11,11 +11,13 @@
 namespace corvane {
 
 // True when at least three of the first 40 lines are tag lines and none of
-// them holds a tab. Fails with "{file} could not be read.".
+// them holds a tab (a file with a UTF-16 mark is decoded first). Fails with
+// "{file} could not be read.".
 Result<bool> detect_wos_plain_text(const std::string& path);
 bool detect_wos_plain_text_bytes(std::string_view bytes);
 
-// Fails with "{file} could not be read." or with the no-records message.
+// Fails with "{file} could not be read.", with the sentence for text that is
+// not UTF-8 (UTF-16 with its mark is decoded), or with the no-records message.
 Result<SourceSummary> read_wos_plain_text(const std::string& path, RecordSink& sink);
 Result<ParsedSource> parse_wos_plain_text(const std::string& path);
 // The same on bytes already in memory, named `display_name` in messages.

@@ -1,5 +1,7 @@
 #include "journals/datasets.h"
 
+#include <algorithm>
+
 #include <simdjson.h>
 
 #include <array>
@@ -179,6 +181,22 @@ const std::string* AbdcEntry::grade(std::string_view edition) const {
   return nullptr;
 }
 
+std::vector<std::string> abdc_editions(const AbdcList& list) {
+  std::vector<std::string> editions;
+  for (const AbdcEntry& entry : list) {
+    for (const auto& [edition, grade] : entry.r) {
+      if (!grade.empty() && std::find(editions.begin(), editions.end(), edition) == editions.end()) {
+        editions.push_back(edition);
+      }
+    }
+  }
+  // Editions are years: the longer text is the later one, then byte order.
+  std::sort(editions.begin(), editions.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a > b;
+  });
+  return editions;
+}
+
 Result<Ft50Titles> parse_ft50_titles(std::string_view json, bool padded) {
   Document document;
   auto array = root_array(document, json, padded);
@@ -344,6 +362,10 @@ std::shared_ptr<const Ft50Titles> load_ft50_titles() { return embedded_journal_l
 std::shared_ptr<const ScopusList> load_scopus_sources() { return embedded_journal_lists().scopus_sources(); }
 std::shared_ptr<const AbsList> load_abs_entries() { return embedded_journal_lists().abs_entries(); }
 std::shared_ptr<const AbdcList> load_abdc_entries() { return embedded_journal_lists().abdc_entries(); }
+const std::vector<std::string>& embedded_abdc_editions() {
+  static const std::vector<std::string> editions = abdc_editions(*load_abdc_entries());
+  return editions;
+}
 std::shared_ptr<const TitleIssnMap> load_title_issn_map() {
   return embedded_journal_lists().title_issn_map();
 }

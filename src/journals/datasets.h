@@ -60,6 +60,10 @@ struct ScopusSource {
 
 using Ft50Titles = std::vector<std::string>;
 using AbdcList = std::vector<AbdcEntry>;
+
+// The ABDC editions a list holds grades for (a non-empty grade in at least
+// one record), newest first: the editions a screening rule may name.
+std::vector<std::string> abdc_editions(const AbdcList& list);
 using AbsList = std::vector<AbsEntry>;
 using ScopusList = std::vector<ScopusSource>;
 // Lower-case title with its punctuation → ISSN of 8 characters, no hyphen,
@@ -130,6 +134,8 @@ std::shared_ptr<const Ft50Titles> load_ft50_titles();
 std::shared_ptr<const ScopusList> load_scopus_sources();
 std::shared_ptr<const AbsList> load_abs_entries();
 std::shared_ptr<const AbdcList> load_abdc_entries();
+// abdc_editions of the embedded ABDC list, worked out once.
+const std::vector<std::string>& embedded_abdc_editions();
 std::shared_ptr<const TitleIssnMap> load_title_issn_map();
 
 }  // namespace corvane

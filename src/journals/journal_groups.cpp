@@ -22,7 +22,7 @@ JournalGrouper::TitlePlace JournalGrouper::place_title(std::string_view title) {
 }
 
 void JournalGrouper::add(std::string_view title, std::string_view issn, std::uint64_t papers,
-                         std::uint64_t citations) {
+                         std::uint64_t citations, std::string_view eissn) {
   if (text::is_blank(title)) return;
   const auto [at, added] = titles_.try_emplace(title);
   if (added) titles_[at].value = place_title(title);
@@ -31,11 +31,17 @@ void JournalGrouper::add(std::string_view title, std::string_view issn, std::uin
   group.papers += papers;
   group.citations += citations;
   group.spellings[place.spelling].papers += papers;
+  add_issn(place.group, issn, papers);
+  add_issn(place.group, eissn, 0);
+}
+
+void JournalGrouper::add_issn(std::uint32_t group, std::string_view issn, std::uint64_t papers) {
   if (issn.empty()) return;
-  issn_key_.assign(reinterpret_cast<const char*>(&place.group), sizeof place.group).append(issn);
-  const auto [issn_at, new_issn] = issns_.try_emplace(issn_key_, static_cast<std::uint32_t>(group.issns.size()));
-  if (new_issn) group.issns.push_back(Count{std::string(issn), 0});
-  group.issns[issns_[issn_at].value].papers += papers;
+  std::vector<Count>& issns = groups_[group].issns;
+  issn_key_.assign(reinterpret_cast<const char*>(&group), sizeof group).append(issn);
+  const auto [issn_at, new_issn] = issns_.try_emplace(issn_key_, static_cast<std::uint32_t>(issns.size()));
+  if (new_issn) issns.push_back(Count{std::string(issn), 0});
+  issns[issns_[issn_at].value].papers += papers;
 }
 
 std::optional<std::uint32_t> JournalGrouper::group_of(std::string_view title) const {
@@ -76,7 +82,7 @@ JournalMatch match_journal_group(const JournalIndex& index, const JournalGroup& 
       break;
     }
   }
-  return match_journal_in(index, group.title, group.issns[shown], group.papers);
+  return match_journal_in(index, group.title, group.issns[shown], group.papers, group.issns);
 }
 
 std::vector<JournalMatch> match_journal_groups(const JournalIndex& index, const JournalGrouper& grouper) {

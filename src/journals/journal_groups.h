@@ -21,7 +21,9 @@ namespace corvane {
 
 struct JournalGroup {
   std::string title;               // the spelling with the most papers; of equals, the first seen
-  std::vector<std::string> issns;  // the ISSN texts given, most papers first; of equals, the first seen
+  // The ISSN texts given, most papers first; of equals, the first seen. The
+  // electronic ISSNs given beside them come after them, as no paper's own.
+  std::vector<std::string> issns;
   std::uint64_t papers = 0;
   std::uint64_t citations = 0;
 };
@@ -31,8 +33,10 @@ class JournalGrouper {
   explicit JournalGrouper(std::uint8_t level) : level_(level) {}
 
   // Papers (and their citations) under one title and ISSN as records give
-  // them. A blank title names no journal; an empty ISSN is no ISSN.
-  void add(std::string_view title, std::string_view issn, std::uint64_t papers, std::uint64_t citations = 0);
+  // them. A blank title names no journal; an empty ISSN is no ISSN. An
+  // electronic ISSN given beside the ISSN is known for the journal too.
+  void add(std::string_view title, std::string_view issn, std::uint64_t papers, std::uint64_t citations = 0,
+           std::string_view eissn = {});
 
   std::size_t size() const { return groups_.size(); }
   // The position in groups() of the group of a title given to add(); none
@@ -60,6 +64,7 @@ class JournalGrouper {
   };
 
   TitlePlace place_title(std::string_view title);
+  void add_issn(std::uint32_t group, std::string_view issn, std::uint64_t papers);
 
   std::uint8_t level_;
   TextTable<TitlePlace> titles_;     // each spelling seen
@@ -70,7 +75,9 @@ class JournalGrouper {
 };
 
 // A group's ratings: through the first of its ISSNs that a list knows, else
-// by its title (showing its most common ISSN).
+// by its title (showing its most common ISSN). Every ISSN of the group is
+// the journal's own where a title found only at the extended level is
+// weighed against it.
 JournalMatch match_journal_group(const JournalIndex& index, const JournalGroup& group);
 
 // Every group matched, as the journal list of a dataset: in byte order of

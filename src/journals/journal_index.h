@@ -7,13 +7,15 @@
 // title-to-ISSN map, which holds a copy of the ISSN text. Where several
 // records give the same key, the first in list order owns it. At level 2 a
 // title with a colon subtitle is also keyed by its part before the colon,
-// where no whole title has that key and no other title shares the part.
+// where the part names one journal: no whole title has that key unless it
+// is the same journal by its ISSNs, and no other journal shares the part.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,14 @@ namespace corvane {
 
 using KeySet = TextTable<bool>;
 
+// What the paper being matched says besides the title key looked up: its
+// own ISSN keys (print and electronic), and whether the key is its title's
+// part before the colon rather than the whole title.
+struct PaperSide {
+  std::span<const std::string> issns;
+  bool cut = false;
+};
+
 struct JournalIndex {
   std::uint8_t level = 1;  // the level the title keys were made at
 
@@ -33,6 +43,9 @@ struct JournalIndex {
   std::shared_ptr<const AbsList> abs;
   std::shared_ptr<const AbdcList> abdc;
   std::shared_ptr<const TitleIssnMap> title_issn;
+  // The newest ABDC edition the list holds grades for (empty for a list
+  // without grades): the edition whose grade a match reports.
+  std::string abdc_edition;
 
   TextTable<std::uint32_t> abdc_by_issn;     // ISSN key → ABDC position (issn, issn2)
   TextTable<std::uint32_t> abdc_by_title;    // title key → ABDC position
@@ -47,19 +60,32 @@ struct JournalIndex {
   struct ShortTitles {
     TextTable<std::string> abdc, abs, scopus, ft50, map;
   } short_titles;
+  // Level 2 only: the ISSN keys known for each whole title key, from the
+  // ABDC (issn, issn2) and ABS/AJG (issn, eissn) records and the map, as
+  // one text of 8-character keys. Cells that hold no ISSN are left out.
+  TextTable<std::string> issns_by_title;
 
-  // The record a key leads to, or null. A title key that is only the part
-  // before a colon is weaker evidence than a whole title: given the paper's
-  // ISSN key, such a key leads nowhere when the record's known ISSNs do not
-  // include it (so "Evolution", ISSN 0014-3820, never meets "Evolution:
-  // Education and Outreach").
+  // The record a key leads to, or null. A title key found only at the
+  // extended level is weaker evidence than a whole title on both sides:
+  // - a list title's part before its colon is met only by a paper's whole
+  //   title, never by the paper's own part;
+  // - a list title's part gives way to the paper's ISSNs when the journal's
+  //   known ISSNs are others (so "Evolution", ISSN 0014-3820, never meets
+  //   "Evolution: Education and Outreach");
+  // - the paper's own part, when the paper has an ISSN, holds only where the
+  //   journal is known by it (so a proceedings volume, ISSN 1877-0428, titled
+  //   "TRANSPORTATION: ..." never meets the journal "Transportation").
   const AbdcEntry* abdc_for_issn(std::string_view issn_key) const;
-  const AbdcEntry* abdc_for_title(std::string_view title_key, std::string_view paper_issn = {}) const;
+  const AbdcEntry* abdc_for_title(std::string_view title_key, const PaperSide& paper = {}) const;
   const AbsEntry* abs_for_issn(std::string_view issn_key) const;
-  const AbsEntry* abs_for_title(std::string_view title_key, std::string_view paper_issn = {}) const;
-  const ScopusSource* scopus_for_title(std::string_view title_key, std::string_view paper_issn = {}) const;
-  const std::string* issn_for_title(std::string_view title_key, std::string_view paper_issn = {}) const;
-  bool in_ft50(std::string_view title_key, std::string_view paper_issn = {}) const;
+  const AbsEntry* abs_for_title(std::string_view title_key, const PaperSide& paper = {}) const;
+  const ScopusSource* scopus_for_title(std::string_view title_key, const PaperSide& paper = {}) const;
+  const std::string* issn_for_title(std::string_view title_key, const PaperSide& paper = {}) const;
+  bool in_ft50(std::string_view title_key, const PaperSide& paper = {}) const;
+
+ private:
+  // Whether a key of a lookup whose parts are `shorts` is turned away.
+  bool turned_away(const TextTable<std::string>& shorts, std::string_view key, const PaperSide& paper) const;
 };
 
 // Builds the index of `level` from `lists`, loading each list on first use.

@@ -1,5 +1,6 @@
 #include "journals/match.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "journals/title_level.h"
@@ -22,8 +23,9 @@ namespace {
 // ISSN leads nowhere. An empty ISSN key is never in a map (empty cells add
 // no key), so the probe is skipped rather than made.
 template <class Entry, class ByIssn, class ByTitle>
-const Entry* find_record(std::string_view issn_key, const std::vector<std::string>& variants, ByIssn by_issn,
-                         ByTitle by_title, FoundBy& found_by) {
+const Entry* find_record(std::string_view issn_key, std::span<const std::string> own_issns,
+                         const std::vector<std::string>& variants, ByIssn by_issn, ByTitle by_title,
+                         FoundBy& found_by) {
   found_by = FoundBy::none;
   if (!issn_key.empty()) {
     if (const Entry* entry = by_issn(issn_key)) {
@@ -31,8 +33,8 @@ const Entry* find_record(std::string_view issn_key, const std::vector<std::strin
       return entry;
     }
   }
-  for (const auto& variant : variants) {
-    if (const Entry* entry = by_title(variant)) {
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    if (const Entry* entry = by_title(variants[i], PaperSide{own_issns, i > 0})) {
       found_by = FoundBy::title;
       return entry;
     }
@@ -43,21 +45,24 @@ const Entry* find_record(std::string_view issn_key, const std::vector<std::strin
 }  // namespace
 
 const AbdcEntry* find_abdc(const JournalIndex& index, std::string_view issn_key,
-                           const std::vector<std::string>& variants, FoundBy& found_by) {
+                           std::span<const std::string> own_issns, const std::vector<std::string>& variants,
+                           FoundBy& found_by) {
   return find_record<AbdcEntry>(
-      issn_key, variants, [&](std::string_view key) { return index.abdc_for_issn(key); },
-      [&](std::string_view key) { return index.abdc_for_title(key, issn_key); }, found_by);
+      issn_key, own_issns, variants, [&](std::string_view key) { return index.abdc_for_issn(key); },
+      [&](std::string_view key, const PaperSide& paper) { return index.abdc_for_title(key, paper); },
+      found_by);
 }
 
-const AbsEntry* find_abs(const JournalIndex& index, std::string_view issn_key,
+const AbsEntry* find_abs(const JournalIndex& index, std::string_view issn_key, std::span<const std::string> own_issns,
                          const std::vector<std::string>& variants, FoundBy& found_by) {
   return find_record<AbsEntry>(
-      issn_key, variants, [&](std::string_view key) { return index.abs_for_issn(key); },
-      [&](std::string_view key) { return index.abs_for_title(key, issn_key); }, found_by);
+      issn_key, own_issns, variants, [&](std::string_view key) { return index.abs_for_issn(key); },
+      [&](std::string_view key, const PaperSide& paper) { return index.abs_for_title(key, paper); },
+      found_by);
 }
 
 JournalMatch match_journal_in(const JournalIndex& index, std::string_view title, std::string_view issn,
-                              std::uint64_t papers) {
+                              std::uint64_t papers, std::span<const std::string> other_issns) {
   JournalMatch match;
   match.journal.assign(title);
   match.issn.assign(issn);
@@ -65,6 +70,16 @@ JournalMatch match_journal_in(const JournalIndex& index, std::string_view title,
 
   const std::string issn_key = normalize_issn_key(issn);
   const std::vector<std::string> variants = build_title_variants(title, index.level);
+  std::vector<std::string> own_issns;
+  if (!issn_key.empty()) own_issns.push_back(issn_key);
+  for (const std::string& other : other_issns) {
+    std::string key = normalize_issn_key(other);
+    if (!key.empty() && std::find(own_issns.begin(), own_issns.end(), key) == own_issns.end()) {
+      own_issns.push_back(std::move(key));
+    }
+  }
+  // The paper's side of a title lookup, by the variant's place.
+  auto paper = [&](std::size_t variant) { return PaperSide{own_issns, variant > 0}; };
 
   bool by_issn = false;
   bool by_title = false;
@@ -73,22 +88,22 @@ JournalMatch match_journal_in(const JournalIndex& index, std::string_view title,
     by_title = by_title || found_by == FoundBy::title;
   };
   FoundBy found_by = FoundBy::none;
-  if (const AbdcEntry* entry = find_abdc(index, issn_key, variants, found_by)) {
-    if (const std::string* grade = entry->grade("2025")) match.abdc2025 = *grade;
+  if (const AbdcEntry* entry = find_abdc(index, issn_key, own_issns, variants, found_by)) {
+    if (const std::string* grade = entry->grade(index.abdc_edition)) match.abdc2025 = *grade;
   }
   note(found_by);
-  if (const AbsEntry* entry = find_abs(index, issn_key, variants, found_by)) match.abs = entry->r;
+  if (const AbsEntry* entry = find_abs(index, issn_key, own_issns, variants, found_by)) match.abs = entry->r;
   note(found_by);
 
-  for (const auto& variant : variants) {
-    if (const std::string* mapped = index.issn_for_title(variant, issn_key)) {
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    if (const std::string* mapped = index.issn_for_title(variants[i], paper(i))) {
       match.scopus_issn = *mapped;
       by_title = true;
       break;
     }
   }
-  for (const auto& variant : variants) {
-    if (const ScopusSource* source = index.scopus_for_title(variant, issn_key)) {
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    if (const ScopusSource* source = index.scopus_for_title(variants[i], paper(i))) {
       match.cite_score = source->cite_score;
       match.cite_score_quartile = source->cite_score_quartile;
       match.highest_percentile = source->highest_percentile;
@@ -99,8 +114,8 @@ JournalMatch match_journal_in(const JournalIndex& index, std::string_view title,
       break;
     }
   }
-  for (const auto& variant : variants) {
-    if (index.in_ft50(variant, issn_key)) {
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    if (index.in_ft50(variants[i], paper(i))) {
       match.ft50 = true;
       break;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,9 @@ struct JournalMatch {
   std::string journal;  // title as passed in
   std::string issn;     // ISSN text as passed in
   std::uint64_t papers = 0;
-  std::optional<std::string> abdc2025;     // ABDC grade of the 2025 edition
+  // ABDC grade of the newest edition the lists hold: 2025 where they hold
+  // it (the key keeps its name for the front-end and stored answers).
+  std::optional<std::string> abdc2025;
   std::optional<std::string> abs;          // ABS/AJG grade
   bool ft50 = false;                       // a title variant is on the FT50 list
   std::optional<std::string> scopus_issn;  // ISSN the title-to-ISSN map gives
@@ -41,18 +44,23 @@ struct JournalMatch {
 enum class FoundBy { none, issn, title };
 
 // A journal's ABDC or ABS/AJG record: by its ISSN key first; by its title
-// variants, in order, only when the ISSN leads nowhere.
+// variants, in order, only when the ISSN leads nowhere. `own_issns` are the
+// ISSN keys the journal is known by (the ISSN key among them), which a
+// title found only at the extended level must not contradict.
 const AbdcEntry* find_abdc(const JournalIndex& index, std::string_view issn_key,
-                           const std::vector<std::string>& variants, FoundBy& found_by);
-const AbsEntry* find_abs(const JournalIndex& index, std::string_view issn_key,
+                           std::span<const std::string> own_issns, const std::vector<std::string>& variants,
+                           FoundBy& found_by);
+const AbsEntry* find_abs(const JournalIndex& index, std::string_view issn_key, std::span<const std::string> own_issns,
                          const std::vector<std::string>& variants, FoundBy& found_by);
 
 // Matches at the current level, through the cached index of that level.
 JournalMatch match_journal(std::string_view title, std::string_view issn, std::uint64_t papers);
 
-// Matches through a given index, at the level it was built for.
+// Matches through a given index, at the level it was built for. The
+// journal's other ISSN texts (an electronic ISSN beside the print one) are
+// its own too where a title found only at the extended level is weighed.
 JournalMatch match_journal_in(const JournalIndex& index, std::string_view title, std::string_view issn,
-                              std::uint64_t papers);
+                              std::uint64_t papers, std::span<const std::string> other_issns = {});
 
 // The fourteen keys in their fixed order; absent values as null.
 void write_journal_match(JsonWriter& out, const JournalMatch& match);

@@ -789,6 +789,13 @@ Result<ListSources> find_list_sources(const std::string& folder, ListSources nam
     }
     *one.into = found.front();
   }
+  if (sources.title_issn.empty()) {
+    for (std::string& path : files_named(files, "issn", kTableExtensions)) {
+      const bool chosen = path == sources.ajg || path == sources.ft50 || path == sources.scopus ||
+                          std::find(sources.abdc.begin(), sources.abdc.end(), path) != sources.abdc.end();
+      if (!chosen) sources.title_issn.push_back(std::move(path));
+    }
+  }
   return sources;
 }
 

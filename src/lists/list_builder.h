@@ -82,10 +82,11 @@ struct ListSources {
 
 // Recognises the files of `folder` (searched recursively) by name, letter
 // case aside: "abdc" for ABDC workbooks, "ajg" for the ABS/AJG guide, "ft50"
-// for the FT50 list, "scopus" for the Scopus sources. A file's own name is
-// tried first; only when no file name has the word are the folder names
-// within `folder` tried. Every list but ABDC needs exactly one file. Lists
-// that `named` already gives files for are not searched.
+// for the FT50 list, "scopus" for the Scopus sources, and "issn" for further
+// title/ISSN lists (any number, none needed). A file's own name is tried
+// first; only when no file name has the word are the folder names within
+// `folder` tried. Every list but ABDC and the title/ISSN lists needs exactly
+// one file. Lists that `named` already gives files for are not searched.
 Result<ListSources> find_list_sources(const std::string& folder, ListSources named = {});
 
 struct BuildReport {

@@ -115,6 +115,7 @@ Result<std::vector<TableSheet>> read_delimited(const std::string& path, const st
         return sheets;
       }
       case CsvReader::Status::Damaged:
+      case CsvReader::Status::NotUtf8:
         return fail(file + " is not readable delimited text (a read error, invalid UTF-8 or an unclosed quote).");
     }
   }

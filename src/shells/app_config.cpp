@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/version.h"
+
 namespace corvane {
 
 namespace {
@@ -122,7 +124,7 @@ WindowIcon make_window_icon() {
 Result<AppContext> build_app_context(std::span<const EmbeddedAsset> assets) {
   AppContext ctx;
   ctx.package.product_name = "Corvane Studio";
-  ctx.package.version_text = "0.3.0-beta.1";
+  ctx.package.version_text = std::string(version_text());
   auto version = parse_semantic_version(ctx.package.version_text);
   if (!version) return version.failure();
   ctx.package.version = *version;
@@ -144,7 +146,7 @@ Result<AppContext> build_app_context(std::span<const EmbeddedAsset> assets) {
 
   ctx.capability.identifier = "main-capability";
   ctx.capability.windows = {ctx.window.label};
-  ctx.capability.commands = {"plugin:dialog|open", "plugin:dialog|save"};
+  ctx.capability.commands = {"plugin:dialog|open", "plugin:dialog|save", "plugin:progress|read"};
 
   ctx.icon = make_window_icon();
   ctx.assets = assets;

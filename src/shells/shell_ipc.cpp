@@ -20,6 +20,12 @@ std::string encode_shell_answer(const CommandAnswer& answer) {
   return out;
 }
 
+std::string encode_progress(const progress::Reading& reading) {
+  if (reading.stage == progress::Stage::Idle) return "null";
+  const char* stage = reading.stage == progress::Stage::Reading ? "reading" : "finishing";
+  return std::string("{\"stage\":\"") + stage + "\",\"records\":" + std::to_string(reading.records) + "}";
+}
+
 bool is_shell_command(std::string_view name) { return name.starts_with("plugin:"); }
 
 CommandAnswer shell_command_refused(std::string_view name) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/progress.h"
 #include "base/result.h"
 #include "commands/dispatcher.h"
 
@@ -27,6 +28,13 @@ std::string encode_shell_answer(const CommandAnswer& answer);
 
 inline constexpr std::string_view kOpenDialogCommand = "plugin:dialog|open";
 inline constexpr std::string_view kSaveDialogCommand = "plugin:dialog|save";
+// How far the long command under way has come. The shells answer it at once,
+// beside the commands, never queued behind the one it asks about.
+inline constexpr std::string_view kProgressCommand = "plugin:progress|read";
+
+// The progress query's answer: null when nothing long is under way, else
+// {"stage": "reading" or "finishing", "records": records read so far}.
+std::string encode_progress(const progress::Reading& reading);
 
 // Names addressed to the shell's own facilities rather than the dispatcher.
 bool is_shell_command(std::string_view name);

@@ -5,8 +5,10 @@
 #include <limits>
 #include <string_view>
 
+#include "base/text_table.h"
 #include "base/threads.h"
 #include "store/helper_connections.h"
+#include "store/scan_join.h"
 
 namespace corvane::store {
 
@@ -84,12 +86,6 @@ bool uses_title(ScanOrder order) {
   return order != ScanOrder::Saved;
 }
 
-std::string_view text_of(sqlite3_stmt* st, int column) {
-  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-  const int size = sqlite3_column_bytes(st, column);
-  return {data ? data : "", static_cast<std::size_t>(size)};
-}
-
 // A scanned row that waits for the join table: its keys and its join key,
 // their texts in the range's arena.
 struct Waiting {
@@ -124,53 +120,10 @@ void keep_row(RangeResult& out, ScanOrder order, std::uint64_t keep, const Keys&
 // How many ranges each connection of a scan takes on average.
 constexpr unsigned kRangesPerWorker = 4;
 
-unsigned range_count() { return g_tuning.ranges != 0 ? g_tuning.ranges : threads::share_count(); }
-
-struct Range {
-  std::int64_t lo;
-  std::int64_t hi;
-};
-
-// Equal spans of row ids between `first` and `last`; the first and last
-// ranges are open-ended, so a row added since the bounds were read is still
-// in one of them.
-std::vector<Range> ranges_over(std::int64_t first, std::int64_t last, unsigned count) {
-  const std::uint64_t step =
-      (static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first)) / count + 1;
-  std::vector<Range> ranges(count);
-  for (unsigned i = 0; i < count; ++i) {
-    ranges[i].lo = i == 0 ? std::numeric_limits<std::int64_t>::min()
-                          : static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + i * step);
-    ranges[i].hi = i + 1 == count
-                       ? std::numeric_limits<std::int64_t>::max()
-                       : static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + (i + 1) * step - 1);
-  }
-  return ranges;
-}
-
-// Prepares `sql` with `texts` and the range bound after them.
-std::optional<Statement> prepare_range(Database& db, const std::string& sql,
-                                       const std::vector<std::string>& texts, const Range& rows) {
-  auto st = db.prepare(sql);
-  if (!st) return std::nullopt;
-  int index = 1;
-  for (const auto& value : texts) {
-    if (!st->bind_text(index++, value)) return std::nullopt;
-  }
-  if (!st->bind_int(index, rows.lo) || !st->bind_int(index + 1, rows.hi)) return std::nullopt;
-  return std::move(st).value();
-}
-
-// The join table, which the rows of a scan meet once it is `ready`.
-struct JoinTable {
-  const JoinIds& ids;
-  const std::atomic<bool>& ready;
-};
-
 // Scans one range. False on any failure, and for any key the comparison
 // cannot order as the engine would. With a join, rows are joined as they
 // come once the join table is ready, and wait in `out` until then.
-bool scan_range(Database& db, const ScanRequest& request, const JoinTable& join, const Range& rows,
+bool scan_range(Database& db, const ScanRequest& request, const ScanJoin* join, const RowRange& rows,
                 std::uint64_t keep, RangeResult& out) {
   auto st = prepare_range(db, request.sql, request.texts, rows);
   if (!st) return false;
@@ -187,9 +140,9 @@ bool scan_range(Database& db, const ScanRequest& request, const JoinTable& join,
     if (joined) {
       // Two texts are equal under the binary collation when their bytes are.
       if (sqlite3_column_type(row, 5) != SQLITE_TEXT) return false;
-      key = text_of(row, 5);
-      if (join.ready.load(std::memory_order_acquire)) {
-        const std::int64_t* partner = join.ids.find(key);
+      key = column_text(row, 5);
+      if (join->ready()) {
+        const std::int64_t* partner = join->find(key);
         if (partner == nullptr) continue;
         second = *partner;
       } else {
@@ -223,14 +176,14 @@ bool scan_range(Database& db, const ScanRequest& request, const JoinTable& join,
     if (uses_text(order)) {
       const int type = sqlite3_column_type(row, 3);
       if (type == SQLITE_TEXT) {
-        keys.text = text_of(row, 3);
+        keys.text = column_text(row, 3);
       } else if (type != SQLITE_NULL) {
         return false;
       }
     }
     if (uses_title(order)) {
       if (sqlite3_column_type(row, 4) != SQLITE_TEXT) return false;
-      keys.title = text_of(row, 4);
+      keys.title = column_text(row, 4);
     }
     if (waits) {
       Keys kept = keys;
@@ -245,34 +198,15 @@ bool scan_range(Database& db, const ScanRequest& request, const JoinTable& join,
 
 // Counts and keeps a range's waiting rows whose key is in the join table;
 // the key's id becomes the row's second id.
-void join_waiting(RangeResult& out, const JoinIds& ids, ScanOrder order, std::uint64_t keep) {
+void join_waiting(RangeResult& out, const ScanJoin& join, ScanOrder order, std::uint64_t keep) {
   for (const Waiting& waiting : out.waiting) {
-    const std::int64_t* partner = ids.find(waiting.key);
+    const std::int64_t* partner = join.find(waiting.key);
     if (partner == nullptr) continue;
     ++out.count;
     if (keep != 0) keep_row(out, order, keep, waiting.keys, *partner);
   }
   out.waiting = {};
   out.texts = TextArena();
-}
-
-// Reads one range of a join table into `part`.
-bool read_join_part(Database& db, const JoinRequest& request, const Range& rows, std::size_t room,
-                    JoinIds::Part& part) {
-  auto st = prepare_range(db, request.sql, request.texts, rows);
-  if (!st) return false;
-  part.rows.reserve(room);
-  part.texts.reserve(room * 40);
-  sqlite3_stmt* row = st->handle();
-  for (;;) {
-    const int rc = sqlite3_step(row);
-    if (rc == SQLITE_DONE) return true;
-    if (rc != SQLITE_ROW || sqlite3_column_type(row, 0) != SQLITE_TEXT ||
-        sqlite3_column_type(row, 1) != SQLITE_INTEGER) {
-      return false;
-    }
-    part.add(text_of(row, 0), sqlite3_column_int64(row, 1));
-  }
 }
 
 // A scan reads each page once. With the cache's usual size (megabytes),
@@ -311,18 +245,40 @@ bool utf8_database(Database& db) {
 
 }  // namespace
 
-bool JoinIds::finish() {
-  std::size_t count = 0;
-  for (const Part& part : parts_) count += part.rows.size();
-  ids_.reserve(count);
-  for (Part& part : parts_) {
-    ids_.arena().absorb(std::move(part.texts));
-    for (const Part::Row& row : part.rows) {
-      if (!ids_.try_emplace_stored(row.text, row.hash, row.id).second) return false;
-    }
-    part.rows = {};
+unsigned scan_connections() {
+  return g_tuning.ranges != 0 ? g_tuning.ranges : threads::share_count();
+}
+
+std::vector<RowRange> row_ranges(std::int64_t first, std::int64_t last, unsigned count) {
+  const std::uint64_t step =
+      (static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first)) / count + 1;
+  std::vector<RowRange> ranges(count);
+  for (unsigned i = 0; i < count; ++i) {
+    ranges[i].lo = i == 0 ? std::numeric_limits<std::int64_t>::min()
+                          : static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + i * step);
+    ranges[i].hi = i + 1 == count
+                       ? std::numeric_limits<std::int64_t>::max()
+                       : static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + (i + 1) * step - 1);
   }
-  return true;
+  return ranges;
+}
+
+std::optional<Statement> prepare_range(Database& db, const std::string& sql, const std::vector<std::string>& texts,
+                                       const RowRange& rows) {
+  auto st = db.prepare(sql);
+  if (!st) return std::nullopt;
+  int index = 1;
+  for (const auto& value : texts) {
+    if (!st->bind_text(index++, value)) return std::nullopt;
+  }
+  if (!st->bind_int(index, rows.lo) || !st->bind_int(index + 1, rows.hi)) return std::nullopt;
+  return std::move(st).value();
+}
+
+std::string_view column_text(sqlite3_stmt* st, int column) {
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+  const int size = sqlite3_column_bytes(st, column);
+  return {data ? data : "", static_cast<std::size_t>(size)};
 }
 
 int nocase_compare(std::string_view a, std::string_view b) {
@@ -349,7 +305,7 @@ bool rowid_bounds(Database& db, const char* table, std::int64_t& first, std::int
 }
 
 bool worth_splitting(std::int64_t first, std::int64_t last) {
-  if (last < first || range_count() < 2) return false;
+  if (last < first || scan_connections() < 2) return false;
   const std::uint64_t span_less_one = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
   return g_tuning.min_rows == 0 || span_less_one >= g_tuning.min_rows - 1;
 }
@@ -364,66 +320,47 @@ std::optional<ScanPage> split_scan(Database& own, const ScanRequest& request) {
   // More ranges than connections, each connection taking the next range
   // as it finishes one: rows cost unequal time, and a thread may wait for a
   // core, so that equal shares would end at unequal times.
-  const unsigned workers = range_count();
-  const auto ranges = ranges_over(request.first_rowid, request.last_rowid, workers * kRangesPerWorker);
+  const unsigned workers = scan_connections();
+  const auto ranges = row_ranges(request.first_rowid, request.last_rowid, workers * kRangesPerWorker);
   std::vector<RangeResult> results(ranges.size());
   std::atomic<std::size_t> next_range{0};
 
-  // The join table's ranges are read beside the scan's, on connections of
-  // their own.
-  const JoinRequest* join = request.join;
-  std::vector<Range> join_ranges;
-  std::size_t room = 0;
-  if (join != nullptr && join->first_rowid <= join->last_rowid) {
-    const unsigned count = worth_splitting(join->first_rowid, join->last_rowid) ? range_count() : 1;
-    join_ranges = ranges_over(join->first_rowid, join->last_rowid, count);
-    // Room for the rows a range holds at most, so that no part is copied
-    // as it grows (memory not reached is never touched).
-    const std::uint64_t span =
-        (static_cast<std::uint64_t>(join->last_rowid) - static_cast<std::uint64_t>(join->first_rowid)) / count +
-        1;
-    room = static_cast<std::size_t>(std::min<std::uint64_t>(span, 1u << 18));
-  }
-  JoinIds ids(join_ranges.size());
-  if (join_ranges.empty() && !ids.finish()) return std::nullopt;
-  std::atomic<std::size_t> parts_left{join_ranges.size()};
-  std::atomic<bool> ready{join_ranges.empty()};
-  const JoinTable table{ids, ready};
+  // The join table's parts are read beside the scan's ranges, on
+  // connections of their own.
+  std::optional<ScanJoin> join;
+  if (request.join != nullptr) join.emplace(*request.join);
+  const std::size_t join_parts = join ? join->parts() : 0;
   // A range scanned before the join table was ready holds waiting rows;
   // whichever thread first sees both joins them, while the others scan on.
   std::vector<std::atomic<bool>> unjoined(ranges.size());
   const auto join_scanned = [&] {
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-      if (unjoined[i].load() && unjoined[i].exchange(false)) join_waiting(results[i], ids, request.order, keep);
+      if (unjoined[i].load() && unjoined[i].exchange(false)) join_waiting(results[i], *join, request.order, keep);
     }
   };
+  const ScanJoin* scan_join = join ? &*join : nullptr;
   const auto scan_ranges = [&](Database& db) {
     for (std::size_t i; (i = next_range.fetch_add(1)) < ranges.size();) {
-      if (!scan_range(db, request, table, ranges[i], keep, results[i])) return false;
+      if (!scan_range(db, request, scan_join, ranges[i], keep, results[i])) return false;
       if (results[i].waiting.empty()) continue;
       unjoined[i] = true;
-      if (ready) join_scanned();
+      if (join->ready()) join_scanned();
     }
     return true;
   };
   const bool scanned = on_helper_connections(
-      own, workers + join_ranges.size(),
+      own, workers + join_parts,
       [&](std::size_t i, Database& db) {
         const ScanCache cache(db);
-        if (i < workers) return scan_ranges(db);
-        const std::size_t part = i - workers;
-        if (!read_join_part(db, *join, join_ranges[part], room, ids.part(part))) return false;
-        // The last part read builds the lookup, while the scan may still run.
-        if (parts_left.fetch_sub(1) == 1) {
-          if (!ids.finish()) return false;
-          ready = true;
-          join_scanned();
+        if (i >= workers) {
+          if (!join->read(i - workers, db)) return false;
+          if (join->ready()) join_scanned();
         }
         return scan_ranges(db);
       },
       OnFailure::StopTheOthers);
   if (!scanned) return std::nullopt;
-  join_scanned();
+  if (join) join_scanned();
   ++g_answered;
 
   ScanPage page;

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "base/sqlite.h"
-#include "base/text_table.h"
 
 namespace corvane::store {
 
@@ -37,44 +36,8 @@ enum class ScanOrder {
   TextThenTitle,    // text (NOCASE) ascending, nulls first; then title ascending
 };
 
-// Texts mapped to ids. Each part is filled by one thread; once all are
-// full, finish() builds the lookup, which any thread may then read.
-class JoinIds {
- public:
-  // The texts' hashes are worked out here, on the threads that fill the
-  // parts, so that finish() only places them.
-  struct Part {
-    struct Row {
-      std::string_view text;
-      std::uint64_t hash;
-      std::int64_t id;
-    };
-    TextArena texts;
-    std::vector<Row> rows;
-    void add(std::string_view text, std::int64_t id) { rows.push_back(Row{texts.add(text), hash_text(text), id}); }
-  };
-
-  explicit JoinIds(std::size_t parts = 1) : parts_(parts) {}
-  Part& part(std::size_t index) { return parts_[index]; }
-  // False when a text came twice.
-  bool finish();
-  const std::int64_t* find(std::string_view text) const { return ids_.find(text); }
-
- private:
-  std::vector<Part> parts_;
-  TextTable<std::int64_t> ids_;
-};
-
-// A join table, read by row id range the same way: `sql` yields rows of a
-// text (column 0) and an integer id (column 1); parameters as for
-// ScanRequest, the range being one of `first_rowid` to `last_rowid`. A row
-// that is anything else, or a text that comes twice, gives the scan up.
-struct JoinRequest {
-  std::string sql;
-  std::vector<std::string> texts;
-  std::int64_t first_rowid = 0;
-  std::int64_t last_rowid = -1;
-};
+// The join table of a scan (scan_join.h).
+struct JoinRequest;
 
 struct ScanRequest {
   // The scan of one range. Result columns: 0 the row id (an integer), 1 a
@@ -88,9 +51,7 @@ struct ScanRequest {
   // When set, a row of the scan counts only when its column 5 (a text) is
   // a key of the join table, and the key's id becomes its second id
   // (column 1 is then not read): an equality join of two text columns of
-  // the binary collation, made in memory instead of by one index search per
-  // row. The join table is read on connections of its own while the scan
-  // runs; the scanned rows are joined once both are done.
+  // the binary collation, made in memory (scan_join.h).
   const JoinRequest* join = nullptr;
   ScanOrder order = ScanOrder::Saved;
   // The smallest and largest row id of the table when the command began.
@@ -114,6 +75,23 @@ struct ScanPage {
 // Whether a table whose row ids run from `first` to `last` is worth
 // splitting on this machine.
 bool worth_splitting(std::int64_t first, std::int64_t last);
+
+// The pieces the join shares: how many connections a scan uses, ranges of
+// row ids, and a range's statement.
+unsigned scan_connections();
+struct RowRange {
+  std::int64_t lo;
+  std::int64_t hi;
+};
+// `count` equal spans of row ids between `first` and `last`; the first and
+// last ranges are open-ended, so a row added since the bounds were read is
+// still in one of them.
+std::vector<RowRange> row_ranges(std::int64_t first, std::int64_t last, unsigned count);
+// Prepares `sql` with `texts` bound as ?1 to ?n and the range after them.
+std::optional<sql::Statement> prepare_range(sql::Database& db, const std::string& sql,
+                                            const std::vector<std::string>& texts, const RowRange& rows);
+// A text column of the current row, valid until the next step.
+std::string_view column_text(sqlite3_stmt* st, int column);
 
 // The page, or nothing when the scan was not split or gave up; then the
 // caller answers through its single-connection statements. `own` is the

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/json.h"
+#include "commands/dispatcher.h"
 #include "support/test_support.h"
 
 using namespace corvane;
@@ -69,6 +70,21 @@ TEST(WriteBinaryFile, WritesBytesUnchanged) {
   EXPECT_EQ(a.sentence(), "The image could not be saved there.");
 }
 
+// The files the page composes are the ones a full disk refuses most often:
+// the answer says so, not that the place was wrong.
+TEST(WriteFiles, AFullDiskIsToldAsSuch) {
+  TempDir dir;
+  const std::string disk = dir / "disk";
+  ::mkdir(disk.c_str(), 0777);
+  corvane::testing::Mount mounted = corvane::testing::Mount::small_disk(disk, 64 * 1024);
+  if (!mounted.usable()) GTEST_SKIP() << mounted.why();
+  auto text = invoke("write_text_file", args({{"path", disk + "/table.csv"}, {"contents", std::string(256 * 1024, 'x')}}));
+  EXPECT_EQ(text.sentence(), kDiskFull);
+  auto image =
+      invoke("write_binary_file", args({{"path", disk + "/figure.png"}, {"bytes", Json(std::vector<int>(256 * 1024, 7))}}));
+  EXPECT_EQ(image.sentence(), kDiskFull);
+}
+
 // A destination that is not a regular file is refused at once: a FIFO
 // without a reader would otherwise hold the command (and the window) until
 // one came, and one with a reader would receive the bytes.
@@ -109,6 +125,9 @@ TEST(InvokeTool, BatchCarriesTheLevelFromLineToLine) {
 
   const std::string one = std::string(CORVANE_BINARY_DIR) + "/corvane-invoke get_system_status > " + (dir / "s.txt");
   EXPECT_EQ(std::system(one.c_str()), 0);
-  EXPECT_EQ(read_file(dir / "s.txt"),
-            "{\"appVersion\":\"0.3.0-beta.1\",\"storageMode\":\"local\",\"processingMode\":\"on-device\"}\n");
+  std::string version = read_file(std::string(CORVANE_SOURCE_DIR) + "/VERSION");
+  ASSERT_FALSE(version.empty());
+  version.pop_back();  // the line's break
+  EXPECT_EQ(read_file(dir / "s.txt"), "{\"appVersion\":\"" + version +
+                                          "\",\"storageMode\":\"local\",\"processingMode\":\"on-device\",\"abdcEditions\":[\"2025\",\"2022\",\"2019\"]}\n");
 }

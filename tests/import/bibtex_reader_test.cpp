@@ -48,6 +48,17 @@ TEST(Bibtex, ReadsAnEntryIntoARecord) {
   }
 }
 
+// Web of Science writes both ISSNs; the electronic one stands in for an
+// absent issn field.
+TEST(Bibtex, ElectronicIssn) {
+  auto both = parse("@article{k, title = {T}, issn = {0276-7783}, eissn = {2162-9730}}");
+  EXPECT_EQ(both.records[0].issn, "0276-7783");
+  EXPECT_EQ(both.records[0].eissn, "2162-9730");
+  auto electronic = parse("@article{k, title = {T}, eissn = {2162-9730}}");
+  EXPECT_EQ(electronic.records[0].issn, "2162-9730");
+  EXPECT_EQ(field(electronic.records[0], "eissn"), "2162-9730");
+}
+
 TEST(Bibtex, CleansValues) {
   struct Case {
     const char* value;
@@ -83,8 +94,10 @@ TEST(Bibtex, ResolvesEscapesAndShieldingBraces) {
       {"issn", "{{1234-567{X}}}", "1234-567X"},
       {"title", "{{{[}Anonymous]}}", "[Anonymous]"},
       {"title", "{{Contribute{*}}}", "Contribute*"},
-      {"title", "{{``Just a tool{''}? The case}}", "``Just a tool''? The case"},
+      {"title", "{{``Just a tool{''}? The case}}", "\"Just a tool\"? The case"},
+      {"title", "{{Caught Up `in' ``Nets''}}", "Caught Up `in' \"Nets\""},
       {"title", "{{Funds \\& fees: 50\\% \\#1 \\$5 a\\_b}}", "Funds & fees: 50% #1 $5 a_b"},
+      {"title", "{Funds {\\&} fees: 50{\\%}}", "Funds & fees: 50%"},
       {"title", "{{A {GPU} study}}", "A GPU study"},
       {"title", "{{A}{B} {}C}", "A B C"},     // braces between words still part them
       {"title", "{{Cost {[} 1 ]}}", "Cost [ 1 ]"},
@@ -98,6 +111,27 @@ TEST(Bibtex, ResolvesEscapesAndShieldingBraces) {
   const auto p = parse("@article{k, title = {T}, DOI = {{10.1000/x\\_y}}, ISSN = {{0000-000{X}}}}");
   EXPECT_EQ(p.records[0].doi, "10.1000/x_y");
   EXPECT_EQ(p.records[0].issn, "0000-000X");
+}
+
+TEST(Bibtex, AuthorGroupsHoldingAndKeepTheirBraces) {
+  // The braces are what keeps a corporate name in one piece when the names
+  // are split; other groups, and other fields, lose theirs as always.
+  struct Case {
+    const char* value;
+    const char* authors;
+  } cases[] = {
+      {"{{Barnes and Noble} and Doe, J.}", "{Barnes and Noble} and Doe, J."},
+      {"{{Barnes  {and}\n Noble}}", "{Barnes and Noble}"},
+      {"\"{Food AND Agriculture} and Doe, J.\"", "{Food AND Agriculture} and Doe, J."},
+      {"{{IEEE} and Doe, J.}", "IEEE and Doe, J."},
+      {"{{Sandand} and Doe, J.}", "Sandand and Doe, J."},
+  };
+  for (const auto& c : cases) {
+    const auto p = parse(std::string("@misc{k, title = {{Barnes and Noble}}, author = ") + c.value + "}");
+    ASSERT_EQ(p.records.size(), 1u) << c.value;
+    EXPECT_EQ(p.records[0].authors, c.authors) << c.value;
+    EXPECT_EQ(p.records[0].title, "Barnes and Noble");
+  }
 }
 
 TEST(Bibtex, EarlyAccessDateServesAMissingYear) {
@@ -241,6 +275,16 @@ TEST(Bibtex, FieldRules) {
     EXPECT_EQ(p.records[0].document_type, "inproceedings");
     EXPECT_EQ(p.records[1].document_type, "Review");
     EXPECT_EQ(p.records[1].title, "Two");
+  }
+  {
+    // Scopus exports up to 2022 or so write "document_type" and no "type".
+    const auto p = parse(
+        "@ARTICLE{a, author={Zlonis, E.J.}, title={T}, document_type={Review}}\n"
+        "@CONFERENCE{b, title={U}, document_type={Conference Paper}, type={Keynote}}\n"
+        "@ARTICLE{c, title={V}, document_type={}}\n");
+    EXPECT_EQ(p.records[0].document_type, "Review");
+    EXPECT_EQ(p.records[1].document_type, "Keynote");
+    EXPECT_EQ(p.records[2].document_type, "article");
   }
 }
 

@@ -11,9 +11,11 @@ using Records = std::vector<std::vector<std::string>>;
 
 namespace {
 
+using Read = CsvReader::Status;
+
 struct Outcome {
   Records records;
-  bool damaged = false;
+  Read last = Read::End;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -23,7 +25,17 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
     for (const auto& c : r) os << "<" << c << ">";
     os << "]";
   }
-  return os << (o.damaged ? " damaged" : " end");
+  return os << (o.last == Read::End ? " end" : o.last == Read::Damaged ? " damaged" : " not UTF-8");
+}
+
+// Text as UTF-16 bytes after their byte-order mark.
+std::string utf16(std::u16string_view text, bool big_endian = false) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  return out;
 }
 
 Outcome read_all(const std::string& path, char delimiter, std::size_t buffer) {
@@ -32,10 +44,10 @@ Outcome read_all(const std::string& path, char delimiter, std::size_t buffer) {
   Outcome out;
   while (true) {
     const auto status = reader->next();
-    if (status == CsvReader::Status::End) break;
-    if (status == CsvReader::Status::Damaged) {
-      out.damaged = true;
-      EXPECT_EQ(reader->next(), CsvReader::Status::Damaged);
+    if (status == Read::End) break;
+    if (status != Read::Record) {
+      out.last = status;
+      EXPECT_EQ(reader->next(), status);
       break;
     }
     out.records.push_back(reader->copy_cells());
@@ -68,15 +80,22 @@ TEST(CsvReader, Dialect) {
       {" \"a\",b\n", {{{" \"a\"", "b"}}}},                 // only a leading quote opens a quoted cell
       {"\xEF\xBB\xBFTitle,x\n\xEF\xBB\xBFy\n", {{{"Title", "x"}, {"\xEF\xBB\xBFy"}}}},
       {"\xEF\xBB\xBF", {}},
-      {"\xEF\xBB", {{}, true}},                             // not a mark: invalid UTF-8
+      {"\xEF\xBB", {{}, Read::NotUtf8}},                  // not a mark: invalid UTF-8
       {"", {}},
       {"a\tb,c\n", {{{"a", "b,c"}}}, '\t'},
       {"a\t\"b\tc\"\t\n", {{{"a", "b\tc", ""}}}, '\t'},
-      {"a,\"open\nb,c\n", {{}, true}},                      // a quote never closed
-      {"ok\n\"open", {{{"ok"}}, true}},
-      {"ok\nbad\xFF\nnext\n", {{{"ok"}}, true}},
-      {"ok\n\xE2\x82,\xAC\n", {{{"ok"}}, true}},               // a character cut by a delimiter
-      {"ok\n\"\xE2\x82\"\"\xAC\"\n", {{{"ok"}}, true}},
+      {"a,\"open\nb,c\n", {{}, Read::Damaged}},           // a quote never closed
+      {"ok\n\"open", {{{"ok"}}, Read::Damaged}},
+      {"ok\nbad\xFF\nnext\n", {{{"ok"}}, Read::NotUtf8}},
+      {"ok\nK\xF6ln\n", {{{"ok"}}, Read::NotUtf8}},          // Windows-1252
+      {"ok\n\xE2\x82,\xAC\n", {{{"ok"}}, Read::NotUtf8}},    // a character cut by a delimiter
+      {"ok\n\"\xE2\x82\"\"\xAC\"\n", {{{"ok"}}, Read::NotUtf8}},
+      // UTF-16 with its mark, either byte order, is read as the text it holds.
+      {utf16(u"PT\tTI\r\nJ\t\u00C9t\u00E9 \U0001F600\r\n"), {{{"PT", "TI"}, {"J", "\xC3\x89t\xC3\xA9 \xF0\x9F\x98\x80"}}}, '\t'},
+      {utf16(u"a,b\n\"c\nd\"\n", true), {{{"a", "b"}, {"c\nd"}}}},
+      {utf16(u""), {}},
+      {utf16(u"a\n") + std::string("\0\xD8", 2), {{}, Read::NotUtf8}},       // an unpaired surrogate
+      {utf16(u"a\n") + "b", {{}, Read::NotUtf8}},               // an odd number of bytes
       {"\xC3\xA9t\xC3\xA9,\xE2\x82\xAC\n", {{{"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"}}}},
       {"last,line", {{{"last", "line"}}}},
       {"a,b,c\n1\n1,2,3,4\n", {{{"a", "b", "c"}, {"1"}, {"1", "2", "3", "4"}}}},
@@ -119,7 +138,7 @@ TEST(CsvReader, LiteralCellsAndQuotedBreaks) {
       ASSERT_TRUE(reader.ok());
       Records records;
       std::vector<bool> breaks;
-      while (reader->next() == CsvReader::Status::Record) {
+      while (reader->next() == Read::Record) {
         records.push_back(reader->copy_cells());
         breaks.push_back(reader->quoted_break());
         if (c.literal) reader->read_literally();
@@ -139,15 +158,15 @@ TEST(CsvReader, LongRecordsAndManyRecords) {
   support::write_file(dir / "big.csv", text);
   auto reader = CsvReader::open(dir / "big.csv", ',');
   ASSERT_TRUE(reader.ok());
-  ASSERT_EQ(reader->next(), CsvReader::Status::Record);
+  ASSERT_EQ(reader->next(), Read::Record);
   ASSERT_EQ(reader->cells().size(), 2u);
   EXPECT_EQ(reader->cells()[0], long_cell);
   EXPECT_EQ(reader->cells()[1], long_cell);
   for (int i = 0; i < 10000; ++i) {
-    ASSERT_EQ(reader->next(), CsvReader::Status::Record);
+    ASSERT_EQ(reader->next(), Read::Record);
     ASSERT_EQ(reader->cells()[1], "v\n" + std::to_string(i));
   }
-  EXPECT_EQ(reader->next(), CsvReader::Status::End);
+  EXPECT_EQ(reader->next(), Read::End);
 }
 
 TEST(CsvReader, OpenFailsForAMissingFile) {

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "import/delimited_reader.h"
+#include "import/text_encoding.h"
 #include "support/test_support.h"
 
 using namespace corvane;
@@ -84,7 +85,7 @@ TEST(ColumnChoice, AliasPreferenceOnRealHeaders) {
        {"Publication Type", "Authors", "Author Full Names", "Article Title", "Source Title", "Language",
         "Document Type", "Times Cited, WoS Core", "Times Cited, All Databases", "ISSN", "eISSN",
         "Publication Year", "DOI", "Book DOI", "Early Access Date"},
-       {{F::DocumentType, 6, {0}}, {F::Authors, 1, {2}}, {F::Title, 3, {}}, {F::Citations, 8, {}},
+       {{F::DocumentType, 6, {0}}, {F::Authors, 1, {2}}, {F::Title, 3, {}}, {F::Citations, 7, {8}},
         {F::Doi, 12, {}}},
        14},
       {"Scopus, whose Source column names the database",
@@ -282,6 +283,40 @@ TEST_F(DelimitedFile, ReadsAScopusExport) {
   EXPECT_FALSE(r[2].citation_count);
 }
 
+// Web of Science spreadsheets name the electronic ISSN "eISSN" and its
+// tab-delimited files "EI"; many records carry only that one. A cell naming
+// two ISSNs gives its first.
+TEST_F(DelimitedFile, ElectronicIssnStandsInForAnEmptyIssn) {
+  auto csv = read(
+      "Article Title,Source Title,ISSN,eISSN,Publication Year\n"
+      "Only electronic,MIS QUARTERLY,,2162-9730,2020\n"
+      "Both,MIS QUARTERLY,0276-7783,2162-9730,2021\n"
+      "Two in one,ZEITSCHRIFT,\"14398516; 14397617\",,2019\n"
+      "Neither,ZEITSCHRIFT,,,2019\n");
+  ASSERT_TRUE(csv.ok()) << csv.error();
+  struct Want {
+    const char* issn;
+    const char* eissn;
+  } want[] = {{"2162-9730", ""}, {"0276-7783", "2162-9730"}, {"14398516", ""}, {"", ""}};
+  ASSERT_EQ(csv->records.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(csv->records[i].issn, want[i].issn) << i;
+    EXPECT_EQ(csv->records[i].eissn, want[i].eissn) << i;
+  }
+  EXPECT_EQ(csv->records[2].original_fields.find("ISSN"), "14398516; 14397617");
+  EXPECT_EQ(csv->mapped_field_count, 4u);
+
+  auto tab = read("PT\tTI\tSO\tSN\tEI\nJ\tPaper\tMIS QUARTERLY\t\t2162-9730\n", '\t', {}, "data.txt");
+  ASSERT_TRUE(tab.ok()) << tab.error();
+  EXPECT_EQ(tab->records[0].issn, "2162-9730");
+  // A mapping names the ISSN column; the electronic one is still found.
+  auto mapped = read("Name,Journal,E-Journal,eISSN\nPaper,MIS QUARTERLY,,2162-9730\n", ',',
+                     mapping({{CoreField::Title, "Name"}, {CoreField::SourceTitle, "Journal"},
+                              {CoreField::Issn, "E-Journal"}}));
+  ASSERT_TRUE(mapped.ok()) << mapped.error();
+  EXPECT_EQ(mapped->records[0].issn, "2162-9730");
+}
+
 TEST_F(DelimitedFile, ReadsATabDelimitedExportWithCarriageReturns) {
   auto parsed = parse_delimited_export(support::fixture("import/wos_tab.txt"), '\t', {});
   ASSERT_TRUE(parsed.ok()) << parsed.error();
@@ -375,10 +410,9 @@ TEST_F(DelimitedFile, Messages) {
       {"\r\n\n", kColumnMessage},
       {"Name,Writers\nA,B\n", kColumnMessage},
       {"Title,DOI\nA,B\n", kColumnMessage},
-      {"Ti\xFFtle,Authors\n", "data.csv: the header row is missing or damaged."},
+      {"Ti\xFFtle,Authors\n", not_utf8_message("data.csv")},
       {"\"Title,Authors\n", "data.csv: the header row is missing or damaged."},
-      {"Title,Authors\nA,B\nC,D\nE\xFF,F\nG,H\n",
-       "data.csv: row 4 is damaged. Re-export the file and try again."},
+      {"Title,Authors\nA,B\nC,D\nE\xFF,F\nG,H\n", not_utf8_message("data.csv")},
       {"Title,Authors\n\nA,\"B\n\nC\",x\n\n\"open,D\n",
        "data.csv: row 3 is damaged. Re-export the file and try again."},
   };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -210,7 +211,21 @@ TEST(RealData, RecordsCheckedByHand) {
     EXPECT_EQ(first.title, "Burn severity and heterogeneity mediate avian response to wildfire in a hemiboreal forest");
     EXPECT_EQ(first.citation_count, 0u);  // from the note "cited By 0"
     EXPECT_EQ(first.issn, "03781127");
-    EXPECT_EQ(first.document_type, "article");
+    EXPECT_EQ(first.document_type, "Article");  // its document_type field, not the entry type
+    // Every type counted from the file's document_type lines: 33 of them Reviews.
+    std::map<std::string, std::size_t> want, stored;
+    const std::string text = support::read_file(support::realdata("litsearchr/scopus_final.bib"));
+    static const std::regex type_line(R"(\ndocument_type=\{([^}]*)\})");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), type_line); m != std::sregex_iterator(); ++m) {
+      ++want[(*m)[1]];
+    }
+    for (const SourceRecord& r : p->records) ++stored[r.document_type];
+    EXPECT_EQ(want["Review"], 33u);
+    // Two Articles' abstracts leave a brace open that swallows their later
+    // fields, document_type among them: they keep their entry type.
+    want["Article"] -= 2;
+    want["article"] = 2;
+    EXPECT_EQ(stored, want);
     // The entry after one whose abstract leaves a brace open.
     auto it = std::find_if(p->records.begin(), p->records.end(), [](const SourceRecord& r) {
       return r.original_fields.find("citation key") == "Woinarski2012397";

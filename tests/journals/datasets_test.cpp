@@ -173,3 +173,18 @@ TEST(JournalListsLoading, EachListParsesOnceAndAlone) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// An edition counts once a record grades it; an empty grade grades nothing.
+TEST(AbdcEditions, NewestFirstAndOnlyThoseGraded) {
+  auto list = parse_abdc_entries(R"([{"t":"A","r":{"2019":"B","2010":"C"}},{"t":"B","r":{"2022":"A","2025":""}},)"
+                                 R"({"t":"C","r":{}}])");
+  ASSERT_TRUE(list.ok()) << list.error();
+  EXPECT_EQ(abdc_editions(*list), (std::vector<std::string>{"2022", "2019", "2010"}));
+  EXPECT_TRUE(abdc_editions(AbdcList{}).empty());
+}
+
+}  // namespace
+}  // namespace corvane

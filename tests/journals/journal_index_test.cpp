@@ -142,8 +142,9 @@ TEST(JournalIndexBuild, ColonSubtitlesAreKeysAtTheExtendedLevelOnly) {
   EXPECT_TRUE(at[2]->in_ft50("sigma"));
   EXPECT_FALSE(at[1]->in_ft50("sigma"));
   EXPECT_EQ(*at[2]->issn_for_title("mis quarterly"), "02767783");
-  EXPECT_EQ(*at[2]->issn_for_title("economia"), "00000002");
-  EXPECT_EQ(at[1]->issn_for_title("economia"), nullptr);
+  // The map's one "Economia: Revista" is not the only journal of that
+  // name: the guide's two and Scopus's ambiguous pair keep it from the part.
+  EXPECT_EQ(at[2]->issn_for_title("economia"), nullptr);
 }
 
 // A part before a colon is weaker evidence than a whole title: the paper's
@@ -168,15 +169,20 @@ TEST(JournalIndexBuild, ColonPartsGiveWayToThePapersOwnIssn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paper_issn);
-    EXPECT_EQ(at.abs_for_title("mis quarterly", c.paper_issn) != nullptr, c.abs);
-    EXPECT_EQ(at.scopus_for_title("mis quarterly", c.paper_issn) != nullptr, c.scopus);
-    EXPECT_EQ(at.issn_for_title("mis quarterly", c.paper_issn) != nullptr, c.map);
+    const std::vector<std::string> issns = std::string_view(c.paper_issn).empty()
+                                               ? std::vector<std::string>{}
+                                               : std::vector<std::string>{c.paper_issn};
+    const PaperSide paper{issns};
+    EXPECT_EQ(at.abs_for_title("mis quarterly", paper) != nullptr, c.abs);
+    EXPECT_EQ(at.scopus_for_title("mis quarterly", paper) != nullptr, c.scopus);
+    EXPECT_EQ(at.issn_for_title("mis quarterly", paper) != nullptr, c.map);
   }
   // A whole title is never turned away, nor a part whose record and map
   // entry hold no ISSN.
-  EXPECT_NE(at.abs_for_title("omega", "00143820"), nullptr);
-  EXPECT_NE(at.abdc_for_title("lambda", "00143820"), nullptr);
-  EXPECT_TRUE(at.in_ft50("sigma", "00143820"));
+  const std::vector<std::string> evolution{"00143820"};
+  EXPECT_NE(at.abs_for_title("omega", {evolution}), nullptr);
+  EXPECT_NE(at.abdc_for_title("lambda", {evolution}), nullptr);
+  EXPECT_TRUE(at.in_ft50("sigma", {evolution}));
 
   const JournalMatch own = match_journal_in(at, "MIS Quarterly", "0276-7783", 1);
   EXPECT_EQ(own.abs, "4*");
@@ -186,6 +192,123 @@ TEST(JournalIndexBuild, ColonPartsGiveWayToThePapersOwnIssn) {
   EXPECT_EQ(other.cite_score, std::nullopt);
   EXPECT_EQ(other.scopus_issn, std::nullopt);
   EXPECT_EQ(other.matched_by, MatchedBy::unmatched);
+}
+
+// Journals named like another journal's title before its colon, shaped
+// like the lists' records: the subtitled journal's ratings never reach them,
+// while a journal that the lists name only with its subtitle keeps them.
+JournalLists::Texts namesake_texts() {
+  return {
+      R"(["MIS Quarterly","Journal of Finance"])",
+      R"([{"normalizedTitle":"mis quarterly management information systems","ambiguousTitle":false,)"
+      R"("title":"MIS Quarterly: Management Information Systems","citeScoreQuartile":"Q1"},)"
+      R"({"normalizedTitle":"evolution education and outreach","ambiguousTitle":false,)"
+      R"("title":"Evolution: Education and Outreach","citeScoreQuartile":"Q1"},)"
+      R"({"normalizedTitle":"network computation in neural systems","ambiguousTitle":false,)"
+      R"("title":"Network: Computation in Neural Systems","citeScoreQuartile":"Q4"},)"
+      R"({"normalizedTitle":"international journal of systems science","ambiguousTitle":false,)"
+      R"("title":"International Journal of Systems Science","citeScoreQuartile":"Q2"},)"
+      R"({"normalizedTitle":"international journal of systems science operations and logistics",)"
+      R"("ambiguousTitle":false,"title":"International Journal of Systems Science: Operations and Logistics",)"
+      R"("citeScoreQuartile":"Q1"},)"
+      R"({"normalizedTitle":"flora morphology distribution functional ecology of plants","ambiguousTitle":false,)"
+      R"("title":"Flora: Morphology, Distribution, Functional Ecology of Plants","citeScoreQuartile":"Q2"},)"
+      R"({"normalizedTitle":"scopus journal of east african ornithology","ambiguousTitle":false,)"
+      R"("title":"Scopus: Journal of East African Ornithology","citeScoreQuartile":"Q4"},)"
+      R"({"normalizedTitle":"internet of things","ambiguousTitle":false,"title":"Internet of Things",)"
+      R"("citeScoreQuartile":"Q1"},)"
+      R"({"normalizedTitle":"transportation","ambiguousTitle":false,"title":"Transportation",)"
+      R"("citeScoreQuartile":"Q1"}])",
+      R"([{"t":"MIS Quarterly: Management Information Systems","r":"4*","issn":"0276-7783","eissn":"2162-9730"},)"
+      R"({"t":"International Journal of Systems Science: Operations & Logistics","r":"2","issn":"2330-2674",)"
+      R"("eissn":"2330-2682"},)"
+      R"({"t":"Innovation: Organization & Management","r":"2","issn":"1447-9338","eissn":"2204-0226"},)"
+      R"({"t":"Transportation","r":"2","issn":"0049-4488","eissn":"1572-9435"}])",
+      R"([{"t":"Communications in Statistics: Theory and Methods","issn":"0361-0926","issn2":"1532-415X",)"
+      R"("r":{"2025":"B"}},)"
+      R"({"t":"Innovation: The European Journal of Social Sciences Research","issn":"1351-1610",)"
+      R"("issn2":"1469-8412","r":{"2025":"B"}},)"
+      R"({"t":"Transportation","issn":"0049-4488","issn2":"1572-9435","r":{"2025":"A"}}])",
+      R"({"mis quarterly: management information systems":"02767783","evolution":"00143820",)"
+      R"("evolution: education and outreach":"19366426","network":"26738732",)"
+      R"("network: computation in neural systems":"0954898x","international journal of systems science":"00207721",)"
+      R"("international journal of systems science: operations and logistics":"23302674","flora":"03672530",)"
+      R"("flora: morphology, distribution, functional ecology of plants":"03672530",)"
+      R"("scopus: journal of east african ornithology":"02504162","internet of things":"21991073",)"
+      R"("transportation":"00494488","journal of finance":"00221082"})",
+  };
+}
+
+TEST(JournalIndexBuild, ExtendedTitlesNeverLendAnotherJournalsRatings) {
+  JournalLists lists(namesake_texts());
+  const auto index = build_journal_index(lists, 2);
+  struct Case {
+    const char* title;
+    const char* issn;
+    std::optional<std::string> abdc, abs, quartile, scopus_issn;
+  };
+  const std::nullopt_t none = std::nullopt;
+  const Case cases[] = {
+      // Both sides cut: the paper's part never meets a list title's part.
+      {"Communications in Statistics: Simulation and Computation", "", none, none, none, none},
+      // Named exactly like the part of another journal's title; the map
+      // knows the namesake under its own ISSN (its own map entry is right).
+      {"Evolution", "", none, none, none, "00143820"},
+      {"EVOLUTION", "0014-3820", none, none, none, "00143820"},
+      {"Network", "", none, none, none, "26738732"},
+      {"International Journal of Systems Science", "", none, none, "Q2", "00207721"},
+      // Two different journals share the part, across two lists.
+      {"Innovation", "", none, none, none, none},
+      // A book's or proceedings' own part gives way to its ISSN.
+      {"Internet of Things: Principles and Paradigms", "1865-0929", none, none, none, none},
+      {"TRANSPORTATION: CAN WE DO MORE WITH LESS RESOURCES? \u2013 16TH MEETING", "1877-0428", none, none, none,
+       none},
+      // ... and finds its journal when the ISSN is the journal's or absent.
+      {"Transportation: Special Issue", "0049-4488", "A", "2", "Q1", "00494488"},
+      {"Transportation: Special Issue", "", "A", "2", "Q1", "00494488"},
+      // Journals the lists name only with their subtitles keep their ratings,
+      // by either ISSN or none.
+      {"MIS Quarterly", "", none, "4*", "Q1", "02767783"},
+      {"MIS Quarterly", "0276-7783", none, "4*", "Q1", "02767783"},
+      {"MIS Quarterly", "2162-9730", none, "4*", "Q1", "02767783"},
+      {"MIS Quarterly", "0014-3820", none, none, none, none},
+      {"FLORA", "", none, none, "Q2", "03672530"},
+      {"Scopus", "", none, none, "Q4", "02504162"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + " / " + c.issn);
+    const JournalMatch m = match_journal_in(*index, c.title, c.issn, 1);
+    EXPECT_EQ(m.abdc2025, c.abdc);
+    EXPECT_EQ(m.abs, c.abs);
+    EXPECT_EQ(m.cite_score_quartile, c.quartile);
+    EXPECT_EQ(m.scopus_issn, c.scopus_issn);
+  }
+  // FT50 membership follows the same rule: the list's "MIS Quarterly" is a
+  // whole title, met whatever the ISSN; the paper's own part gives way to
+  // an ISSN that the map does not know for the journal.
+  EXPECT_TRUE(match_journal_in(*index, "MIS Quarterly", "0014-3820", 1).ft50);
+  EXPECT_FALSE(match_journal_in(*index, "Journal of Finance: Special Issue", "0014-3820", 1).ft50);
+  EXPECT_TRUE(match_journal_in(*index, "Journal of Finance: Special Issue", "", 1).ft50);
+
+  // Levels 0 and 1 find none of the subtitled journals by a shorter name.
+  for (std::uint8_t level : {0, 1}) {
+    const auto below = build_journal_index(lists, level);
+    const JournalMatch m = match_journal_in(*below, "Communications in Statistics: Simulation and Computation", "", 1);
+    EXPECT_EQ(m.matched_by, MatchedBy::unmatched);
+    EXPECT_EQ(match_journal_in(*below, "Evolution", "", 1).cite_score_quartile, std::nullopt);
+  }
+}
+
+// A journal's electronic ISSN is its own: given beside the print ISSN it
+// keeps a title found only by its part before the colon.
+TEST(JournalIndexBuild, EitherIssnOfThePaperKeepsAnExtendedTitle) {
+  JournalLists lists(namesake_texts());
+  const auto index = build_journal_index(lists, 2);
+  const std::vector<std::string> electronic{"2162-9730"};
+  const JournalMatch both = match_journal_in(*index, "MIS Quarterly", "9999-9994", 1, electronic);
+  EXPECT_EQ(both.abs, "4*");
+  EXPECT_EQ(both.cite_score_quartile, "Q1");
+  EXPECT_EQ(match_journal_in(*index, "MIS Quarterly", "9999-9994", 1).abs, std::nullopt);
 }
 
 TEST(JournalIndexBuild, EmbeddedReferenceEditionAtEachLevel) {

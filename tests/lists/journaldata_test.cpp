@@ -320,6 +320,83 @@ TEST_F(RealLists, ColonSubtitlesOfTheListsAreKeysAtTheExtendedLevel) {
   }
 }
 
+// Journals named like the part before the colon of another journal's title,
+// books and proceedings whose own part names a journal, and journals that
+// the lists name only with their subtitles: at the extended level only the
+// last keep the subtitled journal's ratings.
+TEST_F(RealLists, ExtendedLevelLendsNoJournalAnothersRatings) {
+  const JournalLists loaded = load(lists());
+  const auto index = build_journal_index(loaded, 2);
+  const auto standard = build_journal_index(loaded, 1);
+  // What the subtitled journal's whole title finds, which the paper must not get.
+  auto ratings_of = [&](const char* whole) {
+    const std::string key = normalize_title(whole, 1);
+    struct Found {
+      const AbdcEntry* abdc;
+      const AbsEntry* abs;
+      const ScopusSource* scopus;
+    };
+    return Found{standard->abdc_for_title(key), standard->abs_for_title(key), standard->scopus_for_title(key)};
+  };
+  struct Case {
+    const char* title;
+    const char* issn;
+    const char* namesake;  // the list title whose ratings it must not get
+  };
+  const Case others[] = {
+      {"Communications in Statistics: Simulation and Computation", "", "Communications in Statistics: Theory and Methods"},
+      {"Evolution", "", "Evolution: Education and Outreach"},
+      {"Geochemistry", "", "Geochemistry: Exploration, Environment, Analysis"},
+      {"International Journal of Systems Science", "", "International Journal of Systems Science: Operations & Logistics"},
+      {"Innovation", "", "Innovation: Organization & Management"},
+      {"Network", "", "Network: Computation in Neural Systems"},
+      {"Evolution", "0014-3820", "Evolution: Education and Outreach"},
+      {"Internet of Things: Principles and Paradigms", "1865-0929", "Internet of Things"},
+      {"TRANSPORTATION: CAN WE DO MORE WITH LESS RESOURCES? \u2013 16TH MEETING OF THE EURO WORKING GROUP",
+       "1877-0428", "Transportation"},
+  };
+  for (const Case& c : others) {
+    SCOPED_TRACE(std::string(c.title) + " / " + c.issn);
+    const auto namesake = ratings_of(c.namesake);
+    ASSERT_TRUE(namesake.abdc || namesake.abs || namesake.scopus) << "the lists no longer hold " << c.namesake;
+    const std::vector<std::string> variants = build_title_variants(c.title, 2);
+    const std::string issn_key = normalize_issn_key(c.issn);
+    std::vector<std::string> own;
+    if (!issn_key.empty()) own.push_back(issn_key);
+    FoundBy found_by = FoundBy::none;
+    if (namesake.abdc) {
+      EXPECT_NE(find_abdc(*index, issn_key, own, variants, found_by), namesake.abdc);
+    }
+    if (namesake.abs) {
+      EXPECT_NE(find_abs(*index, issn_key, own, variants, found_by), namesake.abs);
+    }
+    for (std::size_t i = 0; i < variants.size() && namesake.scopus; ++i) {
+      if (const ScopusSource* found = index->scopus_for_title(variants[i], PaperSide{own, i > 0})) {
+        EXPECT_NE(found, namesake.scopus);
+        break;
+      }
+    }
+  }
+
+  // MIS Quarterly, with either of its ISSNs or none, FLORA and Scopus.
+  const auto mis = ratings_of("MIS Quarterly: Management Information Systems");
+  ASSERT_TRUE(mis.abs && mis.scopus);
+  for (const char* issn : {"", "0276-7783", "2162-9730"}) {
+    SCOPED_TRACE(issn);
+    const JournalMatch m = match_journal_in(*index, "MIS Quarterly", issn, 1);
+    EXPECT_EQ(m.abs, mis.abs->r);
+    EXPECT_EQ(m.cite_score, mis.scopus->cite_score);
+    EXPECT_TRUE(m.ft50);
+  }
+  for (const auto& [title, whole] : {std::pair{"FLORA", "Flora: Morphology, Distribution, Functional Ecology of Plants"},
+                                     std::pair{"Scopus", "Scopus: Journal of East African Ornithology"}}) {
+    const auto theirs = ratings_of(whole);
+    ASSERT_NE(theirs.scopus, nullptr) << whole;
+    EXPECT_EQ(match_journal_in(*index, title, "", 1).cite_score_quartile, theirs.scopus->cite_score_quartile)
+        << title;
+  }
+}
+
 // Every journal of the real exports whose match the parts change: what the
 // extended level gave before (the lists' whole titles only, as the level-1
 // index holds them) against what it gives now, printed so that a false
@@ -350,11 +427,13 @@ TEST_F(RealLists, ColonSubtitlesAddMatchesToRealExports) {
     // What each lookup of the title finds now that it did not before.
     const auto keys = build_title_variants(title, 2);
     const std::string issn_key = normalize_issn_key(issn);
+    std::vector<std::string> own;
+    if (!issn_key.empty()) own.push_back(issn_key);
     std::string found;
     auto differs = [&](auto find) {
-      auto first = [&](const JournalIndex& index) -> decltype(find(index, keys.front())) {
-        for (const auto& key : keys) {
-          if (auto hit = find(index, key)) return hit;
+      auto first = [&](const JournalIndex& index) -> decltype(find(index, keys.front(), PaperSide{})) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          if (auto hit = find(index, keys[i], PaperSide{own, i > 0})) return hit;
         }
         return nullptr;
       };
@@ -362,19 +441,19 @@ TEST_F(RealLists, ColonSubtitlesAddMatchesToRealExports) {
       return hit != first(before) ? hit : nullptr;
     };
     if (!extended->abs_for_issn(issn_key)) {
-      if (auto e = differs([&](const JournalIndex& i, const std::string& k) { return i.abs_for_title(k, issn_key); })) {
+      if (auto e = differs([&](const JournalIndex& i, const std::string& k, const PaperSide& p) { return i.abs_for_title(k, p); })) {
         found += " ABS/AJG " + e->r + " \u201C" + e->t + "\u201D";
       }
     }
     if (!extended->abdc_for_issn(issn_key)) {
-      if (auto e = differs([&](const JournalIndex& i, const std::string& k) { return i.abdc_for_title(k, issn_key); })) {
+      if (auto e = differs([&](const JournalIndex& i, const std::string& k, const PaperSide& p) { return i.abdc_for_title(k, p); })) {
         found += " ABDC \u201C" + e->t + "\u201D";
       }
     }
-    if (auto e = differs([&](const JournalIndex& i, const std::string& k) { return i.scopus_for_title(k, issn_key); })) {
+    if (auto e = differs([&](const JournalIndex& i, const std::string& k, const PaperSide& p) { return i.scopus_for_title(k, p); })) {
       found += " Scopus " + e->cite_score_quartile.value_or("-") + " \u201C" + e->title + "\u201D";
     }
-    if (auto e = differs([&](const JournalIndex& i, const std::string& k) { return i.issn_for_title(k, issn_key); })) {
+    if (auto e = differs([&](const JournalIndex& i, const std::string& k, const PaperSide& p) { return i.issn_for_title(k, p); })) {
       found += " ISSN " + *e;
     }
     const bool had = was.abdc2025 || was.abs || was.cite_score || was.scopus_issn;

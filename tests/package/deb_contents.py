@@ -31,8 +31,11 @@ def field(name):
                           text=True).stdout.strip()
 
 
+# The source's VERSION, with "~" before the pre-release tag as Debian sorts it.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "VERSION"), encoding="utf-8") as f:
+    source_version = f.read().strip().replace("-", "~")
 version = field("Version")
-for name, want in [("Package", "corvane-studio"), ("Version", "0.3.0~beta.1"),
+for name, want in [("Package", "corvane-studio"), ("Version", source_version),
                    ("Architecture", "amd64"), ("Section", "science")]:
     check(field(name) == want, f"{name}: expected {want!r}, got {field(name)!r}")
 description = field("Description").splitlines()

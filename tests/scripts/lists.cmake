@@ -35,3 +35,12 @@ if(TARGET corvane-lists AND TARGET test_families_screening AND IS_DIRECTORY "${C
     CORVANE_INVOKE_JOURNALDATA="$<TARGET_FILE:corvane-invoke-journaldata>"
     CORVANE_JOURNALDATA_LISTS="${_jd_lists}")
 endif()
+
+# The same lists in a corvane-bridge, for the browser suite that checks what
+# the page offers and says with them (ui.cmake runs it).
+if(TARGET corvane-invoke-journaldata AND TARGET corvane-bridge)
+  add_executable(corvane-bridge-journaldata "${CMAKE_SOURCE_DIR}/src/shells/bridge/bridge_main.cpp")
+  corvane_embed_journal_data(corvane-bridge-journaldata "${_jd_lists}" journaldata-bridge MADE_BY "${_jd_lists}/made.stamp")
+  target_link_libraries(corvane-bridge-journaldata PRIVATE corvane_ui_assets corvane_core PkgConfig::HTTPLIB
+                        Threads::Threads)
+endif()

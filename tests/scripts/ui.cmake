@@ -23,7 +23,20 @@ if(TARGET corvane-bridge)
                    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
                    "${CORVANE_NPX}" --no-install playwright test
            WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/ui")
+  # What the page offers and says in a build with the lists made from
+  # ../shared/journaldata (its ABDC editions end before 2025).
+  if(TARGET corvane-bridge-journaldata)
+    add_test(NAME ui_playwright_journaldata
+             COMMAND ${CORVANE_WITH_NODE}
+                     CORVANE_BRIDGE=$<TARGET_FILE:corvane-bridge-journaldata>
+                     CORVANE_BRIDGE_LISTS=journaldata
+                     CORVANE_PLAYWRIGHT_OUT=${CMAKE_BINARY_DIR}/playwright-journaldata
+                     PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+                     "${CORVANE_NPX}" --no-install playwright test e2e/journal-lists.spec.ts
+             WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/ui")
+    set_tests_properties(ui_playwright_journaldata PROPERTIES LABELS ui TIMEOUT 300)
+  endif()
   set_tests_properties(ui_lint PROPERTIES LABELS ui TIMEOUT 120)
   set_tests_properties(ui_vitest PROPERTIES LABELS ui TIMEOUT 300)
-  set_tests_properties(ui_playwright PROPERTIES LABELS ui TIMEOUT 900)
+  set_tests_properties(ui_playwright PROPERTIES LABELS ui TIMEOUT 1500)
 endif()

@@ -97,9 +97,15 @@ TEST(AppContext, HoldsTheFixedConfiguration) {
   EXPECT_EQ(ctx->package.product_name, "Corvane Studio");
   EXPECT_EQ(ctx->package.identifier, "com.corvane.studio");
   EXPECT_EQ(ctx->package.identifier, kApplicationIdentifier);
-  EXPECT_EQ(ctx->package.version_text, "0.3.0-beta.1");
-  EXPECT_EQ(ctx->package.version.minor, 3u);
-  EXPECT_EQ(ctx->package.version.pre_release, "beta.1");
+  // The version of the VERSION file, read as a semantic version.
+  std::string version = corvane::testing::read_file(std::string(CORVANE_SOURCE_DIR) + "/VERSION");
+  ASSERT_FALSE(version.empty());
+  version.pop_back();  // its line break
+  EXPECT_EQ(ctx->package.version_text, version);
+  const SemanticVersion& v = ctx->package.version;
+  EXPECT_EQ(std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch) +
+                (v.pre_release.empty() ? "" : "-" + v.pre_release),
+            version);
   EXPECT_EQ(ctx->window.label, "main");
   EXPECT_EQ(ctx->window.title, "Corvane Studio");
   EXPECT_EQ(ctx->window.page, "/index.html");
@@ -129,12 +135,14 @@ TEST(AppContext, IconIsOpaqueInsideAndClearAtTheCorners) {
   EXPECT_EQ(alpha(16, 0), 255);
 }
 
-TEST(AppContext, CapabilityAdmitsOnlyTheTwoDialogsOfTheMainWindow) {
+TEST(AppContext, CapabilityAdmitsOnlyTheTwoDialogsAndTheProgressOfTheMainWindow) {
   Table t;
   auto ctx = build_app_context(t.assets);
   ASSERT_TRUE(ctx);
   EXPECT_TRUE(capability_admits(ctx->capability, "main", "plugin:dialog|open"));
   EXPECT_TRUE(capability_admits(ctx->capability, "main", "plugin:dialog|save"));
+  EXPECT_TRUE(capability_admits(ctx->capability, "main", std::string(kProgressCommand)));
+  EXPECT_FALSE(capability_admits(ctx->capability, "other", std::string(kProgressCommand)));
   EXPECT_FALSE(capability_admits(ctx->capability, "main", "plugin:dialog|message"));
   EXPECT_FALSE(capability_admits(ctx->capability, "main", "plugin:dialog|ask"));
   EXPECT_FALSE(capability_admits(ctx->capability, "main", "plugin:dialog|open "));
@@ -187,6 +195,14 @@ TEST(ShellRequest, ShellCommandsAreRoutedByPrefix) {
   EXPECT_FALSE(is_shell_command("Plugin:dialog|open"));
   const auto refused = shell_command_refused("plugin:dialog|message");
   EXPECT_FALSE(refused.resolved);
+}
+
+TEST(ShellRequest, ProgressSaysWhatIsUnderWay) {
+  using progress::Reading;
+  using progress::Stage;
+  EXPECT_EQ(encode_progress(Reading{}), "null");
+  EXPECT_EQ(encode_progress(Reading{Stage::Reading, 40960}), R"({"stage":"reading","records":40960})");
+  EXPECT_EQ(encode_progress(Reading{Stage::Finishing, 100000}), R"({"stage":"finishing","records":100000})");
 }
 
 TEST(DialogOptions, DecodesEveryOptionThePageSends) {

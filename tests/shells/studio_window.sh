@@ -2,11 +2,11 @@
 # Starts the real desktop program under Xvfb and checks the window: its size
 # and minimum size, title and icon, the frame drawn by the page, command round
 # trips through the native channel (answered and refused), the page's policy
-# blocking a connection, the page staying on its own origin, the native save
-# and open dialogs answered from the keyboard, the window answering and
-# drawing while a long command runs, and a normal exit when the window is
-# closed, even with a command under way. Leaves a screenshot at the second
-# argument.
+# blocking a connection, the page staying on its own origin, the long tables
+# read from the keyboard, the native save and open dialogs answered from the
+# keyboard, the window answering and drawing while a long command runs, and a
+# normal exit when the window is closed, even with a command under way. Leaves
+# a screenshot at the second argument.
 set -euo pipefail
 
 if [ "${1:-}" != "--inside" ]; then
@@ -26,6 +26,26 @@ studio=$2
 shot=$3
 work=$4
 fail() { echo "FAIL: $*"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
+
+# For the keyboard step below: a saved project of sixty papers, each in a
+# journal of its own, screened once and on the recent list the page reads at
+# start.
+invoke="$(dirname "$studio")/corvane-invoke"
+[ -x "$invoke" ] || fail "no corvane-invoke beside $studio"
+/usr/bin/python3 - "$work/Keys.csv" <<'PY'
+import sys
+rows = ["Authors,Title,Year,Source title,Cited by,DOI,ISSN,Document Type,Language of Original Document"]
+rows += [f'"Author {i:03d}",Paper {i:03d},2020,Journal of Topic {i:03d},1,10.7/{i:03d},,Article,English' for i in range(1, 61)]
+open(sys.argv[1], "w").write("\n".join(rows) + "\n")
+PY
+keys_project="$work/Keys.corvane"
+keys_rule='{"abdc":{"edition":"2025","minGrade":"A"},"abs":null,"scopus":null,"ft50":false,"yearFrom":null,"yearTo":null,"documentTypes":[],"languages":[]}'
+"$invoke" commit_import_many "{\"sourcePaths\":[\"$work/Keys.csv\"],\"projectPath\":\"$keys_project\",\"mapping\":null}" >/dev/null ||
+  fail "the keyboard step's project could not be made"
+"$invoke" apply_quality_screening "{\"projectPath\":\"$keys_project\",\"label\":\"Keys\",\"rule\":$keys_rule}" >/dev/null ||
+  fail "the keyboard step's project could not be screened"
+"$invoke" register_recent_project "{\"projectPath\":\"$keys_project\"}" >/dev/null ||
+  fail "the keyboard step's project could not be put on the recent list"
 
 "$studio" >"$work/stdout.log" 2>"$work/stderr.log" &
 pid=$!
@@ -96,6 +116,52 @@ for _ in $(seq 1 50); do
   sleep 0.2
 done
 case "$rail" in 14161A*) ;; *) fail "the sidebar is not drawn (pixel 20,500 is $rail)" ;; esac
+
+# The keyboard step (kKeyboardProbe), in this engine: Tab reaches the papers
+# box and Page Down scrolls it to its last row; Shift+Tab from the sheet tabs
+# reaches the last journal, then the one above it; the decisions box as the
+# papers box; Down on the title-matching select waits for Enter. For each
+# round the page says it is ready, and the keys are pressed for real, into
+# the window under the pointer.
+keys_round() {  # round name, then the keys
+  local name=$1
+  shift
+  for _ in $(seq 1 300); do [ -e "$CORVANE_STUDIO_TEST_PROBE.keys-$name" ] && break; sleep 0.1; done
+  [ -e "$CORVANE_STUDIO_TEST_PROBE.keys-$name" ] || fail "the page never got ready for the $name keys"
+  xdotool key --delay 40 "$@"
+}
+page_downs=$(printf 'Page_Down %.0s' $(seq 1 15))
+xdotool mousemove 1000 30
+keys_round papers Tab $page_downs
+keys_round journals shift+Tab shift+Tab
+keys_round decisions Tab $page_downs
+keys_round level Down Tab
+for _ in $(seq 1 300); do [ -s "$CORVANE_STUDIO_TEST_PROBE.keys" ] && break; sleep 0.1; done
+/usr/bin/python3 - "$CORVANE_STUDIO_TEST_PROBE.keys" <<'PY'
+import json, sys
+try:
+    p = json.load(open(sys.argv[1]))
+except (OSError, ValueError) as e:
+    sys.exit(f"keys: no findings ({e})")
+want = {
+    "opened": True,
+    "papersEnd": True, "papersFocused": True,
+    "journalsKeys": ["Journal of Topic 060", "Journal of Topic 059"],
+    "decisionsEnd": True, "decisionsFocused": True,
+    "levelAfter": {"ok": 1}, "levelStayed": True,
+}
+bad = [f"keys.{k}: expected {v!r}, got {p.get(k)!r}" for k, v in want.items() if p.get(k) != v]
+if (p.get("papersKeys") or [None])[0] != "Papers":
+    bad.append(f"keys.papersKeys: Tab from the sort select went to {p.get('papersKeys')!r}, not the papers box")
+if not str((p.get("levelKeys") or [""])[0]).endswith("Press Enter to apply."):
+    bad.append(f"keys.levelKeys: Down on the title-matching select did not wait for Enter: {p.get('levelKeys')!r}")
+if not str((p.get("levelKeys") or ["", ""])[-1]).startswith("1: "):
+    bad.append(f"keys.levelKeys: leaving the title-matching select did not put the level back: {p.get('levelKeys')!r}")
+if bad:
+    print("keys:", json.dumps(p))
+    print("\n".join(bad))
+    sys.exit(1)
+PY
 
 # The native dialogs: the save proposes "figure" in the work folder with a PNG
 # filter and must answer the name with the filter's extension; the open starts

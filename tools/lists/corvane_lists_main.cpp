@@ -27,7 +27,8 @@ constexpr const char* kUsage =
     "  --scopus      the Scopus source titles and metrics (CSV or workbook); its titles and\n"
     "                ISSNs also make the title-to-ISSN map\n"
     "  --title-issn  a further title/ISSN list for the map, after the Scopus file (repeatable)\n"
-    "  --from        a folder whose files are recognised by name: \"abdc\", \"ajg\", \"ft50\", \"scopus\"\n";
+    "  --from        a folder whose files are recognised by name: \"abdc\", \"ajg\", \"ft50\", \"scopus\",\n"
+    "                and \"issn\" for the further title/ISSN lists\n";
 
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "corvane-lists: %s\n\n%s", message.c_str(), kUsage);

@@ -2,7 +2,7 @@ import AxeBuilder from '@axe-core/playwright';
 import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
 import { renameSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeProject, openInPage, qualityPanel, requireCommand, screen, showSheet, tempFolder } from './projects';
+import { PAPERS_CSV, makeProject, openInPage, qualityPanel, requireCommand, screen, showSheet, tempFolder } from './projects';
 import { ipc, openPage, queueDialogAnswers, removeRecentFile, resetBridge } from './support';
 import { SCOPUS_CSV, writeSource } from './workspace';
 
@@ -33,11 +33,18 @@ async function expectAccessible(page: Page, where: string) {
   expect(await blockingViolations(page), `axe on ${where}`).toBe('');
 }
 
+// Sixty more papers in a journal rated A*: the papers table and the
+// decisions of the run then scroll in their boxes.
+const MANY_PAPERS = Array.from(
+  { length: 60 },
+  (_, i) => `"Poe E.",Annals study ${i + 1},2023,Academy of Management Annals,2,10.2/${i},,Article,English`,
+);
+
 // A saved project with duplicates, journals on and off the lists, two
-// screening runs and typed PRISMA figures, so that every part of each sheet
-// has something to show.
+// screening runs, typed PRISMA figures and tables longer than their boxes,
+// so that every part of each sheet has something to show.
 async function fullProject(request: APIRequestContext, folder = tempFolder('a11y')) {
-  const projectPath = await makeProject(request, 'Access', undefined, folder);
+  const projectPath = await makeProject(request, 'Access', [PAPERS_CSV, ...MANY_PAPERS].join('\n'), folder);
   await requireCommand(request, 'save_prisma_report', {
     projectPath,
     reportJson: JSON.stringify({ registers: '3', sought: '5', notRetrieved: '1', assessed: '4', reason1: 'Not empirical', excluded1: '1' }),
@@ -73,10 +80,10 @@ test('every sheet of an open project', async ({ page, request }) => {
   await expect(page.locator('.prisma-diagram [data-box="other-identified"]')).toBeVisible();
   await expect(page.getByRole('group', { name: 'PRISMA 2020 flow diagram' })).toHaveAccessibleDescription(
     [
-      'Records identified from: Databases (n = 7) Registers (n = 3)',
+      'Records identified from: Databases (n = 67) Registers (n = 3)',
       'Records identified from: Websites (n = —) Citation searching (n = —)',
       'Records removed before screening: Duplicates (n = 1) Other reasons (n = 1)',
-      'Records screened n = 5',
+      'Records screened n = 65',
       'Records excluded Journal quality (n = 3)',
       'Reports sought for retrieval n = 5',
       'Reports not retrieved n = 1',
@@ -96,6 +103,59 @@ test('every sheet of an open project', async ({ page, request }) => {
   await page.locator('.side-item', { hasText: 'Export' }).click();
   await expect(page.locator('.export-page')).toBeVisible();
   await expectAccessible(page, 'the Export view');
+});
+
+// The edge of every field, select and search box against what lies on
+// either side of it: the control's own fill and the first opaque background
+// round it. Axe does not measure this.
+async function faintControlEdges(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const rgb = (text: string) => (text.match(/[\d.]+/g) ?? []).map(Number);
+    const luminance = ([r, g, b]: number[]) => {
+      const channel = (v: number) => {
+        const c = v / 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      };
+      return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+    };
+    const ratio = (a: number[], b: number[]) => {
+      const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+      return (light + 0.05) / (dark + 0.05);
+    };
+    const opaque = (from: Element | null) => {
+      for (let e = from; e; e = e.parentElement) {
+        const colour = rgb(getComputedStyle(e).backgroundColor);
+        if (colour.length === 3 || colour[3] === 1) return colour;
+      }
+      return [255, 255, 255];
+    };
+    const controls = document.querySelectorAll('select, input:not([type="checkbox"]):not(.search-box input), .search-box');
+    return Array.from(controls)
+      .filter((control) => !(control as HTMLInputElement).disabled && control.getClientRects().length > 0)
+      .map((control) => {
+        const edge = rgb(getComputedStyle(control).borderTopColor);
+        const worst = Math.min(ratio(edge, opaque(control)), ratio(edge, opaque(control.parentElement)));
+        return worst < 3 ? `${control.outerHTML.slice(0, 80)}: ${worst.toFixed(2)}:1` : '';
+      })
+      .filter((fault) => fault !== '');
+  });
+}
+
+test('the edges of fields, selects and search boxes stand out 3:1', async ({ page, request }) => {
+  const projectPath = await fullProject(request);
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'Access');
+  const faults: string[] = [];
+  for (const sheet of ['Papers', 'Journals', 'PRISMA'] as const) {
+    await showSheet(page, sheet);
+    if (sheet === 'Journals') {
+      await qualityPanel(page).locator('.results-toggle').click();
+      await expect(qualityPanel(page).getByRole('searchbox', { name: 'Search decisions' })).toBeVisible();
+    }
+    if (sheet === 'PRISMA') await expect(page.locator('.prisma-inputs input').first()).toBeVisible();
+    faults.push(...(await faintControlEdges(page)));
+  }
+  expect(faults).toEqual([]);
 });
 
 test('the recent projects and settings dialogs', async ({ page, request }) => {

@@ -1,7 +1,7 @@
 import { expect, test, type Page } from '@playwright/test';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import {
   dialogCalls,
   ipc,
@@ -86,7 +86,8 @@ test.describe('frame', () => {
   test('sidebar, top bar and style variables', async ({ page }) => {
     await openPage(page);
     await expect(page.locator('.brand-name')).toHaveText('corvane');
-    await expect(page.locator('.brand-sub')).toHaveText('STUDIO · v0.3.0-beta.1');
+    const version = readFileSync(resolve(import.meta.dirname, '../../VERSION'), 'utf8').trim();
+    await expect(page.locator('.brand-sub')).toHaveText(`STUDIO · v${version}`);
     await expect(page.getByRole('img', { name: 'Corvane' })).toBeVisible();
     expect(await page.getByRole('img', { name: 'Corvane' }).evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(64);
     await expect(page.locator('.sidebar')).toContainText('PROJECT');

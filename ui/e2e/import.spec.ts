@@ -1,7 +1,7 @@
 import { expect, test, type Page } from '@playwright/test';
-import { existsSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { dialogCalls, openPage, queueDialogAnswers, recordCommands, resetBridge } from './support';
+import { dialogCalls, ipc, openPage, queueDialogAnswers, recordCommands, resetBridge } from './support';
 import { clearRecentProjects, SCOPUS_CSV, SCOPUS_HEADER, holdCommand, papersCsv, tempFolder, writeSource } from './workspace';
 
 test.beforeEach(async ({ request }) => {
@@ -225,6 +225,94 @@ test('unreadable columns open the matching form; its reading is used for the pro
   expect(sent.find(([name]) => name === 'commit_import_many')).toEqual([
     'commit_import_many',
     { sourcePaths: [tagged, odd], projectPath, mapping },
+  ]);
+});
+
+test('a file read without its year column offers Match columns; the project is saved with years', async ({ page, request }) => {
+  const folder = tempFolder('pubyear');
+  // Shaped like a Dimensions export, which names the year "PubYear".
+  const source = writeSource(
+    folder,
+    'dimensions.csv',
+    [
+      '"Rank","DOI","Title","Source title","PubYear","Authors","Times cited"',
+      '"1","10.1/d1","Fire and birds","Ibis","2019","Doe, Jane; Roe, Rick","3"',
+      '"2","10.1/d2","Nests after fire","Auk","2021","Roe, Rick","1"',
+    ].join('\n'),
+  );
+  await openPage(page);
+  const sent = recordCommands(page);
+  await openStudio(page);
+  const dialog = studio(page);
+  await choose(page, request, source);
+  await expect(dialog.getByRole('heading', { name: 'Dataset recognized' })).toBeVisible();
+  await expect(dialog.locator('.issue-preview-row')).toHaveText([
+    '2Unrecognized year columnNo column of dimensions.csv was recognized as the publication year, so these records have no year. Use “Match columns” to point it out before saving.',
+  ]);
+
+  // Back from the form returns to the inspection, which is saved as it was read.
+  await dialog.getByRole('button', { name: 'Match columns' }).click();
+  await expect(dialog.locator('.mapping-step strong').first()).toHaveText('dimensions.csv');
+  await dialog.getByRole('button', { name: 'Back' }).click();
+  await expect(dialog.getByRole('heading', { name: 'Dataset recognized' })).toBeVisible();
+
+  await dialog.getByRole('button', { name: 'Match columns' }).click();
+  const selects = dialog.locator('.mapping-row select');
+  // Pre-filled with what the headers gave.
+  await expect
+    .poll(() => selects.evaluateAll((lists) => lists.map((list) => (list as HTMLSelectElement).value)))
+    .toEqual(['Title', 'Authors', '', 'Source title', 'Times cited', 'DOI', '']);
+  await selects.nth(2).selectOption('PubYear');
+  await dialog.getByRole('button', { name: 'Read the file with these columns' }).click();
+  await expect(dialog.locator('.import-ready')).toContainText('No structural issues detected');
+  await expect(dialog.getByRole('button', { name: 'Match columns' })).toHaveCount(0);
+
+  await dialog.getByRole('button', { name: 'Continue' }).click();
+  const projectPath = join(folder, 'dimensions.corvane');
+  await queueDialogAnswers(request, [projectPath]);
+  await dialog.getByRole('button', { name: 'Save .corvane project' }).click();
+  await expect(dialog).toHaveCount(0);
+  const mapping = {
+    title: 'Title',
+    authors: 'Authors',
+    year: 'PubYear',
+    journal: 'Source title',
+    citations: 'Times cited',
+    doi: 'DOI',
+    issn: '',
+  };
+  expect(sent.find(([name]) => name === 'commit_import_many')).toEqual([
+    'commit_import_many',
+    { sourcePaths: [source], projectPath, mapping },
+  ]);
+  const opened = await ipc(request, 'open_project', { projectPath });
+  expect(opened.ok).toBe(true);
+  const dataset = (opened.value as { dataset: { yearMin: number | null; yearMax: number | null } }).dataset;
+  expect([dataset.yearMin, dataset.yearMax]).toEqual([2019, 2021]);
+});
+
+test('a file in another encoding shows its sentence, not the matching form', async ({ page, request }) => {
+  const folder = tempFolder('encoding');
+  // A tab-delimited export re-saved by a spreadsheet program as Windows-1252:
+  // row 32 holds the first "ö".
+  const rows = ['PT\tAU\tTI\tSO\tPY'];
+  for (let i = 0; i < 30; i += 1) rows.push(`J\tDoe, J\tPaper ${i}\tIBIS\t2019`);
+  rows.push('J\tMüller, K\tBirds of Köln\tIBIS\t2019');
+  const source = join(folder, 'savedrecs.txt');
+  writeFileSync(source, Buffer.from(rows.join('\r\n') + '\r\n', 'latin1'));
+  await openPage(page);
+  const sent = recordCommands(page);
+  await openStudio(page);
+  const dialog = studio(page);
+  await choose(page, request, source);
+  await expect(dialog.locator('.import-error')).toHaveText(
+    '!savedrecs.txt is not in UTF-8, the text encoding Corvane reads. Save it again as UTF-8 (a spreadsheet program offers “CSV UTF-8”; a text editor, the encoding “UTF-8”) and import the saved file.',
+  );
+  await expect(dialog.getByRole('heading', { name: 'Add research data' })).toBeVisible();
+  await expect(dialog.locator('.mapping-step')).toHaveCount(0);
+  expect(sent.map(([name]) => name).filter((name) => !name.startsWith('plugin:'))).toEqual([
+    'inspect_import_many',
+    'inspect_headers',
   ]);
 });
 

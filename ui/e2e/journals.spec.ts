@@ -250,7 +250,8 @@ test('choosing a title-matching level reopens the project and lands on the Overv
   const sent = recordCommands(page);
   await showJournals(page);
   const level = sheet(page).getByRole('combobox', { name: 'Title matching' });
-  const titleCommands = () => sent.map(([name]) => name).filter((name) => name !== 'list_screening_rules');
+  const titleCommands = () =>
+    sent.map(([name]) => name).filter((name) => name !== 'list_screening_rules' && name !== 'get_system_status');
   await expect.poll(titleCommands).toContain('get_title_matching');
   await expect(level).toHaveValue('1');
   await expect(level.locator('option')).toHaveText([
@@ -275,6 +276,48 @@ test('choosing a title-matching level reopens the project and lands on the Overv
   );
 });
 
+test('the arrow keys only walk the levels: Enter applies one, leaving the select keeps the level in effect', async ({
+  page,
+  request,
+}) => {
+  const projectPath = await makeProject(request, 'KeyLevels', JOURNALS_CSV);
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'KeyLevels');
+  const sent = recordCommands(page);
+  await showJournals(page);
+  const level = sheet(page).getByRole('combobox', { name: 'Title matching' });
+  await expect(level).toHaveValue('1');
+  const hint = sheet(page).locator('.matching-hint');
+  const applied = () => sent.filter(([name]) => name === 'set_title_matching' || name === 'open_project');
+
+  await level.focus();
+  await page.keyboard.press('ArrowDown');
+  await expect(level).toHaveValue('2');
+  await expect(hint).toHaveText(
+    'Also matches PubMed-style titles carrying an abbreviation after a colon. Press Enter to apply.',
+  );
+  await page.keyboard.press('Tab');
+  await expect(level).toHaveValue('1');
+  await expect(hint).toHaveText('Typographic differences are ignored. Recommended for most datasets.');
+  expect(applied()).toEqual([]);
+  expect((await ipc(request, 'get_title_matching')).value).toBe(1);
+
+  await level.focus();
+  await page.keyboard.press('ArrowUp');
+  await expect(level).toHaveValue('0');
+  await expect(page.getByRole('tab', { name: /^Journals/ })).toHaveAttribute('aria-selected', 'true');
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('tab', { name: 'Overview' })).toHaveAttribute('aria-selected', 'true');
+  expect(applied()).toEqual([
+    ['set_title_matching', { level: 0 }],
+    ['open_project', { projectPath }],
+  ]);
+  // The sheet that was left is gone: the frame says what happened.
+  await expect(page.getByRole('status').filter({ hasText: 'Title matching is now exact' })).toHaveText(
+    'Title matching is now exact: the project was reopened and its journals matched again.',
+  );
+});
+
 test('a refused level change keeps the choice and reloads nothing', async ({ page, request }) => {
   const projectPath = await makeProject(request, 'Refused', JOURNALS_CSV);
   await openPage(page);
@@ -286,7 +329,8 @@ test('a refused level change keeps the choice and reloads nothing', async ({ pag
   const level = sheet(page).getByRole('combobox', { name: 'Title matching' });
   await expect(level).toHaveValue('1');
   await level.selectOption('0');
-  const titleCommands = () => sent.map(([name]) => name).filter((name) => name !== 'list_screening_rules');
+  const titleCommands = () =>
+    sent.map(([name]) => name).filter((name) => name !== 'list_screening_rules' && name !== 'get_system_status');
   await expect.poll(titleCommands).toEqual(['get_title_matching', 'set_title_matching']);
   await page.waitForTimeout(150);
   expect(titleCommands()).toEqual(['get_title_matching', 'set_title_matching']);

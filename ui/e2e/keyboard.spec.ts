@@ -1,5 +1,6 @@
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test, type Locator, type Page } from '@playwright/test';
 import { PAPERS_CSV, makeProject, openInPage, qualityPanel, screen, showSheet } from './projects';
+import { papersCsv } from './workspace';
 import { openPage, removeRecentFile, resetBridge } from './support';
 
 // Working the workspace from the keyboard alone: rows and figure boxes that
@@ -228,6 +229,93 @@ test('a journal row opens and closes its details with Enter and Space', async ({
   expect(
     await table.locator('tbody tr.expanded-detail').evaluate((tr) => tr.previousElementSibling?.textContent),
   ).toContain('Journal of Topic 002');
+});
+
+// Page Down, pressed until the row is seen whole inside its box.
+async function pageDownTo(page: Page, box: Locator, row: string) {
+  const seen = () =>
+    box.evaluate((element, selector) => {
+      const shown = element.querySelector(selector)?.getBoundingClientRect();
+      const frame = element.getBoundingClientRect();
+      return !!shown && shown.top >= frame.top - 0.5 && shown.bottom <= frame.bottom + 0.5;
+    }, row);
+  for (let i = 0; i < 40 && !(await seen()); i++) await page.keyboard.press('PageDown');
+  await expect(box.locator(row)).toBeInViewport();
+  expect(await seen()).toBe(true);
+}
+
+test('the papers and the decisions scroll in boxes that Tab reaches and Page Down scrolls to the end', async ({
+  page,
+  request,
+}) => {
+  // Sixty papers in a journal rated A*: every one is a decision of the run.
+  const csv = papersCsv(60).replace(/,Journal \d,/g, ',Academy of Management Annals,');
+  const projectPath = await makeProject(request, 'KeyBoxes', csv);
+  await screen(request, projectPath, 'ABDC 2025 ≥ A');
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'KeyBoxes');
+
+  await showSheet(page, 'Papers');
+  await page.locator('.papers-page').getByRole('combobox', { name: 'Sort' }).focus();
+  await page.keyboard.press('Tab');
+  const papers = page.getByRole('region', { name: 'Papers' });
+  await expect(papers).toBeFocused();
+  await expect(papers.getByRole('table', { name: 'Papers' })).toHaveAttribute('aria-rowcount', '51');
+  await pageDownTo(page, papers, 'tr[aria-rowindex="51"] .paper-title');
+  await expect(papers.locator('tr[aria-rowindex="51"] .paper-title')).toHaveText('Paper 050');
+  await expect(papers).toBeFocused();
+
+  await showSheet(page, 'Journals');
+  await qualityPanel(page).locator('.results-toggle').click();
+  await qualityPanel(page).getByRole('button', { name: 'Export all CSV' }).focus();
+  await page.keyboard.press('Tab');
+  const decisions = qualityPanel(page).getByRole('region', { name: /^Decisions — / });
+  await expect(decisions).toBeFocused();
+  await expect(decisions.getByRole('table', { name: /^Decisions — / })).toHaveAttribute('aria-rowcount', '61');
+  await pageDownTo(page, decisions, 'tr[aria-rowindex="61"] strong');
+  await expect(decisions.locator('tr[aria-rowindex="61"] strong')).toHaveText('Paper 060');
+  await expect(decisions).toBeFocused();
+});
+
+test('a long journal table tells its size, and Tab and Shift+Tab reach its rows in order from either end', async ({
+  page,
+  request,
+}) => {
+  const projectPath = await makeProject(request, 'KeyLong', journalsCsv(306));
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'KeyLong');
+  await showSheet(page, 'Journals');
+  const table = page.getByRole('table', { name: 'Journals' });
+  // The header row and the 306 journals, each row with its place among them.
+  await expect(table).toHaveAttribute('aria-rowcount', '307');
+  await expect(table.locator('thead tr')).toHaveAttribute('aria-rowindex', '1');
+  const row = (n: number) => page.getByRole('button', { name: new RegExp(`^Journal of Topic ${String(n).padStart(3, '0')}`) });
+  await expect(table.locator('tr', { has: row(1) })).toHaveAttribute('aria-rowindex', '2');
+
+  // Back from the sheet tabs: the last journal, then the one above it.
+  await page.getByRole('tab', { name: /^Journals/ }).focus();
+  await page.keyboard.press('Shift+Tab');
+  await expect(row(306)).toBeFocused();
+  await expect(row(306)).toBeInViewport();
+  await expect(table.locator('tr', { has: row(306) })).toHaveAttribute('aria-rowindex', '307');
+  await page.keyboard.press('Shift+Tab');
+  await expect(row(305)).toBeFocused();
+
+  // The focused row keeps its place in the Tab order while the page is
+  // scrolled away from it: Tab goes on to the next row.
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await expect(row(290)).toHaveCount(0);
+  await expect(row(305)).toBeFocused();
+  await page.keyboard.press('Tab');
+  await expect(row(306)).toBeFocused();
+
+  // Forward from the toolbar, with the page scrolled halfway: the first row.
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight / 2));
+  await page.locator('.journal-card').getByRole('combobox', { name: 'Sort' }).focus();
+  await page.keyboard.press('Tab');
+  await expect(row(1)).toBeFocused();
+  await page.keyboard.press('Tab');
+  await expect(row(2)).toBeFocused();
 });
 
 test('the PRISMA boxes that open a sheet work from the keyboard', async ({ page, request }) => {

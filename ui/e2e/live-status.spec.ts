@@ -71,6 +71,29 @@ const CASES: StatusCase[] = [
     act: (page) => page.locator('.summary-section', { hasText: 'Main information' }).getByRole('button', { name: 'Copy' }).click(),
     text: 'Copied',
   },
+  // The count each search leaves, read out as it answers.
+  {
+    what: 'the count of a papers search',
+    before: (page) => showSheet(page, 'Papers'),
+    act: (page) => page.getByPlaceholder('Search title, author, journal, DOI…').fill('annals'),
+    text: 'Showing 1–2 of 2 records',
+  },
+  {
+    what: 'the count of a journals search',
+    before: (page) => showSheet(page, 'Journals'),
+    act: (page) => page.getByPlaceholder('Search journal, ISSN or publisher…').fill('annals'),
+    text: '1 of 3 journals shown.',
+  },
+  {
+    what: 'the count of a decisions search',
+    before: async (page) => {
+      await showSheet(page, 'Journals');
+      await applyButton(page).click();
+      await expect(qualityPanel(page).getByRole('searchbox', { name: 'Search decisions' })).toBeVisible();
+    },
+    act: (page) => qualityPanel(page).getByRole('searchbox', { name: 'Search decisions' }).fill('annals'),
+    text: 'Showing 2 of 2 decisions.',
+  },
   {
     // The error banner is behind the dialog, out of a screen reader's reach.
     what: 'a failed open from the recent list',

@@ -1,5 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
 import { ipc, openPage, recordCommands, resetBridge } from './support';
+import { PAPERS_CSV, screen, showSheet } from './projects';
 import { clearRecentProjects, failCommand, holdCommand, makeProject, openInPage, papersCsv, tempFolder } from './workspace';
 
 test.beforeEach(async ({ request }) => {
@@ -12,7 +13,7 @@ test.afterEach(async ({ request }) => {
 });
 
 const sheet = (page: Page) => page.locator('.papers-page');
-const footer = (page: Page) => sheet(page).locator('.table-footer > span');
+const footer = (page: Page) => sheet(page).locator('.table-footer .footer-count');
 const titles = (page: Page) => sheet(page).locator('tbody .paper-title');
 
 async function showPapers(page: Page) {
@@ -190,12 +191,10 @@ test('the duplicates ledger lists each pair and restores a record', async ({ pag
   await expect(sheet(page).getByRole('button', { name: 'Hide removed duplicates' })).toBeVisible();
 
   await pairs.first().getByRole('button', { name: 'Not a duplicate — restore' }).click();
-  await expect(ledger.locator('.ledger-message')).toHaveText(
-    '“Alpha study” restored into the dataset. Reopen the project to see it in the record count.',
-  );
+  await expect(ledger.locator('.ledger-message')).toHaveText('“Alpha study” restored into the dataset.');
   await expect(pairs).toHaveCount(1);
-  // Nothing else is refreshed: the table still shows the earlier page.
-  await expect(footer(page)).toHaveText('Showing 1–2 of 2 records');
+  // The page follows the project: the restored record is in it.
+  await expect(footer(page)).toHaveText('Showing 1–3 of 3 records');
 
   // Restored behind the sheet's back: the second press gets the sentence.
   await ipc(request, 'restore_duplicate', { projectPath, fileName: 'Ledger.csv', sourceRow: 5 });
@@ -206,13 +205,62 @@ test('the duplicates ledger lists each pair and restores a record', async ({ pag
     ['restore_duplicate', { projectPath, fileName: 'Ledger.csv', sourceRow: 5 }],
   ]);
 
-  // A new search shows the restored records; when the list empties the ledger goes.
+  // A new search shows the record restored behind the sheet's back too; when
+  // the list empties the ledger goes.
   await sheet(page).getByPlaceholder('Search title, author, journal, DOI…').fill('a');
   await expect(footer(page)).toHaveText('Showing 1–4 of 4 records');
   await page.getByRole('tab', { name: 'Overview' }).click();
   await showPapers(page);
   await expect(sheet(page).locator('.ledger-toggle')).toHaveCount(0);
   await expect(sheet(page).locator('.duplicates-ledger')).toHaveCount(0);
+});
+
+test('after a restore every count on the page is the project’s own', async ({ page, request }) => {
+  // Seven rows: one duplicate and one untitled row are left out, five saved.
+  const projectPath = await makeProject(request, 'Counts', PAPERS_CSV);
+  await screen(request, projectPath, 'ABDC 2025 ≥ A');
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'Counts');
+  await showPapers(page);
+  await expect(footer(page)).toHaveText('Showing 1–5 of 5 records');
+  await sheet(page).getByRole('button', { name: 'Removed duplicates (1)' }).click();
+  await sheet(page).getByRole('button', { name: 'Not a duplicate — restore' }).click();
+  await expect(sheet(page).locator('.ledger-message')).toHaveText('“Annals paper” restored into the dataset.');
+
+  await expect(sheet(page).locator('.subtitle')).toHaveText('6 records from Counts.csv — all searchable.');
+  await expect(footer(page)).toHaveText('Showing 1–6 of 6 records');
+  await expect(page.getByRole('tab', { name: /^Papers/ }).locator('.tab-badge')).toHaveText('6');
+  await expect(page.locator('.switcher-sub')).toHaveText('6 imported records');
+  await expect(page.locator('.papers-page')).toBeVisible();
+
+  await showSheet(page, 'Journals');
+  await expect(page.locator('.journals-page .page-heading .subtitle')).toHaveText(/^Your 6 papers appeared in 3 journals\./);
+  await expect(page.locator('.journals-table tr', { hasText: 'Academy of Management Annals' }).locator('td').nth(1)).toHaveText('3');
+  await showSheet(page, 'PRISMA');
+  await expect(page.locator('.prisma-diagram [data-box="screened"] text')).toHaveText(['Records screened', 'n = 6']);
+  await expect(page.locator('.prisma-diagram [data-box="removed"] text')).toHaveText([
+    'Records removed before screening:',
+    'Duplicates (n = 0)',
+    'Other reasons (n = 1)',
+  ]);
+  await page.locator('.sidebar').getByRole('button', { name: 'Export' }).click();
+  await expect(page.locator('.export-actions .btn.primary')).toHaveText('Export 6 records (CSV)');
+});
+
+test('a restore whose project cannot be read again says how to see the new count', async ({ page, request }) => {
+  // Two duplicates, so that the ledger and its message stay after one restore.
+  const projectPath = await makeProject(request, 'Unread', [PAPERS_CSV, PAPERS_CSV.split('\n')[3]].join('\n'));
+  await openPage(page);
+  await openInPage(page, request, projectPath, 'Unread');
+  await showPapers(page);
+  await sheet(page).getByRole('button', { name: 'Removed duplicates (2)' }).click();
+  await failCommand(page, 'open_project', 'The project could not be opened.');
+  await sheet(page).getByRole('button', { name: 'Not a duplicate — restore' }).first().click();
+  await expect(sheet(page).locator('.ledger-message')).toHaveText(
+    '“Annals paper” restored into the dataset. Reopen the project to see it in the record count.',
+  );
+  await expect(page.getByRole('tab', { name: /^Papers/ }).locator('.tab-badge')).toHaveText('5');
+  await expect(page.getByRole('alert')).toHaveCount(0);
 });
 
 test('restoring from the keyboard keeps the focus in the ledger, then on the sheet', async ({ page, request }) => {
@@ -263,9 +311,7 @@ test('a long ledger scrolls to its last pair and restores that one', async ({ pa
   }).toPass({ intervals: [100] });
   await expect(last.locator('.removed .ledger-line')).toHaveText('LongLedger.csv · row 601 · 2019 · 10.9/299 · Same DOI');
   await last.getByRole('button', { name: 'Not a duplicate — restore' }).click();
-  await expect(ledger.locator('.ledger-message')).toHaveText(
-    '“Paper 300 copy” restored into the dataset. Reopen the project to see it in the record count.',
-  );
+  await expect(ledger.locator('.ledger-message')).toHaveText('“Paper 300 copy” restored into the dataset.');
   expect(sent.filter(([name]) => name === 'restore_duplicate')).toEqual([
     ['restore_duplicate', { projectPath, fileName: 'LongLedger.csv', sourceRow: 601 }],
   ]);

@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { DEFAULT_RULE, makeProject, openInPage, pngSize, requireCommand, screen, showSheet, tempFolder, waitForFile } from './projects';
 import { dialogCalls, ipc, openPage, queueDialogAnswers, recordCommands, removeRecentFile, resetBridge } from './support';
@@ -167,4 +167,88 @@ test('"Go to Journals" switches the view', async ({ page, request }) => {
   await showSheet(page, 'PRISMA');
   await page.getByRole('button', { name: 'Go to Journals' }).click();
   await expect(page.getByRole('tab', { name: /^Journals/ })).toHaveAttribute('aria-selected', 'true');
+});
+
+// Where two PNG files differ, in pixels of the images: the box round every
+// pixel that is not the same in both, and how many there are.
+async function pixelDifference(page: Page, first: string, second: string) {
+  const images = [first, second].map((path) => `data:image/png;base64,${readFileSync(path).toString('base64')}`);
+  return page.evaluate(async (sources) => {
+    const pixels = await Promise.all(
+      sources.map(async (source) => {
+        const image = new Image();
+        image.src = source;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.naturalWidth;
+        canvas.height = image.naturalHeight;
+        const context = canvas.getContext('2d')!;
+        context.drawImage(image, 0, 0);
+        return { width: canvas.width, data: context.getImageData(0, 0, canvas.width, canvas.height).data };
+      }),
+    );
+    const [a, b] = pixels;
+    let count = 0;
+    let left = Infinity, right = -1, top = Infinity, bottom = -1;
+    for (let i = 0; i < a.data.length; i += 4) {
+      if (a.data[i] === b.data[i] && a.data[i + 1] === b.data[i + 1] && a.data[i + 2] === b.data[i + 2]) continue;
+      const x = (i / 4) % a.width;
+      const y = Math.floor(i / 4 / a.width);
+      count += 1;
+      left = Math.min(left, x);
+      right = Math.max(right, x);
+      top = Math.min(top, y);
+      bottom = Math.max(bottom, y);
+    }
+    return { count, left, right, top, bottom };
+  }, images);
+}
+
+test('a reason of 60 characters keeps its count on the sheet and in the saved figure', async ({ page, request }) => {
+  const folder = tempFolder('prisma-reason');
+  try {
+    const projectPath = await makeProject(request, 'Long reason', undefined, folder);
+    await openPage(page);
+    await openInPage(page, request, projectPath, 'Long reason');
+    await showSheet(page, 'PRISMA');
+    const reason = 'Not about authorship of generative AI in academic publishing';
+    expect(reason).toHaveLength(60);
+    await field(page, 'reason1').fill(reason);
+    await field(page, 'excluded1').fill('40');
+
+    // The figure's own text, as it is drawn and as it is saved.
+    await expect(boxLines(page, 'reports-excluded')).toHaveText([
+      'Reports excluded:',
+      'Not about authorship of generative AI in',
+      'academic publishing (n = 40)',
+      'Reason 2 (n = —)',
+      'Reason 3 (n = —)',
+    ]);
+    const markup = await page.locator('.prisma-diagram').evaluate((svg) => new XMLSerializer().serializeToString(svg));
+    expect(markup).toContain('>academic publishing (n = 40)</text>');
+
+    // The saved images with the count and without it differ, and only where
+    // the reason's count is drawn: its second line in the box, at three
+    // times the figure's size.
+    const withCount = join(folder, 'with-count.png');
+    await queueDialogAnswers(request, [withCount]);
+    await page.getByRole('button', { name: 'Save figure (PNG)' }).click();
+    await expect(page.getByText('Saved with-count.png.')).toBeVisible();
+    await field(page, 'excluded1').fill('');
+    await expect(boxLines(page, 'reports-excluded').nth(2)).toHaveText('academic publishing (n = —)');
+    const withoutCount = join(folder, 'without-count.png');
+    await queueDialogAnswers(request, [withoutCount]);
+    await page.getByRole('button', { name: 'Save figure (PNG)' }).click();
+    await expect(page.getByText('Saved without-count.png.')).toBeVisible();
+
+    const changed = await pixelDifference(page, withCount, withoutCount);
+    expect(changed.count).toBeGreaterThan(0);
+    const lineBaseline = 400 + 18 + 14 * 2;
+    expect(changed.top).toBeGreaterThanOrEqual(3 * (lineBaseline - 12));
+    expect(changed.bottom).toBeLessThanOrEqual(3 * (lineBaseline + 4));
+    expect(changed.left).toBeGreaterThanOrEqual(3 * 364);
+    expect(changed.right).toBeLessThanOrEqual(3 * 584);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });

@@ -59,7 +59,7 @@ test('writes the pack with its tables and the three figures, then flashes "Saved
   await expect(packButton(page)).toHaveText('Publication pack (Word)', { timeout: 4000 });
 });
 
-test('a cancelled dialog or a refused write shows nothing', async ({ page, request }) => {
+test('a cancelled dialog shows nothing; a refused write says why and flashes nothing', async ({ page, request }) => {
   const folder = tempFolder('pack-refused');
   await openSummary(page, request, 'Quiet', folder);
   await packButton(page).click();
@@ -70,8 +70,7 @@ test('a cancelled dialog or a refused write shows nothing', async ({ page, reque
   const nowhere = join(folder, 'missing-folder', 'pack.doc');
   await queueDialogAnswers(request, [nowhere]);
   await packButton(page).click();
-  await expect.poll(async () => (await dialogCalls(request)).length).toBe(3);
-  await page.waitForTimeout(500);
+  await expect(page.locator('.save-note-text.failed')).toHaveText('Choose a folder that exists.');
   await expect(packButton(page)).toHaveText('Publication pack (Word)');
   expect(existsSync(nowhere)).toBe(false);
   await expect(page.locator('.quality-error')).toHaveCount(0);

@@ -57,7 +57,7 @@ test('applies the default rule, shows the outcome and browses the decisions', as
   await expect(qualityPanel(page).locator('.quality-decisions h4')).toHaveText('Decisions — ABDC 2025 ≥ A');
   const table = qualityPanel(page).locator('.decisions-table');
   await expect(table.locator('tbody tr')).toHaveCount(5);
-  await expect(qualityPanel(page).locator('.quality-decisions > .quality-note').last()).toHaveText('Showing 5 of 5 decisions.');
+  await expect(qualityPanel(page).locator('.quality-decisions .quality-note').last()).toHaveText('Showing 5 of 5 decisions.');
   await expect(table.locator('tbody tr').first().locator('td').nth(4)).toHaveText(/^ABDC/);
 
   await qualityPanel(page).getByRole('button', { name: 'Excluded', exact: true }).click();
@@ -107,7 +107,7 @@ test('two hundred decisions scroll inside their box down to the last one', async
   await qualityPanel(page).locator('.results-toggle').click();
   const titles = qualityPanel(page).locator('.decisions-table tbody td:nth-child(2) strong');
   await expect(titles.first()).toHaveText('Decision 001');
-  await expect(qualityPanel(page).locator('.quality-decisions > .quality-note').last()).toHaveText(
+  await expect(qualityPanel(page).locator('.quality-decisions .quality-note').last()).toHaveText(
     `Showing 200 of 250 decisions — export the CSV for the complete list.`,
   );
   const box = qualityPanel(page).locator('.decisions-scroll');
@@ -126,7 +126,8 @@ test('rows switched off disable Apply, and a refused run shows its sentence', as
   await expect(qualityRow(page, 'ABDC').locator('select').first()).toBeDisabled();
   await expect(apply(page)).toBeDisabled();
   await expect(apply(page)).toHaveAttribute('title', 'Enable at least one ranking list.');
-  await qualityRow(page, 'ABDC').locator('input[type="checkbox"]').check();
+  // Each checkbox is named by its criterion alone, not by its fields' values.
+  await qualityPanel(page).getByRole('checkbox', { name: 'ABDC', exact: true }).check();
   await expect(qualityRow(page, 'ABDC').locator('select').first()).toHaveValue('2019');
   await qualityRow(page, 'ABDC').locator('input[type="checkbox"]').uncheck();
 

@@ -43,12 +43,19 @@ test('shows the tables and copies them as plain tab-separated text', async ({ pa
     'Documents with at least one citation60.0%',
     'Annual growth rate41.4%',
   ]);
+  for (const name of ['Main information', 'Most relevant sources', 'Most cited documents', 'Most productive authors']) {
+    await expect(page.getByRole('table', { name, exact: true })).toHaveCount(1);
+  }
   const sources = section(page, 'Most relevant sources');
   await expect(sources.locator('tbody tr').first()).toContainText('Academy of Management AnnalsName match — confirm');
   await expect(sources.locator('tbody tr').nth(1)).not.toContainText('Name match');
   await expect(sources.locator('tbody tr').first().locator('td').nth(2)).toHaveText('1,244');
   const documents = section(page, 'Most cited documents');
   await expect(documents.locator('thead th')).toHaveText(['Title', 'Year', 'Journal', 'Citations']);
+  // The title takes the width; the year and the citations stay narrow.
+  const widths = await documents.locator('thead th').evaluateAll((cells) => cells.map((c) => c.getBoundingClientRect().width));
+  expect(widths[0]).toBeGreaterThan(2 * widths[2]);
+  expect(Math.max(widths[1], widths[3])).toBeLessThanOrEqual(90);
   await expect(documents.locator('tbody tr').nth(2).locator('td')).toHaveText([
     'Paper without a journalMoe M.',
     '2022',

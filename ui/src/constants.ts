@@ -1,4 +1,7 @@
-export const APP_VERSION = '0.3.0-beta.1';
+// The program's version, as the build reads it from the one VERSION file.
+import versionFile from '../../VERSION?raw';
+
+export const APP_VERSION = versionFile.trim();
 export const PRODUCT_NAME = 'Corvane Studio';
 export const CORE_FIELD_COUNT = 7;
 export const PAPER_PAGE_SIZE = 50;

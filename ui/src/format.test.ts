@@ -1,6 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import { formatCount, initials, papersCount, rejectionText, switcherSubtitle, switcherTitle } from './format';
-import type { DatasetSummary, ProjectInfo } from './types';
+import {
+  formatCount,
+  initials,
+  papersCount,
+  projectNameOf,
+  rejectionText,
+  saveOutcomeText,
+  saveProgressText,
+  switcherSubtitle,
+  switcherTitle,
+} from './format';
+import type { DatasetSummary, ProjectInfo, WorkProgress } from './types';
 
 // An inspection that read 12,345 records, of which 12,000 are papers to keep.
 const dataset = { fileName: 'scopus.csv', totalRecords: 12345, readyRecords: 12000, uniqueJournals: 0 } as DatasetSummary;
@@ -44,5 +54,24 @@ describe('small helpers', () => {
     expect(rejectionText(new Error('x'), 'Fallback.')).toBe('Fallback.');
     expect(rejectionText(undefined, 'Fallback.')).toBe('Fallback.');
     expect(rejectionText({ message: 'x' }, 'Fallback.')).toBe('Fallback.');
+  });
+});
+
+describe('long work', () => {
+  it.each<[string, WorkProgress, string]>([
+    ['before the first reading', null, 'Starting to save…'],
+    ['while reading', { stage: 'reading', records: 40960 }, '40,960 of 100,000 records read'],
+    ['never past the total', { stage: 'reading', records: 100064 }, '100,000 of 100,000 records read'],
+    ['once every record is read', { stage: 'finishing', records: 100000 }, 'All 100,000 records read — finishing the project…'],
+  ])('says how far a save is %s', (_, progress, text) => {
+    expect(saveProgressText({ projectName: 'Big', totalRecords: 100000, progress }, 'en-US')).toBe(text);
+  });
+
+  it('names the project from its folder and a save by its file', () => {
+    expect(projectNameOf('/home/r/Big review.corvane')).toBe('Big review');
+    expect(projectNameOf('/home/r/Big.corvane/')).toBe('Big');
+    expect(saveOutcomeText({ saved: 'Big-prisma-flow.png' })).toBe('Saved Big-prisma-flow.png.');
+    expect(saveOutcomeText({ failed: 'Choose a folder that exists.' })).toBe('Choose a folder that exists.');
+    expect(saveOutcomeText(null)).toBe('');
   });
 });

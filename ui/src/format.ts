@@ -1,4 +1,4 @@
-import type { DatasetSummary, ProjectInfo } from './types';
+import type { DatasetSummary, ProjectInfo, SaveOutcome, SaveUnderWay } from './types';
 
 // One formatter a locale: making one costs far more than using it, and a
 // sheet shows many counts.
@@ -53,4 +53,38 @@ export function reasonAsText(reason: unknown): string {
   if (typeof reason === 'string') return reason;
   if (reason instanceof Error) return reason.message;
   return String(reason);
+}
+
+// The name a project folder gets: its last path piece without ".corvane".
+export function projectNameOf(projectPath: string): string {
+  const piece = projectPath.split(/[\\/]/).filter((part) => part !== '').at(-1) ?? '';
+  return piece.replace(/\.corvane$/i, '') || piece;
+}
+
+// The last path piece: the file name a save reports.
+export function fileNameOf(path: string): string {
+  return path.split(/[\\/]/).at(-1) ?? path;
+}
+
+// Records a save has read so far, at most the inspection's total; null
+// before the first reading.
+export function recordsRead({ progress, totalRecords }: SaveUnderWay): number | null {
+  if (progress === null) return null;
+  return progress.stage === 'finishing' ? totalRecords : Math.min(progress.records, totalRecords);
+}
+
+// How far a save has come, in records read of the total the inspection
+// counted; before the first reading only that it is under way.
+export function saveProgressText(save: SaveUnderWay, locale?: string): string {
+  const read = recordsRead(save);
+  if (read === null) return 'Starting to save…';
+  const total = formatCount(save.totalRecords, locale);
+  if (save.progress?.stage === 'finishing') return `All ${total} records read — finishing the project…`;
+  return `${formatCount(read, locale)} of ${total} records read`;
+}
+
+// The line a save leaves behind: the file's name, or why there is none.
+export function saveOutcomeText(outcome: SaveOutcome): string {
+  if (outcome === null) return '';
+  return 'saved' in outcome ? `Saved ${outcome.saved}.` : outcome.failed;
 }

@@ -251,4 +251,23 @@ export interface SystemStatus {
   appVersion: string;
   storageMode: string;
   processingMode: string;
+  // The ABDC editions the build's lists hold grades for, newest first.
+  abdcEditions: string[];
 }
+
+// How far the long command under way has come: null while the shell reports
+// nothing under way (or has not been asked yet).
+export type WorkProgress = { stage: 'reading' | 'finishing'; records: number } | null;
+
+// An import being saved as a project, as the page shows it until it is done.
+export interface SaveUnderWay {
+  projectName: string;
+  // Every record the inspection read, the total the reading counts up to.
+  totalRecords: number;
+  progress: WorkProgress;
+}
+
+// What saving a file the page composed came to: written under the chosen
+// name, refused with the sentence why, or nothing at all (the dialog was
+// cancelled, or there was nothing drawn to save).
+export type SaveOutcome = { saved: string } | { failed: string } | null;

@@ -8,6 +8,7 @@
 
 #include "base/fault_point.h"
 #include "base/json.h"
+#include "base/progress.h"
 #include "base/sha256.h"
 #include "base/sqlite.h"
 #include "base/threads.h"
@@ -108,8 +109,8 @@ struct FileFailure {
 // a reader's failure there answers before the writing side's.
 class RecordMaker final : public RecordSink {
  public:
-  RecordMaker(DuplicateKeySet& keys, const std::function<bool(Piece&&)>& hand_on)
-      : keys_(keys), hand_on_(hand_on) {}
+  RecordMaker(DuplicateKeySet& keys, const std::function<bool(Piece&&)>& hand_on, progress::Work& work)
+      : keys_(keys), hand_on_(hand_on), work_(work) {}
 
   std::optional<FileFailure> read_all(const std::vector<std::string>& sources, const ColumnMapping& mapping) {
     for (std::size_t file = 0; file < sources.size(); ++file) {
@@ -124,6 +125,7 @@ class RecordMaker final : public RecordSink {
   }
 
   void take(SourceRecord&& record) override {
+    ++records_read_;
     if (record.title.empty()) {
       ++counts_.skipped;
       return;
@@ -178,7 +180,9 @@ class RecordMaker final : public RecordSink {
     return std::nullopt;
   }
 
+  // Each piece handed on, and each file's end, tells how far the reading is.
   void send() {
+    work_.records_read(records_read_);
     const std::size_t file = piece_.file;
     std::string name = piece_.display_name;
     if (writing_) writing_ = hand_on_(std::move(piece_));
@@ -190,6 +194,8 @@ class RecordMaker final : public RecordSink {
 
   DuplicateKeySet& keys_;
   const std::function<bool(Piece&&)>& hand_on_;
+  progress::Work& work_;
+  std::uint64_t records_read_ = 0;  // of every file so far
   bool writing_ = true;
   FileCounts counts_;
   Piece piece_;
@@ -302,6 +308,7 @@ class RecordWriter {
 Result<ProjectInfo> commit_import(const std::vector<std::string>& sources, const std::string& destination,
                                   const ColumnMapping& mapping) {
   if (sources.empty()) return fail(Kind::Invalid, "Choose at least one source file to import.");
+  progress::Work work;
   // Removed again on every way out below but the last.
   auto staged = store::StagedProject::begin(destination);
   if (!staged) {
@@ -346,13 +353,14 @@ Result<ProjectInfo> commit_import(const std::vector<std::string>& sources, const
   threads::run_pipeline<Piece>(
       kPiecesInFlight,
       [&](const std::function<bool(Piece&&)>& hand_on) {
-        RecordMaker maker(keys, hand_on);
+        RecordMaker maker(keys, hand_on, work);
         read_failure = maker.read_all(sources, mapping);
       },
       [&](Piece& piece) { return writer.write(piece); });
   const auto& write_failure = writer.failure();
   if (read_failure && (!write_failure || read_failure->file <= write_failure->file)) return read_failure->failure;
   if (write_failure) return write_failure->failure;
+  work.finishing();
   fault_point("commit.in-transaction");
 
   if (!transaction.commit()) return db.failure("The project could not be saved safely.");

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "import/csv_reader.h"
 #include "import/source_kind.h"
+#include "import/text_encoding.h"
 #include "import/workbook_reader.h"
 #include "import/wos_reader.h"
 
@@ -21,6 +22,14 @@ HeaderInspection tagged_entry(std::string file, const char* format) {
   e.source_format = format;
   e.recognized = true;
   return e;
+}
+
+// Whether a tagged file reads as text: UTF-8, or UTF-16 with its mark.
+bool is_utf8_text(const std::string& path) {
+  auto bytes = files::read_file(path);
+  if (!bytes) return true;  // unreadable files are told elsewhere
+  const auto text = decode_text_file(std::move(*bytes));
+  return text && text::is_valid_utf8(*text);
 }
 
 void fill_columns(HeaderInspection& e) {
@@ -39,10 +48,17 @@ Result<HeaderInspection> delimited_entry(const std::string& path, std::string fi
     case CsvReader::Status::Record: e.headers = reader->copy_cells(); break;
     case CsvReader::Status::End: break;  // an empty file: nothing to propose
     case CsvReader::Status::Damaged: return fail(file + ": the header row is missing or damaged.");
+    case CsvReader::Status::NotUtf8: return fail(not_utf8_message(file));
   }
   // The first data row reads as the import will read it.
   if (delimiter == '\t' && is_field_tag_header(e.headers)) reader->read_literally();
   if (!e.headers.empty() && reader->next() == CsvReader::Status::Record) e.sample = reader->copy_cells();
+  // Text in another encoding cannot be helped by matching columns: the rest
+  // of the file is read for it, so that the studio says so instead of
+  // offering the columns.
+  CsvReader::Status rest = CsvReader::Status::Record;
+  while (!e.headers.empty() && rest == CsvReader::Status::Record) rest = reader->next();
+  if (rest == CsvReader::Status::NotUtf8) return fail(not_utf8_message(file));
   e.file_name = std::move(file);
   e.source_format = detect_source_format(e.headers, delimiter == '\t');
   fill_columns(e);
@@ -68,7 +84,10 @@ Result<HeaderInspection> inspect_one(const std::string& path) {
   if (kind == SourceKind::TabbedOrTagged) {
     auto tagged = detect_wos_plain_text(path);
     if (!tagged) return tagged.failure();
-    if (*tagged) return tagged_entry(std::move(file), "Web of Science plain text");
+    if (*tagged) {
+      if (!is_utf8_text(path)) return fail(not_utf8_message(file));
+      return tagged_entry(std::move(file), "Web of Science plain text");
+    }
     return delimited_entry(path, std::move(file), '\t');
   }
   if (is_workbook(kind)) return workbook_entry(path, std::move(file));

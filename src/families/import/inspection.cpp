@@ -20,6 +20,8 @@ enum IssueKind {
   kQuotedSpans,
   kUnrecognizedYear,
   kMissingSource,
+  kNoYearColumn,
+  kNoAuthorsColumn,
   kIssueKinds
 };
 
@@ -44,7 +46,28 @@ constexpr std::array<IssueText, kIssueKinds> kIssueTexts = {{
      "text of the rows after it. Check "},
     {"Unrecognized year", "The original value will be preserved for review."},
     {"Missing source title", "The paper can be imported, but journal matching will wait."},
+    // The file names, and the end of the sentence, follow.
+    {"Unrecognized year column", "No column of "},
+    {"Unrecognized authors column", "No column of "},
 }};
+
+// The end of the guidance of the two column kinds, after the file names.
+constexpr const char* kNoYearColumnEnd =
+    " was recognized as the publication year, so these records have no year. Use \xE2\x80\x9C" "Match "
+    "columns\xE2\x80\x9D to point it out before saving.";
+constexpr const char* kNoAuthorsColumnEnd =
+    " was recognized as the authors, so these records have no authors. Use \xE2\x80\x9C" "Match "
+    "columns\xE2\x80\x9D to point it out before saving.";
+
+// "a.csv", "a.csv and b.csv", "a.csv, b.csv and c.csv".
+std::string name_list(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  return out;
+}
 
 // The rows the user should look at, named in the guidance of their issue.
 class RowList {
@@ -114,7 +137,7 @@ class InspectionSink final : public RecordSink {
       return;
     }
     if (!text::is_blank(record.source_title)) {
-      journals_.add(record.source_title, record.issn, 1);
+      journals_.add(record.source_title, record.issn, 1, 0, record.eissn);
     } else {
       ++issue_counts_[kMissingSource];
     }
@@ -133,6 +156,16 @@ class InspectionSink final : public RecordSink {
   void end_file(const SourceSummary& read) {
     file_.file_name = read.display_name;
     file_.source_format = read.format_name;
+    // The kept records of a file without a year or an authors column have
+    // neither, whatever else they hold.
+    if (read.no_year_column && file_.kept_records > 0) {
+      issue_counts_[kNoYearColumn] += file_.kept_records;
+      no_year_files_.push_back(read.display_name);
+    }
+    if (read.no_authors_column && file_.kept_records > 0) {
+      issue_counts_[kNoAuthorsColumn] += file_.kept_records;
+      no_authors_files_.push_back(read.display_name);
+    }
     result_.files.push_back(std::move(file_));
   }
 
@@ -145,6 +178,8 @@ class InspectionSink final : public RecordSink {
       if (issue_counts_[kind] > 0) {
         std::string guidance = kIssueTexts[kind].guidance;
         if (kind == kQuotedSpans) guidance += quoted_span_rows_.text() + " in the source file before saving.";
+        if (kind == kNoYearColumn) guidance += name_list(no_year_files_) + kNoYearColumnEnd;
+        if (kind == kNoAuthorsColumn) guidance += name_list(no_authors_files_) + kNoAuthorsColumnEnd;
         summary.issues.push_back(ImportIssue{kIssueTexts[kind].kind, issue_counts_[kind], std::move(guidance)});
       }
     }
@@ -157,6 +192,7 @@ class InspectionSink final : public RecordSink {
   JournalGrouper journals_;
   std::array<std::uint64_t, kIssueKinds> issue_counts_{};
   RowList quoted_span_rows_;
+  std::vector<std::string> no_year_files_, no_authors_files_;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "base/json.h"
 #include "base/sqlite.h"
 #include "base/text_table.h"
+#include "journals/datasets.h"
 #include "journals/match.h"
 #include "store/csv_file.h"
 #include "store/project_database.h"
@@ -34,11 +35,18 @@ constexpr const char* kSourceRecordDamaged = "A source record is damaged.";
 
 constexpr std::array<const char*, 7> kCoreHeader = {"Title", "Authors", "Year", "Source title",
                                                      "Cited by", "DOI", "ISSN"};
+// The first is "ABDC " and the edition whose grades the ratings give.
 constexpr std::array<const char*, 9> kRatingsHeader = {
-    "ABDC 2025", "ABS/AJG 2024", "FT50", "Scopus CiteScore", "CiteScore quartile",
+    "ABDC", "ABS/AJG 2024", "FT50", "Scopus CiteScore", "CiteScore quartile",
     "SNIP", "SJR", "Publisher", "Ranking matched by"};
 constexpr std::array<const char*, 4> kScreeningHeader = {"Screening decision", "Qualifying list",
                                                           "Qualifying grade", "Screening reason"};
+
+// "ABDC 2025" where the lists hold the 2025 edition; else the newest they hold.
+std::string abdc_header() {
+  const auto& editions = embedded_abdc_editions();
+  return editions.empty() ? std::string("ABDC") : "ABDC " + editions.front();
+}
 
 constexpr const char* kSourceRecords = "SELECT original_record_json FROM papers";
 constexpr const char* kDatasetRows =
@@ -238,7 +246,8 @@ Result<std::uint64_t> write_dataset(sql::Database& db, const std::string& destin
   csv_export::CsvRecord record;
   for (const char* h : kCoreHeader) record.text(h);
   if (options.ratings) {
-    for (const char* h : kRatingsHeader) record.text(h);
+    record.text(abdc_header());
+    for (std::size_t i = 1; i < kRatingsHeader.size(); ++i) record.text(kRatingsHeader[i]);
   }
   if (options.run) {
     for (const char* h : kScreeningHeader) record.text(h);

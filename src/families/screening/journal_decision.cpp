@@ -51,15 +51,15 @@ const char* method_of(FoundBy found_by) { return found_by == FoundBy::issn ? "IS
 
 bool has_list_criterion(const QualityRule& rule) { return rule.abdc || rule.abs || rule.scopus || rule.ft50; }
 
-Status validate_quality_rule(const QualityRule& rule) {
+Status validate_quality_rule(const QualityRule& rule, std::span<const std::string> abdc_editions) {
   if (!has_list_criterion(rule) && !rule.year_from && !rule.year_to && rule.document_types.empty() &&
       rule.languages.empty()) {
     return fail(Kind::Invalid,
                 "Set at least one criterion \u2014 a publication window, document type, language, or ranking list.");
   }
   if (rule.abdc) {
-    static constexpr std::string_view kEditions[] = {"2010", "2013", "2016", "2019", "2022", "2025"};
-    if (std::find(std::begin(kEditions), std::end(kEditions), rule.abdc->edition) == std::end(kEditions)) {
+    // An edition the lists hold no grades for would exclude every paper.
+    if (std::find(abdc_editions.begin(), abdc_editions.end(), rule.abdc->edition) == abdc_editions.end()) {
       return fail(Kind::Invalid, "ABDC edition " + rule.abdc->edition + " is not available.");
     }
     if (abdc_rank(rule.abdc->min_grade) == 0) {
@@ -88,10 +88,13 @@ JournalDecision decide_journal(const QualityRule& rule, std::string_view title, 
   const JournalIndex& idx = index();
   const std::vector<std::string> variants = build_title_variants(title, idx.level);
   const std::string issn_key = normalize_issn_key(issn);
+  std::vector<std::string> own_issns;
+  if (!issn_key.empty()) own_issns.push_back(issn_key);
+  auto paper = [&](std::size_t variant) { return PaperSide{own_issns, variant > 0}; };
 
   if (rule.abdc) {
     FoundBy found_by = FoundBy::none;
-    if (const AbdcEntry* entry = find_abdc(idx, issn_key, variants, found_by)) {
+    if (const AbdcEntry* entry = find_abdc(idx, issn_key, own_issns, variants, found_by)) {
       const std::string* grade = entry->grade(rule.abdc->edition);
       if (grade != nullptr && meets(abdc_rank(*grade), abdc_rank(rule.abdc->min_grade))) {
         return qualified("ABDC " + rule.abdc->edition + " grade " + *grade + " meets the minimum " +
@@ -102,15 +105,15 @@ JournalDecision decide_journal(const QualityRule& rule, std::string_view title, 
   }
   if (rule.abs) {
     FoundBy found_by = FoundBy::none;
-    const AbsEntry* entry = find_abs(idx, issn_key, variants, found_by);
+    const AbsEntry* entry = find_abs(idx, issn_key, own_issns, variants, found_by);
     if (entry != nullptr && meets(abs_rank(entry->r), abs_rank(rule.abs->min_grade))) {
       return qualified("ABS/AJG grade " + entry->r + " meets the minimum " + rule.abs->min_grade, "ABS",
                        entry->r, method_of(found_by));
     }
   }
   if (rule.scopus) {
-    for (const auto& variant : variants) {
-      const ScopusSource* source = idx.scopus_for_title(variant, issn_key);
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      const ScopusSource* source = idx.scopus_for_title(variants[i], paper(i));
       if (source == nullptr) continue;
       // Only the first source found counts.
       const auto& quartile = source->cite_score_quartile;
@@ -123,8 +126,8 @@ JournalDecision decide_journal(const QualityRule& rule, std::string_view title, 
     }
   }
   if (rule.ft50) {
-    for (const auto& variant : variants) {
-      if (idx.in_ft50(variant, issn_key)) return qualified("The journal is on the FT50 list", "FT50", "FT50", "Title");
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      if (idx.in_ft50(variants[i], paper(i))) return qualified("The journal is on the FT50 list", "FT50", "FT50", "Title");
     }
   }
   return JournalDecision{false, "No enabled ranking list met its threshold for this journal", std::nullopt,

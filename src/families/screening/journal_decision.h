@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,9 @@
 namespace corvane {
 
 // The first fault of the rule, in the order the user is told about them;
-// Invalid.
-Status validate_quality_rule(const QualityRule& rule);
+// Invalid. An ABDC edition must be one of `abdc_editions`, those the lists
+// hold grades for.
+Status validate_quality_rule(const QualityRule& rule, std::span<const std::string> abdc_editions);
 
 // Whether the rule names a quality list (ABDC, ABS/AJG, Scopus or FT50).
 bool has_list_criterion(const QualityRule& rule);

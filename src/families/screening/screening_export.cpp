@@ -108,9 +108,9 @@ Result<JsonText> export_screening_csv(const std::string& project_path, const std
   if (!file) return file.failure();
   if (auto written = write_leading_records(*file, *run); !written) return written.failure();
 
-  auto rows = db.prepare(kRows + decision_filter(false, true) + " ORDER BY p.rowid ASC");
+  auto rows = db.prepare(kRows + run_decisions() + " ORDER BY p.rowid ASC");
   if (!rows) return fail("The screening decisions could not be prepared for export.");
-  if (!rows->bind_text(1, rule_id) || !rows->bind_text(2, decision) || !rows->bind_text(3, "")) {
+  if (!rows->bind_text(1, rule_id) || !rows->bind_text(2, decision)) {
     return fail("The screening decisions could not be read for export.");
   }
   std::uint64_t count = 0;

@@ -17,19 +17,11 @@ inline constexpr const char* kDecisionFilterSentence = "The decision filter must
 // "all", "included" or "excluded", byte for byte.
 bool is_decision_filter(std::string_view decision);
 
-// The run's decisions joined with their papers, with three values bound:
-// ?1 the run's id, ?2 the decision filter, ?3 the search text ("" for none).
-// A decision whose paper is gone drops out of the join.
-//
-// Either side may drive the join; the rows are those of an inner join
-// either way. Driven by the papers (`papers_first`), they are read once in
-// storage order and each finds its decision through the decisions' primary
-// key, so a page in storage order stops after its last row. Driven by the
-// run, the decision index narrows the rows first, which makes a count of
-// only the included or only the excluded decisions cheaper. Without a
-// search text the paper columns are not named at all, so a count needs the
-// papers' id index only, not their rows.
-std::string decision_filter(bool searching, bool papers_first);
+// " FROM ... WHERE ...": the run's decisions that pass the decision filter,
+// joined with their papers, the papers first (in their stored order when
+// read as they come). ?1 is the run's id, ?2 the decision filter. A
+// decision whose paper is gone drops out of the join.
+std::string run_decisions();
 
 // The project's runs, newest first.
 Result<JsonText> list_screening_rules(const std::string& project_path);

@@ -15,6 +15,7 @@
 #include "families/screening/eligibility.h"
 #include "families/screening/journal_decision.h"
 #include "families/screening/screening_project.h"
+#include "journals/datasets.h"
 #include "journals/embedded_data.h"
 #include "journals/title_level.h"
 #include "store/helper_connections.h"
@@ -633,7 +634,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
 
 Result<ScreeningRunResult> apply_quality_screening(const std::string& project_path, const std::string& label,
                                                    const QualityRule& rule) {
-  if (auto valid = validate_quality_rule(rule); !valid) return valid.failure();
+  if (auto valid = validate_quality_rule(rule, embedded_abdc_editions()); !valid) return valid.failure();
   auto opened = screening::open_for_screening(project_path, store::Access::ReadWrite);
   if (!opened) return opened.failure();
   return run_quality_screening(opened->connection, label, rule, [] { return get_journal_index(); });

@@ -25,9 +25,7 @@ using Step = sql::Statement::Step;
 
 constexpr const char* kReadPapers =
     "SELECT title, COALESCE(authors_raw, ''), publication_year, COALESCE(source_title, ''), "
-    "COALESCE(issn, ''), citation_count, COALESCE(import_id, '') FROM papers";
-// Each import's source format: how its records list their authors.
-constexpr const char* kReadImports = "SELECT id, source_format FROM imports";
+    "COALESCE(issn, ''), citation_count FROM papers";
 
 constexpr std::string_view kNotListed = "Not listed";
 constexpr std::size_t kTopCount = 10;
@@ -134,25 +132,6 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
   }
   sql::Database& db = opened->connection;
 
-  TextTable<AuthorListStyle> styles;
-  {
-    auto imports = db.prepare(kReadImports);
-    if (!imports) return fail("The project records could not be prepared.");
-    std::string id, format;
-    while (true) {
-      const Step step = imports->step();
-      if (step == Step::Done) break;
-      if (step == Step::Error || !imports->read_text(0, id) || !imports->read_text(1, format)) {
-        return fail("The project records could not be read.");
-      }
-      styles.insert_or_assign(id, author_list_style(format));
-    }
-  }
-  const auto style_of = [&](std::string_view import_id) {
-    const AuthorListStyle* style = styles.find(import_id);
-    return style ? *style : AuthorListStyle::semicolons;
-  };
-
   auto query = db.prepare(kReadPapers);
   if (!query) return fail("The project records could not be prepared.");
 
@@ -165,7 +144,7 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
   TextArena row_texts;
   std::vector<AuthorName> author_names;
   JournalGrouper journals(index->level);
-  std::string title, author_text, journal, issn, import_id;
+  std::string title, author_text, journal, issn;
   std::vector<std::string_view> names;
   bool started = false;
   while (true) {
@@ -180,8 +159,7 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
     std::optional<std::int32_t> year;
     std::optional<std::uint32_t> count;
     if (!query->read_text(0, title) || !query->read_text(1, author_text) || !query->read_optional_i32(2, year) ||
-        !query->read_text(3, journal) || !query->read_text(4, issn) || !query->read_optional_u32(5, count) ||
-        !query->read_text(6, import_id)) {
+        !query->read_text(3, journal) || !query->read_text(4, issn) || !query->read_optional_u32(5, count)) {
       return fail("A project record is damaged.");
     }
     const std::uint32_t citations = count.value_or(0);
@@ -194,7 +172,7 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
     rows.push_back(SummaryRow{row_texts.add(title), row_texts.add(author_text), row_texts.add(journal), year,
                               citations});
     // A name listed twice in one record counts twice.
-    split_author_names(rows.back().authors, style_of(import_id), names);
+    split_author_names(rows.back().authors, names);
     for (std::string_view name : names) author_names.push_back(AuthorName{name, citations});
   }
   if (summary.documents == 0) return fail("This project contains no records to summarize.");

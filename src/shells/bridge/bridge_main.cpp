@@ -4,7 +4,8 @@
 //
 //   corvane-bridge [--port N]      (0 or absent: any free port)
 //
-// Commands run one at a time in the order the page sent them. The two shell dialogs are
+// Commands run one at a time in the order the page sent them; the progress
+// query is answered beside them, at once. The two shell dialogs are
 // answered from a queue that tests fill, and every options object they
 // receive is recorded for the tests to read:
 //   POST /test/dialog-answers   body: JSON list of answers, appended in order
@@ -153,6 +154,13 @@ int main(int argc, char** argv) {
     if (!request) {
       res.status = 400;
       send_bytes(res, request.error() + "\n", "text/plain; charset=utf-8");
+      return;
+    }
+    // Asked while a long command runs, so it never waits for a turn (and the
+    // page leaves it unnumbered).
+    if (request->name == corvane::kProgressCommand) {
+      send_bytes(res, corvane::encode_shell_answer({true, corvane::encode_progress(corvane::progress::current())}),
+                 "application/json");
       return;
     }
     ArrivalOrder::Turn turn(order, req.get_header_value("X-Corvane-Order"));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,40 @@ constexpr const char* kOrigin = "corvane://app";
 constexpr std::size_t kContextStack = 8u * 1024u * 1024u;
 constexpr int kStartFailure = 101;
 
+// An import's project goes on the recent list when the page, given the
+// answer, registers it. A window closed before then leaves no page to do it,
+// so the shell does it on the way out: the project is where the user looks
+// for it next time, not seemingly lost.
+class SavedProjects {
+ public:
+  // On the command thread, after each command.
+  void note(std::string_view name, std::string_view arguments_json, const CommandAnswer& answer) {
+    if (!answer.resolved) return;
+    const bool commit = name == "commit_import" || name == "commit_import_many";
+    if (!commit && name != "register_recent_project") return;
+    auto parsed = parse_json(commit ? std::string_view(answer.json) : arguments_json);
+    if (!parsed || !parsed->is_object() || !parsed->contains("projectPath") || !(*parsed)["projectPath"].is_string()) {
+      return;
+    }
+    std::string path = (*parsed)["projectPath"].get<std::string>();
+    std::lock_guard lock(mutex_);
+    if (commit) {
+      unregistered_ = std::move(path);
+    } else if (unregistered_ == path) {
+      unregistered_.reset();
+    }
+  }
+
+  std::optional<std::string> unregistered() {
+    std::lock_guard lock(mutex_);
+    return unregistered_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<std::string> unregistered_;
+};
+
 struct Shell {
   ShellBuilder builder;
   AppContext context;
@@ -28,6 +63,7 @@ struct Shell {
   std::string csp;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  SavedProjects saved;
   // Last, so that it is ended first, while everything its commands use is
   // still there.
   std::unique_ptr<CommandWorker> worker;
@@ -275,8 +311,15 @@ int run() {
   // 1-3: the builder, the native dialogs and the command dispatcher.
   Shell shell;
   register_dialogs(shell.builder);
+  shell.builder.shell_commands.emplace(
+      std::string(kProgressCommand),
+      [](GtkWindow*, std::string_view, std::string_view, std::unique_ptr<Responder> responder) {
+        responder->answer(CommandAnswer{true, encode_progress(progress::current())});
+      });
   shell.builder.dispatcher = [&shell](std::string_view name, std::string_view args) {
-    return dispatch_text(name, args, shell.app);
+    CommandAnswer answer = dispatch_text(name, args, shell.app);
+    shell.saved.note(name, args, answer);
+    return answer;
   };
   if (g_getenv("CORVANE_STUDIO_TEST_PROBE")) {
     shell.builder.dispatcher = with_probe_commands(std::move(shell.builder.dispatcher));
@@ -322,6 +365,12 @@ int run() {
   // a command still under way is let finish before the process ends.
   gtk_main();
   gdk_display_flush(gdk_display_get_default());
+  shell.worker.reset();
+  if (auto path = shell.saved.unregistered()) {
+    std::string args = "{\"projectPath\":";
+    append_json_string(args, *path);
+    (void)dispatch_text("register_recent_project", args + "}", shell.app);
+  }
   return 0;
 }
 

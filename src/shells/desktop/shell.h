@@ -53,6 +53,10 @@ int run();
 // dialogs (answers in FILE.dialogs), SIGHUP has the page invert its colours
 // while a probe_sleep of 6 s is under way (answer in FILE.busy), and SIGUSR1
 // closes the window as a user would, while a probe_sleep of 2 s is under way.
+// Once the first findings are written, the page also works through the long
+// tables with keys the test presses (findings in FILE.keys).
+// With CORVANE_STUDIO_TEST_SAVE naming a source file, the page instead saves
+// an import of it and the window is closed while that save is under way.
 void install_test_probe(WebKitWebView* view, GtkWindow* window);
 
 // Test-only, with the probe: the command "probe_sleep" {ms} holds the command

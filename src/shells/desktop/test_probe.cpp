@@ -148,8 +148,11 @@ void on_dialogs_done(GObject* source, GAsyncResult* result, gpointer data) {
   write_result(static_cast<Probe*>(data)->output + ".dialogs", source, result);
 }
 
+void start_keyboard_probe(Probe* probe);
+
 void on_probe_done(GObject* source, GAsyncResult* result, gpointer data) {
   write_result(static_cast<Probe*>(data)->output, source, result);
+  start_keyboard_probe(static_cast<Probe*>(data));
 }
 
 gboolean on_dialogs_signal(gpointer data) {
@@ -164,10 +167,45 @@ gboolean on_dialogs_signal(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Instead of the checks above, when CORVANE_STUDIO_TEST_SAVE names a source
+// file: an import of it is saved as FOLDER/closing.corvane (FOLDER that of
+// the probe's file), and the window is closed as a user would once the save
+// is seen under way. What the page saw by then goes to FILE.save.
+constexpr const char* kSaveProbe = R"JS(
+const send = (name, args) =>
+  window.webkit.messageHandlers.invoke.postMessage(JSON.stringify([name, JSON.stringify(args)])).then((t) => JSON.parse(t));
+let answered = false;
+send('commit_import_many', { sourcePaths: [source], projectPath: folder + '/closing.corvane', mapping: null })
+  .then(() => { answered = true; });
+let progress = null;
+while (!answered && !(progress && progress.records > 0)) {
+  progress = (await send('plugin:progress|read', {})).ok;
+  if (!(progress && progress.records > 0)) await new Promise((r) => setTimeout(r, 20));
+}
+return JSON.stringify({ answeredBeforeClose: answered, progress });
+)JS";
+
+void on_save_seen(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  write_result(probe->output + ".save", source, result);
+  gtk_window_close(probe->window);
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* probe = static_cast<Probe*>(data);
   if (event != WEBKIT_LOAD_FINISHED || probe->started) return;
   probe->started = true;
+  if (const char* source = g_getenv("CORVANE_STUDIO_TEST_SAVE")) {
+    char* folder = g_path_get_dirname(probe->output.c_str());
+    GVariantDict args;
+    g_variant_dict_init(&args, nullptr);
+    g_variant_dict_insert(&args, "folder", "s", folder);
+    g_variant_dict_insert(&args, "source", "s", source);
+    g_free(folder);
+    webkit_web_view_call_async_javascript_function(view, kSaveProbe, -1, g_variant_dict_end(&args), nullptr, nullptr,
+                                                   nullptr, on_save_seen, probe);
+    return;
+  }
   webkit_web_view_call_async_javascript_function(view, kProbe, -1, nullptr, nullptr, nullptr, nullptr,
                                                  on_probe_done, probe);
 }
@@ -193,6 +231,100 @@ gboolean on_busy_signal(gpointer data) {
   webkit_web_view_call_async_javascript_function(probe->view, kBusyProbe, -1, nullptr, nullptr, nullptr, nullptr,
                                                  on_busy_done, probe);
   return G_SOURCE_REMOVE;
+}
+
+// Keyboard step, once the first probe has answered: the long tables read by
+// the keyboard in this engine. The test saved a project of sixty papers, each
+// in a journal of its own, screened once, and put it on the recent list. The
+// page opens it and, for each round, puts the focus where the round starts
+// and leaves FILE.keys-ROUND; the test then presses the round's keys for
+// real. The page counts the key releases, notes where the focus is after
+// each, waits for the scrolled box to show its last row, and goes on; the
+// findings go to FILE.keys.
+constexpr const char* kKeyboardProbe = R"JS(
+const send = (name, args) =>
+  window.webkit.messageHandlers.invoke.postMessage(JSON.stringify([name, JSON.stringify(args)])).then((t) => JSON.parse(t));
+const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+const until = async (test, ms = 20000) => {
+  for (const end = performance.now() + ms; performance.now() < end && !test(); ) await frame();
+  return !!test();
+};
+const tab = (name) => Array.from(document.querySelectorAll('[role=tab]')).find((t) => t.textContent.startsWith(name));
+// The row seen whole inside its scrolling box.
+const seen = (box, row) => {
+  const r = box && box.querySelector(`tr[aria-rowindex="${row}"]`);
+  if (!r) return false;
+  const a = r.getBoundingClientRect(), b = box.getBoundingClientRect();
+  return a.top >= b.top - 0.5 && a.bottom <= b.bottom + 0.5;
+};
+const focusedText = () => {
+  const e = document.activeElement;
+  if (!e || e === document.body) return 'body';
+  return (e.getAttribute('aria-label') || e.querySelector('strong')?.textContent || e.textContent || '').trim().slice(0, 40);
+};
+// One round: the focus on `start`, the marker for the test, then `keys`
+// releases of keys other than Shift and its kind, and what `look` finds after
+// each (where the focus went).
+const round = async (name, start, keys, look = focusedText) => {
+  const after = [];
+  const note = (e) => ['Shift', 'Control', 'Alt', 'Meta'].includes(e.key) || after.push(look());
+  document.addEventListener('keyup', note, true);
+  start.focus();
+  await send('write_text_file', { path: `${output}.keys-${name}`, contents: name });
+  await until(() => after.length >= keys);
+  document.removeEventListener('keyup', note, true);
+  return after;
+};
+const found = {};
+document.querySelector('.switcher').click();
+await until(() => document.querySelector('.recent-main'));
+document.querySelector('.recent-main').click();
+found.opened = await until(() => !!tab('Papers') && !!tab('Papers').querySelector('.tab-badge'));
+
+// Tab from the sort select reaches the papers box; Page Down scrolls it to
+// the last row of the page.
+tab('Papers').click();
+await until(() => document.querySelector('.papers-page .table-scroll tr[data-index]'));
+const papers = document.querySelector('.papers-page .table-scroll');
+found.papersKeys = await round('papers', document.querySelector('.papers-page select[aria-label="Sort"]'), 16);
+found.papersEnd = await until(() => seen(papers, 51));
+found.papersFocused = document.activeElement === papers;
+
+// Shift+Tab from the sheet tabs reaches the last journal, then the one above.
+tab('Journals').click();
+await until(() => document.querySelector('.journals-table .row-toggle'));
+found.journalsKeys = await round('journals', tab('Journals'), 2);
+
+// The decisions box, after the export button, the same way.
+document.querySelector('.results-toggle').click();
+await until(() => document.querySelector('.decisions-scroll tr[data-index]'));
+const exportButton = Array.from(document.querySelectorAll('.quality-decisions-tools button')).find((b) =>
+  b.textContent.startsWith('Export'));
+const decisions = document.querySelector('.decisions-scroll');
+found.decisionsKeys = await round('decisions', exportButton, 16);
+found.decisionsEnd = await until(() => seen(decisions, 61));
+found.decisionsFocused = document.activeElement === decisions;
+
+// Down on the title-matching select only shows the next level, to be applied
+// with Enter; Tab leaves it without a change (Enter itself reopens the
+// project, which is not wanted here).
+const level = document.querySelector('.matching-select select');
+found.levelKeys = await round('level', level, 2, () => `${level.value}: ${document.querySelector('.matching-hint')?.textContent}`);
+found.levelAfter = await send('get_title_matching', {});
+found.levelStayed = tab('Journals').getAttribute('aria-selected') === 'true';
+return JSON.stringify(found);
+)JS";
+
+void on_keyboard_done(GObject* source, GAsyncResult* result, gpointer data) {
+  write_result(static_cast<Probe*>(data)->output + ".keys", source, result);
+}
+
+void start_keyboard_probe(Probe* probe) {
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "output", "s", probe->output.c_str());
+  webkit_web_view_call_async_javascript_function(probe->view, kKeyboardProbe, -1, g_variant_dict_end(&args), nullptr,
+                                                 nullptr, nullptr, on_keyboard_done, probe);
 }
 
 // Closes the window as a user would, while a command is still under way.

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <regex>
+#include <thread>
+#include <vector>
 
+#include "base/progress.h"
 #include "families/import/import_support.h"
 #include "store/project_database.h"
 
@@ -25,6 +29,22 @@ bool staging_left(const std::string& folder) {
 }
 
 }  // namespace
+
+// One ISSN is stored per paper: the print ISSN, else the electronic one,
+// and the first of a cell that names two.
+TEST(Commit, StoresOneIssnPerPaper) {
+  TempDir dir;
+  write_file(dir / "savedrecs.csv",
+             "Article Title,Source Title,ISSN,eISSN,Publication Year,Author Full Names\n"
+             "P1,MIS QUARTERLY,,2162-9730,2020,A\n"
+             "P2,MIS QUARTERLY,0276-7783,2162-9730,2021,A\n"
+             "P3,Other Journal,\"14398516; 14397617\",,2019,A\n");
+  const std::string project = dir / "Issns.corvane";
+  ASSERT_TRUE(commit({dir / "savedrecs.csv"}, project).resolved);
+  corvane::testing::ProjectDb db(project);
+  const auto issns = db.rows("SELECT issn FROM papers ORDER BY rowid");
+  EXPECT_EQ(issns, (std::vector<std::vector<std::string>>{{"21629730"}, {"02767783"}, {"14398516"}}));
+}
 
 TEST(Commit, WritesImportsPapersLedgerAndMetadata) {
   TempDir dir;
@@ -122,6 +142,25 @@ TEST(Commit, OneSearchInFourWebOfScienceExportsIsOneSetOfPapers) {
     EXPECT_EQ(db.rows("SELECT matched_on, COUNT(*) FROM import_duplicates GROUP BY matched_on ORDER BY 1"),
               (std::vector<std::vector<std::string>>{{"Same DOI", "12"}, {"Same title and year", "3"}}));
     EXPECT_EQ(db.one("SELECT COUNT(*) FROM import_duplicates WHERE doi GLOB '*[\\ ]*'"), "0");
+  }
+}
+
+// Each export of that search alone: every format stores the Core Collection
+// count (TC, "Times Cited, WoS Core"), not the all-databases one (Z9), so the
+// citations agree whichever export a project came from.
+TEST(Commit, EveryWebOfScienceExportStoresTheCoreCollectionCount) {
+  TempDir dir;
+  const std::vector<std::vector<std::string>> core = {
+      {"", "2"}, {"10.5555/0004-8038(2008)125[0033:cganso]2.0.co;2", "88"}, {"10.5555/grey_a_00389", "14"},
+      {"10.5555/ibi.12777", "31"}, {"10.5555/j.foreco.2022.120544", "0"}};
+  int n = 0;
+  for (const char* f : {"wos_search.txt", "wos_search.bib", "wos_search.xls", "wos_search_tab.txt"}) {
+    SCOPED_TRACE(f);
+    const std::string project = dir / ("alone" + std::to_string(n++) + ".corvane");
+    auto saved = commit({corvane::testing::fixture(std::string("import/") + f)}, project);
+    ASSERT_TRUE(saved.resolved) << saved.json;
+    corvane::testing::ProjectDb db(project);
+    EXPECT_EQ(db.rows("SELECT doi, citation_count FROM papers ORDER BY doi"), core);
   }
 }
 
@@ -240,4 +279,45 @@ TEST(Commit, TheCommittedDatabaseKeepsTheSchemaAndSettingsOfANewOne) {
   EXPECT_EQ(header[19], 2);
   EXPECT_FALSE(std::filesystem::exists(project + "/dataset.db-wal") &&
                std::filesystem::file_size(project + "/dataset.db-wal") > 0);
+}
+
+// While a commit runs, how far it has come can be read from another thread:
+// the records read only ever grow, up to every record of the files (the
+// untitled ones too), then the work is finishing, and it is idle once the
+// commit has answered.
+TEST(Commit, SaysHowFarItHasCome) {
+  TempDir dir;
+  constexpr int kRecords = 30000;
+  std::string csv = corvane::testing::kScopusHeader;
+  for (int i = 0; i < kRecords; ++i) {
+    csv += (i % 100 == 0 ? std::string() : "Paper " + std::to_string(i)) + ",A,2020,J,1,10.9/" + std::to_string(i) + ",\n";
+  }
+  write_file(dir / "big.csv", csv);
+  std::atomic<bool> done{false};
+  std::vector<progress::Reading> seen;
+  std::thread watcher([&] {
+    while (!done.load()) {
+      const progress::Reading now = progress::current();
+      if (seen.empty() || now.stage != seen.back().stage || now.records != seen.back().records) seen.push_back(now);
+    }
+  });
+  auto a = commit({dir / "big.csv"}, dir / "big.corvane");
+  done = true;
+  watcher.join();
+  ASSERT_TRUE(a.resolved) << a.json;
+  EXPECT_EQ(progress::current().stage, progress::Stage::Idle);
+
+  std::uint64_t last = 0;
+  int readings = 0;
+  for (const auto& r : seen) {
+    if (r.stage == progress::Stage::Idle) continue;
+    EXPECT_GE(r.records, last);
+    EXPECT_LE(r.records, static_cast<std::uint64_t>(kRecords));
+    if (r.stage == progress::Stage::Finishing) {
+      EXPECT_EQ(r.records, static_cast<std::uint64_t>(kRecords));
+    }
+    if (r.stage == progress::Stage::Reading && r.records > 0) ++readings;
+    last = r.records;
+  }
+  EXPECT_GE(readings, 2) << "the reading was not seen advancing";
 }

@@ -134,8 +134,8 @@ TEST(InspectHeaders, FormatsByExtensionAndContent) {
 TEST(InspectHeaders, FirstFailureEndsTheCommand) {
   TempDir dir;
   write_file(dir / "b.csv", "Title,Authors\nT,A\n");
-  write_file(dir / "bad-header.csv", "Ti\xFFtle,Authors\nT,A\n");
-  write_file(dir / "bad-sample.csv", "Title,Authors\nT\xFF,A\n");
+  write_file(dir / "bad-header.csv", "\"Title,Authors\nT,A\n");
+  write_file(dir / "bad-sample.csv", "Title,Authors\n\"T,A\n");
   std::filesystem::create_directory(dir / "folder.csv");
   EXPECT_EQ(inspect_error({dir / "b.csv", dir / "missing.csv", dir / "c.csv"}), "missing.csv could not be read.");
   EXPECT_EQ(inspect_error({dir / "folder.csv"}), "folder.csv could not be read.");
@@ -149,6 +149,29 @@ TEST(InspectHeaders, FirstFailureEndsTheCommand) {
   Json v = inspect_ok({dir / "bad-sample.csv"});
   EXPECT_EQ(v[0]["sample"], Json::array());
   EXPECT_EQ(v[0]["headers"], Json({"Title", "Authors"}));
+}
+
+// Matching columns cannot help a file in another encoding: wherever its
+// first character that is not UTF-8 stands, the command says so. UTF-16
+// with its mark is read.
+TEST(InspectHeaders, TextThatIsNotUtf8IsTold) {
+  TempDir dir;
+  std::string rows;
+  for (int i = 0; i < 30; ++i) rows += "J\tDoe, J\tPaper " + std::to_string(i) + "\r\n";
+  write_file(dir / "resaved.txt", "PT\tAU\tTI\r\n" + rows + "J\tM\xFCller, K\tBirds of K\xF6ln\r\n");
+  write_file(dir / "header.csv", "T\xEDtulo,Authors\nT,A\n");
+  write_file(dir / "tagged.txt", "FN x\nVR 1.0\nPT J\nAU M\xFCller, K\nTI Birds\nER\n");
+  write_file(dir / "win.txt", std::string("\xFF\xFEP\0T\0\t\0T\0I\0\r\0J\0\t\0\xE9\0\r\0", 22));
+  const std::string sentence =
+      " is not in UTF-8, the text encoding Corvane reads. Save it again as UTF-8 (a spreadsheet program offers "
+      "\xE2\x80\x9C" "CSV UTF-8\xE2\x80\x9D; a text editor, the encoding \xE2\x80\x9C" "UTF-8\xE2\x80\x9D) and import "
+      "the saved file.";
+  for (const char* name : {"resaved.txt", "header.csv", "tagged.txt"}) {
+    EXPECT_EQ(inspect_error({dir / "win.txt", dir / name}), name + sentence);
+  }
+  Json v = inspect_ok({dir / "win.txt"});
+  EXPECT_EQ(v[0]["headers"], Json({"PT", "TI"}));
+  EXPECT_EQ(v[0]["sample"], Json({"J", "\xC3\xA9"}));
 }
 
 TEST(InspectHeaders, WorkbookSampleIsTheFirstDataRowKept) {

@@ -2,6 +2,8 @@
 // samples and journal groups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "families/import/import_support.h"
 #include "journals/title_level.h"
 
@@ -102,11 +104,75 @@ TEST(Inspection, TabFilesRaiseOnlyTheIssuesTheyHave) {
   };
   for (const auto& c : cases) {
     const Json issues = inspect(c.files).value()["combined"]["issues"];
-    const Json& quoted = issues.back();  // after the duplicates, if any
-    ASSERT_EQ(quoted["kind"], "Quoted cells across rows") << issues.dump();
+    const auto quoted_at = std::find_if(issues.begin(), issues.end(),
+                                        [](const Json& issue) { return issue["kind"] == "Quoted cells across rows"; });
+    ASSERT_NE(quoted_at, issues.end()) << issues.dump();
+    const Json& quoted = *quoted_at;
     EXPECT_EQ(quoted["count"], c.count);
     EXPECT_EQ(quoted["guidance"], guidance + c.rows + " in the source file before saving.");
   }
+}
+
+// Files that pass inspection without a year or an authors column: the report
+// names the field and the files, and counts the records that lack it.
+TEST(Inspection, FilesWithoutAYearOrAuthorsColumnSaySo) {
+  TempDir dir;
+  // Shaped like the exports: Dimensions names the year "PubYear", Lens the
+  // authors "Author/s", a CSV made from a BibTeX library them "author".
+  write_file(dir / "dimensions.csv",
+             "\"Rank\",\"Publication ID\",\"DOI\",\"Title\",\"Source title\",\"PubYear\",\"Authors\",\"Times cited\"\n"
+             "\"1\",\"pub.1\",\"10.1/d1\",\"Fire and birds\",\"Ibis\",\"2019\",\"Doe, Jane; Roe, Rick\",\"3\"\n"
+             "\"2\",\"pub.2\",\"10.1/d2\",\"Nests after fire\",\"Auk\",\"2020\",\"Roe, Rick\",\"1\"\n"
+             "\"3\",\"pub.3\",\"10.1/d2\",\"Nests after fire\",\"Auk\",\"2020\",\"Roe, Rick\",\"1\"\n");
+  write_file(dir / "lens.csv",
+             "Lens ID,Title,Publication Year,Source Title,Author/s,DOI\n"
+             "020-1,Birds of burnt forests,2018,Ibis,Jane Doe; Rick Roe,10.1/l1\n");
+  write_file(dir / "library.csv",
+             "\"ID\",\"ENTRYTYPE\",\"author\",\"title\",\"journal\"\n"
+             "\"a\",\"article\",\"Deng, Chaoqun and Roe, Rick\",\"Trust online\",\"MISQ\"\n");
+  const auto guidance = [](const std::string& files, const std::string& field, const std::string& lacking) {
+    return "No column of " + files + " was recognized as the " + field + ", so these records have no " + lacking +
+           ". Use \xE2\x80\x9CMatch columns\xE2\x80\x9D to point it out before saving.";
+  };
+  const auto year = [&](int count, const std::string& files) {
+    return Json{{"kind", "Unrecognized year column"}, {"count", count},
+                {"guidance", guidance(files, "publication year", "year")}};
+  };
+  const auto authors = [&](int count, const std::string& files) {
+    return Json{{"kind", "Unrecognized authors column"}, {"count", count},
+                {"guidance", guidance(files, "authors", "authors")}};
+  };
+  const auto only_column_issues = [](const Json& issues) {
+    Json out = Json::array();
+    for (const Json& issue : issues) {
+      if (issue["kind"].get<std::string>().ends_with(" column")) out.push_back(issue);
+    }
+    return out;
+  };
+  struct Case {
+    std::vector<std::string> files;
+    Json issues;
+  } cases[] = {
+      {{dir / "dimensions.csv"}, Json::array({year(2, "dimensions.csv")})},  // the duplicate is not counted
+      {{dir / "lens.csv"}, Json::array({authors(1, "lens.csv")})},
+      {{dir / "library.csv"}, Json::array({year(1, "library.csv"), authors(1, "library.csv")})},
+      {{corvane::testing::fixture("workbook/title-doi-journal.xlsx")},
+       Json::array({year(1, "title-doi-journal.xlsx"), authors(1, "title-doi-journal.xlsx")})},
+      {{dir / "dimensions.csv", dir / "library.csv", dir / "lens.csv"},
+       Json::array({year(3, "dimensions.csv and library.csv"), authors(2, "library.csv and lens.csv")})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files.front());
+    auto answer = inspect(c.files);
+    ASSERT_TRUE(answer.resolved) << answer.json;
+    EXPECT_EQ(only_column_issues(answer.value()["combined"]["issues"]), c.issues);
+  }
+  // Columns the user matched are the user's choice: no issue, year or not.
+  Json mapping = {{"title", "title"}, {"authors", "author"}, {"journal", "journal"}};
+  auto mapped = corvane::testing::invoke(
+      "inspect_import_many", Json{{"paths", {dir / "library.csv"}}, {"mapping", mapping}}.dump());
+  ASSERT_TRUE(mapped.resolved) << mapped.json;
+  EXPECT_EQ(only_column_issues(mapped.value()["combined"]["issues"]), Json::array());
 }
 
 TEST(Inspection, SameFileTwiceMakesEveryTitledRecordADuplicate) {
@@ -194,6 +260,30 @@ TEST(Inspection, JournalGroupsYearsAndConfidence) {
   EXPECT_EQ(few["mappedFields"], 4);
   EXPECT_EQ(few["confidence"], "Medium");
   EXPECT_EQ(inspect({dir / "few.csv", dir / "j.csv"}).value()["combined"]["confidence"], "High");
+}
+
+// Web of Science spreadsheets give many records only an electronic ISSN: it
+// groups and matches the journal as the ISSN would, and a journal's two
+// ISSNs are both its own when the lists know only the electronic one.
+TEST(Inspection, ElectronicIssnsGroupAndMatchTheirJournal) {
+  TempDir dir;
+  write_file(dir / "savedrecs.csv",
+             "Article Title,Source Title,ISSN,eISSN,Publication Year,Author Full Names\n"
+             "P1,ACCOUNTING REVIEW,,1558-7967,2020,A\n"
+             "P2,Accounting Review,,1558-7967,2021,A\n"
+             "P3,Accounting Review Two,9999-9994,1558-7967,2021,A\n"
+             "P4,Other Journal,\"14398516; 14397617\",,2019,A\n");
+  const Json s = inspect({dir / "savedrecs.csv"}).value()["combined"];
+  ASSERT_EQ(s["journals"].size(), 3u);
+  EXPECT_EQ(s["journals"][0]["journal"], "ACCOUNTING REVIEW");
+  EXPECT_EQ(s["journals"][0]["papers"], 2);
+  EXPECT_EQ(s["journals"][0]["issn"], "1558-7967");
+  EXPECT_EQ(s["journals"][0]["matchedBy"], "ISSN");
+  EXPECT_EQ(s["journals"][0]["abs"], "4*");
+  EXPECT_EQ(s["journals"][1]["issn"], "1558-7967");  // found by its electronic ISSN
+  EXPECT_EQ(s["journals"][1]["matchedBy"], "ISSN");
+  EXPECT_EQ(s["journals"][2]["issn"], "14398516");
+  EXPECT_EQ(s["papers"][3]["issn"], "14398516");
 }
 
 TEST(Inspection, InspectImportAnswersTheCombinedSummaryOnly) {

@@ -35,7 +35,10 @@ constexpr ScanTuning kSingle{.min_rows = 20000, .ranges = 1};
 // The pools cycle at different lengths, so the papers mix every kind of
 // value: titles equal but for ASCII case (ties under every order), titles
 // that differ only in non-ASCII letters, "%" and "_" in the texts, and
-// missing years, counts, authors, journals and DOIs.
+// missing years, counts, authors, journals, DOIs and ISSNs. Each searched
+// column holds a text that no other column does ("zeta" in titles only,
+// "smith" in authors, "revue" in journals, "10.5" in DOIs), and so does
+// the ISSN, which is not searched ("9999").
 std::string fixture_csv(int papers) {
   const char* titles[] = {"alpha", "Alpha", "ALPHA",  "beta_x", "beta%y",    "Ébène",    "ébène",
                           "Zeta",  "zeta",  "_under", "a",      "[bracket]", "Omega 50%"};
@@ -45,12 +48,30 @@ std::string fixture_csv(int papers) {
   const char* counts[] = {"3", "", "12", "0", "3", "4294967295"};
   // Every paper has a DOI of its own, so that the import keeps them all.
   const char* dois[] = {"10.1/aa", "10.5/b_50x", "10.7/c"};
+  const char* issns[] = {"1234-5678", "", "9999-8888", "0317-8471"};
   std::string csv = corvane::testing::kScopusHeader;
   for (int i = 0; i < papers; ++i) {
     csv += std::string("\"") + titles[i % 13] + "\",\"" + authors[i % 5] + "\"," + years[i % 6] + ",\"" +
-           journals[i % 5] + "\"," + counts[i % 6] + "," + dois[i % 3] + std::to_string(i) + ",\n";
+           journals[i % 5] + "\"," + counts[i % 6] + "," + dois[i % 3] + std::to_string(i) + "," + issns[i % 4] +
+           "\n";
   }
   return csv;
+}
+
+// The number of papers a query finds, counted here by the rule itself: the
+// trimmed text in the title, authors, journal or DOI under the engine's
+// LIKE, or every paper for an empty text.
+std::uint64_t counted_by_the_rule(const std::string& project, std::string query) {
+  query.erase(0, query.find_first_not_of(' '));
+  query.erase(query.find_last_not_of(' ') + 1);
+  corvane::testing::ProjectDb db(project);
+  auto count = db.db().prepare(
+      "SELECT COUNT(*) FROM papers WHERE ?1 = '' OR title LIKE '%' || ?1 || '%' OR "
+      "authors_raw LIKE '%' || ?1 || '%' OR source_title LIKE '%' || ?1 || '%' OR doi LIKE '%' || ?1 || '%'");
+  std::uint64_t n = 0;
+  EXPECT_TRUE(count && count->bind_text(1, query) && count->step() == corvane::sql::Statement::Step::Row &&
+              count->read_u64(0, n));
+  return n;
 }
 
 Answer list(const std::string& project, const std::string& query, const Json& sort, std::uint32_t limit,
@@ -89,14 +110,16 @@ class PaperListSplit : public ::testing::Test {
 
   // Every query, order and page of the list, split and single.
   void expect_all_same(const std::string& what) {
-    const char* queries[] = {"",  "a", "ALPHA",        "_",     "%",       "a_p", "50%", "é",
-                             "É", "ü", "no such text", "beta%", " j one ", "10.5"};
+    const char* queries[] = {"",  "a",  "ALPHA",        "_",     "%",       "a_p",  "50%",   "é",    "É",
+                             "ü", "zeta", "no such text", "beta%", " j one ", "smith", "revue", "10.5", "9999"};
     const Json sorts[] = {nullptr, "citations", "title", "year", "Year"};
     struct Page {
       std::uint32_t limit, offset;
     };
     const Page pages[] = {{500, 0}, {7, 0}, {7, 13}, {50, 280}, {0, 0}, {10, 100000}};
     for (const char* query : queries) {
+      const std::uint64_t total = counted_by_the_rule(project_, query);
+      EXPECT_EQ(list(project_, query, nullptr, 1, 0, kSplit).value()["total"], total) << query;
       for (const Json& sort : sorts) {
         for (const Page& page : pages) {
           const std::string label = what + " query '" + query + "' sort " + sort.dump() + " page " +
@@ -117,6 +140,21 @@ TEST_F(PaperListSplit, EveryQueryOrderAndPageAnswersAsTheSingleScan) {
   expect_all_same("intact");
   // The split did answer (searches and the two unindexed orders).
   EXPECT_GT(corvane::store::split_scans_answered(), before + 100);
+}
+
+TEST_F(PaperListSplit, EachSearchedColumnAloneFindsPapersAndTheIssnNone) {
+  // Texts that only one column of the fixture holds.
+  const struct {
+    const char* query;
+    bool found;
+  } cases[] = {{"zeta", true}, {"smith", true}, {"revue", true}, {"10.5", true}, {"9999", false}};
+  for (const auto& c : cases) {
+    for (const ScanTuning& tuning : {kSplit, kSingle}) {
+      auto a = list(project_, c.query, nullptr, 1, 0, tuning);
+      ASSERT_TRUE(a.resolved) << a.json;
+      EXPECT_EQ(a.value()["total"] > 0, c.found) << c.query;
+    }
+  }
 }
 
 TEST_F(PaperListSplit, PagesOfTheSplitScanFollowOneOrder) {

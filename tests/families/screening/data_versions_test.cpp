@@ -102,5 +102,35 @@ TEST(DataVersions, ABuildWithOtherListsSaysWhatThoseHold) {
 #endif
 }
 
+// A rule may name only an edition the build's ABDC list holds grades for,
+// and the build says which those are, newest first, for the panel to offer.
+void expect_editions(const Invoke& invoke, const std::vector<std::string>& held, const std::string& missing) {
+  auto status = invoke("get_system_status", "{}");
+  ASSERT_TRUE(status.resolved) << status.json;
+  EXPECT_EQ(status.value()["abdcEditions"], Json(held));
+
+  TempDir dir;
+  const std::string folder = write_project(dir, {{.title = "One", .journal = "MIS Quarterly", .year = 2020}});
+  auto rule = [&](const std::string& edition) {
+    return R"({"projectPath":)" + json_string(folder) + R"(,"label":"ABDC","rule":{"abdc":{"edition":")" + edition +
+           R"(","minGrade":"C"}}})";
+  };
+  auto refused = invoke("apply_quality_screening", rule(missing));
+  ASSERT_FALSE(refused.resolved) << refused.json;
+  EXPECT_EQ(refused.sentence(), "ABDC edition " + missing + " is not available.");
+  auto db = open_db(folder);
+  EXPECT_EQ(query_value(db, "SELECT COUNT(*) FROM screening_rules"), "0");
+  auto run = invoke("apply_quality_screening", rule(held.front()));
+  EXPECT_TRUE(run.resolved) << run.json;
+}
+
+TEST(DataVersions, RulesNameOnlyTheEditionsTheListsHold) {
+  expect_editions([](const std::string& name, const std::string& args) { return testing::invoke(name, args); },
+                  {"2025", "2022", "2019"}, "2016");
+#ifdef CORVANE_INVOKE_JOURNALDATA
+  expect_editions(invoke_journaldata, {"2022", "2019", "2016", "2013", "2010"}, "2025");
+#endif
+}
+
 }  // namespace
 }  // namespace corvane

@@ -38,8 +38,9 @@ std::string jtext(const std::string& s) {
 
 // Papers whose values mix every kind the orders and the search meet: titles
 // and journals equal but for ASCII case, non-ASCII letters, "%" and "_",
-// and missing authors, years, journals and counts. Written in one
-// transaction.
+// and missing authors, years, journals and counts. The DOIs and ISSNs,
+// which are not searched, hold the texts that the searches look for, and
+// texts of their own ("doi-only", "8765"). Written in one transaction.
 std::string big_project(const TempDir& dir, int papers) {
   const std::string folder = testing::write_project(dir, {});
   auto db = testing::open_db(folder);
@@ -49,11 +50,13 @@ std::string big_project(const TempDir& dir, int papers) {
   const char* authors[] = {"Smith, J.", nullptr, "Müller, K.", "Lee_Park"};
   const std::optional<std::int64_t> years[] = {2020, std::nullopt, 1999, 2005, 2011};
   const std::optional<std::int64_t> counts[] = {3, std::nullopt, 12, 0, 3, 4294967295};
+  const char* dois[] = {"10.1/smith_a", nullptr, "10.2/j one", "10.3/doi-only"};
+  const char* issns[] = {"12345678", nullptr, "87654321"};
   EXPECT_TRUE(db.exec("BEGIN"));
   auto insert = db.prepare(
       "INSERT INTO papers (id, import_id, source_row, title, authors_raw, publication_year, source_title, "
       "doi, "
-      "issn, citation_count, original_record_json) VALUES (?1, 'i1', ?2, ?3, ?4, ?5, ?6, NULL, NULL, ?7, "
+      "issn, citation_count, original_record_json) VALUES (?1, 'i1', ?2, ?3, ?4, ?5, ?6, ?8, ?9, ?7, "
       "'{}')");
   EXPECT_TRUE(insert.ok());
   for (int i = 0; i < papers; ++i) {
@@ -68,6 +71,10 @@ std::string big_project(const TempDir& dir, int papers) {
     const char* journal = journals[i % 7];
     journal ? insert->bind_text(6, journal) : insert->bind_null(6);
     insert->bind_optional_int(7, counts[i % 6]);
+    const char* doi = dois[i % 4];
+    doi ? insert->bind_text(8, doi) : insert->bind_null(8);
+    const char* issn = issns[i % 3];
+    issn ? insert->bind_text(9, issn) : insert->bind_null(9);
     EXPECT_TRUE(insert->run()) << db.last_error();
   }
   EXPECT_TRUE(db.exec("COMMIT"));
@@ -89,6 +96,24 @@ Answer decisions(const std::string& folder, const std::string& rule_id, const st
                 R"({"projectPath":)" + jtext(folder) + R"(,"ruleId":)" + jtext(rule_id) + R"(,"decision":)" +
                     jtext(decision) + R"(,"query":)" + jtext(query) + R"(,"sort":)" + sort.dump() +
                     R"(,"limit":)" + std::to_string(limit) + R"(,"offset":)" + std::to_string(offset) + "}");
+}
+
+// The number of the run's decisions that pass the filter and the query,
+// counted here by the rule itself: the trimmed text in the title, journal
+// or authors under the engine's LIKE, or every decision for an empty text.
+std::uint64_t counted_by_the_rule(const std::string& folder, const std::string& rule_id,
+                                  const std::string& decision, std::string query) {
+  query.erase(0, query.find_first_not_of(' '));
+  query.erase(query.find_last_not_of(' ') + 1);
+  auto db = testing::open_db(folder);
+  auto count = db.prepare(
+      "SELECT COUNT(*) FROM paper_screening s JOIN papers p ON p.id = s.paper_id WHERE s.rule_id = ?1 AND "
+      "(?2 = 'all' OR s.decision = ?2) AND (?3 = '' OR p.title LIKE '%' || ?3 || '%' OR "
+      "p.source_title LIKE '%' || ?3 || '%' OR p.authors_raw LIKE '%' || ?3 || '%')");
+  std::uint64_t n = 0;
+  EXPECT_TRUE(count && count->bind_text(1, rule_id) && count->bind_text(2, decision) &&
+              count->bind_text(3, query) && count->step() == sql::Statement::Step::Row && count->read_u64(0, n));
+  return n;
 }
 
 std::string folded(const Json& text) {
@@ -118,10 +143,13 @@ struct Page {
 
 void expect_all_same(const std::string& folder, const std::string& rule_id, const std::vector<Page>& pages,
                      const std::string& what) {
-  const char* queries[] = {"", "a", "J ONE", "_", "%", "é", "É", "no such text", "smith"};
+  const char* queries[] = {"", "a", "J ONE", "_", "%", "é", "É", "no such text", "smith", "doi-only", "8765"};
   const Json sorts[] = {nullptr, "year", "title", "journal", "citations", "Year"};
   for (const char* decision : {"all", "included", "excluded"}) {
     for (const char* query : queries) {
+      EXPECT_EQ(decisions(folder, rule_id, decision, query, nullptr, 1, 0, kSplit).value()["total"],
+                counted_by_the_rule(folder, rule_id, decision, query))
+          << what << " " << decision << " query '" << query << "'";
       for (const Json& sort : sorts) {
         for (const Page& page : pages) {
           const std::string label = what + " " + decision + " query '" + query + "' sort " + sort.dump() +
@@ -165,6 +193,21 @@ TEST_F(DecisionListSplit, EveryFilterOrderAndPageAnswersAsTheSingleStatements) {
   // A run that does not exist matches nothing either way.
   expect_same(decisions(folder_, "no-such-run", "all", "a", "title", 10, 0, kSplit),
               decisions(folder_, "no-such-run", "all", "a", "title", 10, 0, kSingle), "title", "no run");
+}
+
+TEST_F(DecisionListSplit, EachSearchedColumnAloneFindsDecisionsAndTheDoiAndIssnNone) {
+  // Texts that only one column of the fixture holds.
+  const struct {
+    const char* query;
+    bool found;
+  } cases[] = {{"zeta", true}, {"müller", true}, {"revue", true}, {"doi-only", false}, {"8765", false}};
+  for (const auto& c : cases) {
+    for (const ScanTuning& tuning : {kSplit, kSingle}) {
+      const Answer a = decisions(folder_, second_, "all", c.query, nullptr, 1, 0, tuning);
+      ASSERT_TRUE(a.resolved) << a.json;
+      EXPECT_EQ(a.value()["total"] > 0, c.found) << c.query;
+    }
+  }
 }
 
 TEST(DecisionListSplitDamage, DamageAndMissingRowsAnswerAsTheSingleStatements) {

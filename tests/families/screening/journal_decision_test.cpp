@@ -39,18 +39,23 @@ TEST(QualityRuleValidation, SentencesInTheirOrder) {
       {R"({"abdc":{"edition":"2024","minGrade":"x"}})", "ABDC edition 2024 is not available."},
       {R"({"abdc":{"edition":" 2022","minGrade":"A"}})", "ABDC edition  2022 is not available."},
       {R"({"abdc":{"edition":"2010","minGrade":"a*"}})", "ABDC grade a* is not recognized."},
-      {R"({"abdc":{"edition":"2025","minGrade":" A"}})", "ABDC grade  A is not recognized."},
+      {R"({"abdc":{"edition":"2022","minGrade":" A"}})", "ABDC grade  A is not recognized."},
       {R"({"abdc":{"edition":"2013","minGrade":"C"},"abs":{"minGrade":"5"}})", "ABS grade 5 is not recognized."},
+      // An edition the lists hold no grades for, whatever its year.
+      {R"({"abdc":{"edition":"2025","minGrade":"A"}})", "ABDC edition 2025 is not available."},
+      {R"({"abdc":{"edition":"2016","minGrade":"D"}})", "ABDC edition 2016 is not available."},
       // ABDC is checked before ABS, ABS before Scopus.
       {R"({"abdc":{"edition":"2019","minGrade":"D"},"abs":{"minGrade":"5"}})", "ABDC grade D is not recognized."},
       {R"({"abs":{"minGrade":"4 *"},"scopus":{"minQuartile":"Q5"}})", "ABS grade 4 * is not recognized."},
       {R"({"scopus":{"minQuartile":"q1"}})", "Scopus quartile q1 is not recognized."},
-      {R"({"abdc":{"edition":"2016","minGrade":"A*"},"abs":{"minGrade":"4*"},"scopus":{"minQuartile":"Q4"}})", ""},
+      {R"({"abdc":{"edition":"2013","minGrade":"A*"},"abs":{"minGrade":"4*"},"scopus":{"minQuartile":"Q4"}})", ""},
   };
+  // The editions of lists built from workbooks of 2010 to 2022.
+  const std::vector<std::string> editions{"2022", "2019", "2013", "2010"};
   for (const auto& c : cases) {
     auto rule = read_quality_rule_value(Json::parse(c.json));
     ASSERT_TRUE(rule.ok()) << c.json;
-    auto valid = validate_quality_rule(*rule);
+    auto valid = validate_quality_rule(*rule, editions);
     if (*c.sentence == '\0') {
       EXPECT_TRUE(valid.ok()) << c.json << ": " << valid.error();
     } else {

@@ -1,5 +1,6 @@
-// Web of Science tab-delimited exports screened by document type: the papers
-// keep the document types of the DT column, not the publication types of PT,
+// Exports screened by document type: Web of Science tab-delimited papers keep
+// the document types of the DT column, not the publication types of PT;
+// Scopus BibTeX papers keep their document_type field, not the entry type;
 // and a rule on document types includes them.
 #include <gtest/gtest.h>
 
@@ -74,6 +75,56 @@ TEST(WosDocumentTypes, TabExportsAreScreenedByTheirDocumentTypes) {
     EXPECT_EQ(answer.value()["included"].get<std::size_t>(), included);
     for (const auto& pair : answer.value()["exclusionReasons"]) {
       EXPECT_EQ(pair[0].get<std::string>().find("Document type: J"), std::string::npos) << pair.dump();
+    }
+  }
+}
+
+TEST(ScopusBibtexDocumentTypes, TheDocumentTypeFieldIsScreenedNotTheEntryType) {
+  TempDir dir;
+  // As Scopus wrote BibTeX up to 2022: the type in "document_type", no "type".
+  const std::string fixture = dir / "scopus.bib";
+  testing::write_file(fixture,
+                      "@ARTICLE{Zlonis2019,\nauthor={Zlonis, E.J. and Niemi, G.J.},\ntitle={Burn severity},\n"
+                      "journal={Forest Ecology and Management},\nyear={2019},\nnote={cited By 0},\n"
+                      "document_type={Article},\nsource={Scopus},\n}\n\n"
+                      "@ARTICLE{Fontaine2012,\nauthor={Fontaine, J.B.},\ntitle={Fire and birds},\n"
+                      "journal={Fire Ecology},\nyear={2012},\ndocument_type={Review},\nsource={Scopus},\n}\n\n"
+                      "@ARTICLE{Hutto2008,\nauthor={Hutto, R.L.},\ntitle={The ecological importance},\n"
+                      "journal={Ecological Applications},\nyear={2008},\ndocument_type={Note},\n}\n\n"
+                      "@CONFERENCE{Smith2010,\nauthor={Smith, A.},\ntitle={Birds after fire},\n"
+                      "journal={Proc. Fire Congress},\nyear={2010},\ndocument_type={Conference Paper},\n}\n");
+  struct Case {
+    std::string file;
+    std::size_t reviews;
+  };
+  std::vector<Case> cases = {{fixture, 1}};
+  if (std::filesystem::exists(testing::realdata("litsearchr/scopus_final.bib"))) {
+    cases.push_back({testing::realdata("litsearchr/scopus_final.bib"), 33});
+  }
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.file);
+    const std::string project = dir / ("scopus" + std::to_string(k) + ".corvane");
+    auto commit = invoke("commit_import_many", Json{{"sourcePaths", {c.file}}, {"projectPath", project}}.dump());
+    ASSERT_TRUE(commit.resolved) << commit.json;
+    auto db = open_db(project);
+    const auto count = [&](const char* where) {
+      return std::stoul(query_rows(db, std::string("SELECT COUNT(*) FROM papers WHERE ") + where).at(0).at(0));
+    };
+    EXPECT_EQ(count("document_type = 'Review'"), c.reviews);
+    // An Article rule takes the Articles (and, in the real export, two whose
+    // abstract leaves a brace open and swallows their document_type, so they
+    // keep the entry type "article"), not the Reviews, Notes or Letters.
+    const std::size_t articles = count("document_type LIKE '%article%'");
+    if (k == 0) {
+      EXPECT_EQ(articles, 1u);
+    }
+    for (const auto& [types, included] : {std::pair{"[\"Review\"]", c.reviews}, {"[\"Article\"]", articles}}) {
+      auto answer = invoke("apply_quality_screening", R"({"projectPath":)" + json_string(project) +
+                                                          R"(,"label":"types","rule":{"documentTypes":)" + types +
+                                                          "}}");
+      ASSERT_TRUE(answer.resolved) << answer.json;
+      EXPECT_EQ(answer.value()["included"].get<std::size_t>(), included) << types;
     }
   }
 }

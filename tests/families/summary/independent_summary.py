@@ -31,6 +31,10 @@ def trim(text):
 
 WHITE = "[" + re.escape("".join(sorted(WHITE_SPACE))) + "]+"
 BIBTEX_AND = re.compile(WHITE + "and" + WHITE, re.IGNORECASE)
+PARTICLES = {"al", "bin", "da", "das", "de", "del", "della", "den", "der", "di", "do", "dos", "du", "e", "el",
+             "ibn", "la", "le", "van", "von", "ten", "ter", "y", "zu"}
+SUFFIXES = {"Jr.", "Jr", "JR", "Sr.", "Sr", "SR", "II", "III", "IV"}
+INITIAL_GROUP = re.compile(r"([^\W\d_])([^\W\d_]*)\.")
 
 
 def bibtex_pieces(text):
@@ -51,37 +55,111 @@ def bibtex_pieces(text):
     return pieces + [text[start:]]
 
 
-def surname_initials(piece):
-    # "Datta S.K.", "Villard M.-A.": initials are parts between full stops,
-    # each an upper-case letter and lower-case ones, hyphens between groups.
-    parts = trim(piece).rsplit(" ", 1)
-    if len(parts) != 2 or trim(parts[0]) == "":
+def braced(piece):
+    # The whole piece is one brace group.
+    if len(piece) < 2 or piece[0] != "{" or piece[-1] != "}":
         return False
-    for group in parts[1].split("-"):
-        letters = group.split(".")
-        if len(letters) < 2 or letters[-1] != "":
+    depth = 0
+    for c in piece[:-1]:
+        depth += {"{": 1, "}": -1}.get(c, 0)
+        if depth == 0:
             return False
-        for part in letters[:-1]:
-            if part == "" or not part[0].isupper() or not all(c.islower() for c in part[1:]):
-                return False
     return True
 
 
-def author_names(text, source_format):
+def name_words(text):
+    # Words with a letter that is not lower case, or particles of surnames.
+    words = [w for w in re.split(WHITE, text) if w]
+    ok = all(w in PARTICLES or any(c.isalpha() and not c.islower() for c in w) for w in words)
+    return len(words) if words and ok else 0
+
+
+def bibtex_name(piece):
+    piece = trim(piece)
+    if braced(piece) or piece.lower() == "others":
+        return True
+    if "," not in piece:
+        return name_words(piece) >= 2
+    parts = piece.split(",")
+    return len(parts) <= 3 and all(name_words(p) for p in parts)
+
+
+def initials(text):
+    # "M.", "S.K.", "Yu.A.", "J.-M.": a capital, small letters, a full stop;
+    # hyphens between the groups.
+    pos = 0
+    while True:
+        group = INITIAL_GROUP.match(text, pos)
+        if not group or not group.group(1).isupper() or not all(c.islower() for c in group.group(2)):
+            return False
+        pos = group.end()
+        if pos == len(text):
+            return True
+        if text[pos] == "-":
+            pos += 1
+
+
+def surname_initials(piece):
+    parts = trim(piece).rsplit(" ", 1)
+    return len(parts) == 2 and name_words(parts[0]) > 0 and initials(parts[1])
+
+
+def one_word(piece):
+    # "Nasrullah": a capital, then letters, hyphens or apostrophes.
+    piece = trim(piece)
+    return (piece != "" and piece[0].isupper() and all(c.isalpha() or c in "-'\u2019" for c in piece)
+            and sum(c.isalpha() for c in piece) >= 2)
+
+
+def comma_names(text):
+    # "Surname I." names or "Surname, I." pairs between ", ", suffixes joined
+    # to their name; one-word names only among two names with initials.
+    pieces = text.split(", ")
+    if len(pieces) < 2:
+        return None
+    names, with_initials, single = [], 0, 0
+    i = 0
+    while i < len(pieces):
+        p = pieces[i]
+        if surname_initials(p):
+            names.append(p)
+            with_initials += 1
+            i += 1
+        elif i + 1 < len(pieces) and name_words(p) and initials(trim(pieces[i + 1])):
+            names.append(p + ", " + pieces[i + 1])
+            with_initials += 1
+            i += 2
+        elif names and trim(p) in SUFFIXES:
+            names[-1] += ", " + p
+            i += 1
+        elif one_word(p):
+            names.append(p)
+            single += 1
+            i += 1
+        else:
+            return None
+    if with_initials == 0 or (single and with_initials < 2):
+        return None
+    return names
+
+
+def author_names(text):
+    and_list = False
     if ";" in text:
         pieces = text.split(";")
-    elif source_format == "BibTeX":
-        pieces = bibtex_pieces(text)
-    elif source_format == "Scopus CSV" and all(surname_initials(p) for p in text.split(", ")):
-        pieces = text.split(", ")
     else:
-        pieces = [text]
+        pieces = bibtex_pieces(text)
+        and_list = len(pieces) > 1 and all(bibtex_name(p) for p in pieces)
+        if not and_list:
+            pieces = comma_names(text) or [text]
     names = []
     for piece in pieces:
         name = trim(piece)
+        if braced(name):
+            name = trim(name[1:-1])
         if name == "" or (name.startswith("[") and name.endswith("]")):
             continue
-        if source_format == "BibTeX" and name.lower() == "others":
+        if and_list and name.lower() == "others":
             continue
         names.append(name)
     return names
@@ -135,12 +213,11 @@ def main():
     journals = [[most_papers(g["spellings"])[0], most_papers(g["issns"]), g["papers"], g["citations"]]
                 for g in groups.values()]
 
-    formats = dict(db.execute("SELECT id, source_format FROM imports"))
     authors = {}
-    for text, import_id, citations in db.execute(
-            "SELECT authors_raw, import_id, COALESCE(citation_count, 0) FROM papers "
+    for text, citations in db.execute(
+            "SELECT authors_raw, COALESCE(citation_count, 0) FROM papers "
             "WHERE authors_raw IS NOT NULL ORDER BY rowid"):
-        for name in author_names(text, formats.get(import_id, "")):
+        for name in author_names(text):
             entry = authors.setdefault(name, [name, 0, 0])
             entry[1] += 1
             entry[2] += citations

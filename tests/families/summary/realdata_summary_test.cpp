@@ -118,32 +118,42 @@ TEST(RealDataSummary, FiguresAgreeWithAnIndependentComputation) {
   if (summarized == 0) GTEST_SKIP() << "none of the real exports is present";
 }
 
-TEST(RealDataSummary, SmallExportsCountSingleNamesAsTheirSourcesListThem) {
+TEST(RealDataSummary, SmallExportsCountSingleNamesByTheShapeOfTheirLists) {
   TempDir dir;
-  // An older Scopus CSV: ", " between "Surname Initials." names, ";" in a
-  // newer row; one list with a suffix that is not a name stays whole.
+  // An older Scopus CSV: ", " between "Surname Initials." names, a suffix
+  // joined to its name, ";" in a newer row.
   const std::string scopus = dir / "scopus_2016.csv";
   write_file(scopus, std::string(kCsvHeader) +
                          "\"Datta S.K., Bonnet C.\",Paper A,2019,Journal A,3,\n"
                          "\"Bonnet C., Villard M.-A.\",Paper B,2020,Journal A,2,\n"
                          "\"Roach M.C., Thompson F.R., III, Jones-Farrand T.\",Paper C,2020,JOURNAL A,1,\n"
+                         "\"Smith J., Jr., Datta S.K.\",Paper F,2020,Journal A,1,\n"
                          "[No author name available],Paper D,2021,Journal B,0,\n"
                          "\"Datta S.K.; Lee K.\",Paper E,2021,Journal B,5,\n");
-  // BibTeX: " and " in any case; "others" is nobody.
+  // Scopus CSV of 2017-2018: a comma after the surname as well.
+  const std::string pairs = dir / "scopus_2018.csv";
+  write_file(pairs, std::string(kCsvHeader) +
+                        "\"Koriat, A., Smith, J., Nelson, T.O.\",Paper G,2017,Memory,4,\n"
+                        "\"Dunlosky, J., Nelson, T.O.\",Paper H,2018,Memory,2,\n"
+                        "\"Dunlosky, J.\",Paper I,2018,Memory,1,\n");
+  // BibTeX: " and " in any case; "others" is nobody; a braced corporate name
+  // is one author.
   const std::string bibtex = dir / "scopus_m.bib";
   write_file(bibtex,
              "@article{a, author = {Figueira, J. R. and Greco, Salvatore AND Roy, Bernard}, title = {One},\n"
              "  journal = {European Journal of Operational Research}, year = {2016}, note = {Cited by: 7}}\n"
              "@article{b, author = {Greco, Salvatore and others}, title = {Two},\n"
-             "  journal = {EUROPEAN JOURNAL OF OPERATIONAL RESEARCH}, year = {2018}}\n");
+             "  journal = {EUROPEAN JOURNAL OF OPERATIONAL RESEARCH}, year = {2018}}\n"
+             "@article{c, author = {{Barnes and Noble} and Roy, Bernard}, title = {Three},\n"
+             "  journal = {Omega}, year = {2019}}\n");
   const struct {
     std::vector<std::string> files;
     int authors;
     int sources;
-  } cases[] = {{{scopus}, 5, 2}, {{bibtex}, 3, 1}, {{scopus, bibtex}, 8, 3}};
+  } cases[] = {{{scopus}, 8, 2}, {{pairs}, 4, 1}, {{bibtex}, 4, 2}, {{scopus, pairs, bibtex}, 16, 5}};
   int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.files.size() == 1 ? c.files.front() : "both");
+    SCOPED_TRACE(c.files.size() == 1 ? c.files.front() : "all");
     const std::string project = commit_project(dir, c.files, "small" + std::to_string(n++));
     ASSERT_FALSE(project.empty());
     const Json ours = summarize(project).value();
@@ -151,4 +161,20 @@ TEST(RealDataSummary, SmallExportsCountSingleNamesAsTheirSourcesListThem) {
     EXPECT_EQ(ours["sources"], c.sources);
     expect_same_figures(project);
   }
+
+  // A CSV made from a reference manager's library, its BibTeX lists under a
+  // header the aliases do not know, read through a column mapping.
+  const std::string library = dir / "library.csv";
+  write_file(library,
+             "\"ID\",\"author\",\"title\",\"year\",\"journal\"\n"
+             "\"a\",\"Deng, Chaoqun and Ravichandran, Thiagarajan\",\"How consumers perceive\",\"2017\",\"AMCIS\"\n"
+             "\"b\",\"Deng, Chaoqun and Ravichandran, T.\",\"Trust in sharing\",\"2018\",\"AMCIS\"\n"
+             "\"c\",\"Stahl, Bernd Carsten\",\"Ethics of computing\",\"2019\",\"JSIS\"\n");
+  const std::string project = dir / "library.corvane";
+  const Json mapping = {{"title", "title"}, {"authors", "author"}, {"year", "year"}, {"journal", "journal"}};
+  const Answer saved = invoke(
+      "commit_import_many", Json{{"sourcePaths", {library}}, {"projectPath", project}, {"mapping", mapping}}.dump());
+  ASSERT_TRUE(saved.resolved) << saved.json;
+  EXPECT_EQ(summarize(project).value()["authors"], 4);
+  expect_same_figures(project);
 }

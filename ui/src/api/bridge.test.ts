@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { decodeAnswer, encodeRequest, invokeCommand } from './bridge';
+import { askShell, decodeAnswer, encodeRequest, invokeCommand } from './bridge';
 import { openDialog, saveDialog } from './fileDialogs';
 
 function installNative(answer: (message: unknown) => unknown) {
@@ -71,6 +71,20 @@ describe('invokeCommand through the bridge', () => {
     const order = calls.map(([, call]) => call.headers as Record<string, string>);
     const [mark, first] = order[0]['X-Corvane-Order'].split(' ');
     expect(order[1]['X-Corvane-Order']).toBe(`${mark} ${Number(first) + 1}`);
+  });
+
+  it('asks the shell beside the commands: unnumbered, and taking no number from them', async () => {
+    const fetchSpy = vi.fn(async () => new Response('{"ok":null}'));
+    vi.stubGlobal('fetch', fetchSpy);
+    await invokeCommand('get_title_matching');
+    await askShell('plugin:progress|read');
+    await invokeCommand('get_title_matching');
+    const headers = (fetchSpy.mock.calls as unknown as [string, RequestInit][]).map(
+      ([, call]) => call.headers as Record<string, string>,
+    );
+    expect(headers[1]['X-Corvane-Order']).toBeUndefined();
+    const [mark, first] = headers[0]['X-Corvane-Order'].split(' ');
+    expect(headers[2]['X-Corvane-Order']).toBe(`${mark} ${Number(first) + 1}`);
   });
 
   it('lets a carrier failure reject with a non-text value', async () => {

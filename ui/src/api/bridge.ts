@@ -58,20 +58,28 @@ function nativeHandler(): NativeHandler | undefined {
 const pageMark = Math.random().toString(36).slice(2);
 let sent = 0;
 
-async function carry(request: [string, string]): Promise<unknown> {
+async function carry(request: [string, string], ordered: boolean): Promise<unknown> {
   const text = JSON.stringify(request);
   const handler = nativeHandler();
   if (handler) return handler.postMessage(text);
-  const response = await fetch('/ipc', {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Corvane-Order': `${pageMark} ${sent++}` },
-    body: text,
-  });
+  const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+  if (ordered) headers['X-Corvane-Order'] = `${pageMark} ${sent++}`;
+  const response = await fetch('/ipc', { method: 'POST', headers, body: text });
   return readTextInSlices(response);
 }
 
-export async function invokeCommand<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
-  const answer = await decodeAnswerInSlices(await carry(encodeRequest(name, args)));
+async function invoke<T>(name: string, args: CommandArgs, ordered: boolean): Promise<T> {
+  const answer = await decodeAnswerInSlices(await carry(encodeRequest(name, args), ordered));
   if (answer.ok) return answer.value as T;
   throw answer.value;
+}
+
+export function invokeCommand<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
+  return invoke<T>(name, args, true);
+}
+
+// A question the shell answers beside the commands, at once, even while one
+// of them runs: it takes no place in their order.
+export function askShell<T = unknown>(name: string): Promise<T> {
+  return invoke<T>(name, {}, false);
 }

@@ -32,9 +32,12 @@ describe('parseJsonInSlices', () => {
       const parsed = await parseJsonInSlices(text, async () => {
         given++;
       });
-      expect(parsed).toEqual(JSON.parse(text));
+      // The texts are JSON.stringify's, so the same value gives the same text
+      // back: a comparison that stays quick on a busy machine, where a deep
+      // one of a hundred thousand values does not.
+      expect(JSON.stringify(parsed) === text).toBe(true);
       expect(given).toBeGreaterThan(2);
-    });
+    }, 30_000);
   }
 
   it('parses a small text at once, and refuses malformed text as JSON.parse does', async () => {

@@ -20,7 +20,8 @@ let root: Root | null = null;
 const seen: string[] = [];
 let again: Keep | null = null;
 
-// Asks for `requests[key]` whenever `key` changes; records what reaches it.
+// Asks for `requests[id]` whenever `id` (or the table) changes; records what
+// reaches it.
 function Probe({ id, requests }: { id: string; requests: Record<string, Request> }) {
   again = useNewestAnswer(
     (keep) => {
@@ -30,7 +31,7 @@ function Probe({ id, requests }: { id: string; requests: Record<string, Request>
         (reason) => seen.push(`failure ${String(reason)}`),
       );
     },
-    [id],
+    [id, requests],
   );
   return null;
 }

@@ -35,6 +35,10 @@ export function useNewestAnswer(ask: (keep: Keep) => void, deps: DependencyList)
     return () => {
       newest.current += 1;
     };
+    // The caller's list stands here, so it is checked where it is written:
+    // the lint knows this hook as one that takes a dependency list, and
+    // `ask`, new on every render, may read only what that list names.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, deps);
 
   return useCallback<Keep>(

@@ -1,7 +1,14 @@
 import { Fragment, type KeyboardEvent, type Ref } from 'react';
 import type { ViewId } from '../constants';
 import { CHART_FONT, CHART_INK, CHART_MUTED, CHART_WHITE } from './chartStyle';
-import { cutBoxLine, includedStudies, prismaBoxTexts, type PrismaCounts, type PrismaReport } from './prisma';
+import {
+  BOX_LINE_CHARS,
+  includedStudies,
+  prismaBoxTexts,
+  wrapBoxLine,
+  type PrismaCounts,
+  type PrismaReport,
+} from './prisma';
 
 export interface PrismaDiagramProps {
   computed: PrismaCounts;
@@ -15,6 +22,19 @@ export interface PrismaDiagramProps {
 
 const HEIGHT = 760;
 const DASHED_BORDER = '#a9aaad';
+const LINE_STEP = 14;
+// Lines a reason may take in its box: room enough for a long one, never
+// enough to reach the boxes below.
+const REASON_LINES = 3;
+
+// What the drawing says about where its figures come from. Dashes mark only
+// what is still empty: a box the reviewer has filled is drawn solid like a
+// computed one, so the legend names the computed boxes instead.
+const PRISMA_LEGEND = [
+  'Computed from the project records by Corvane Studio: records from databases, removed before screening, ' +
+    'screened and excluded.',
+  'Entered by the reviewer: every other figure. A dashed box is still empty.',
+];
 
 function Box({
   x,
@@ -22,6 +42,7 @@ function Box({
   width,
   height = 58,
   lines,
+  wrap,
   dashed = false,
   opens,
   name,
@@ -31,18 +52,24 @@ function Box({
   width: number;
   height?: number;
   lines: string[];
+  // Lines too long for the box wrap onto at most this many lines each, and
+  // the box grows to hold them; without it a long line is drawn narrower.
+  wrap?: number;
   dashed?: boolean;
   // The sheet behind the box, shown when the box is pressed.
   opens?: { sheet: string; show: () => void };
   name: string;
 }) {
   const className = dashed ? 'prisma-box dashed' : 'prisma-box solid';
+  // Each drawn line with the line of the box it belongs to.
+  const drawn = lines.flatMap((line, of) => (wrap ? wrapBoxLine(line, wrap) : [line]).map((text) => ({ text, of })));
+  const grownHeight = height + LINE_STEP * (drawn.length - lines.length);
   const press = opens
     ? {
         role: 'button',
         tabIndex: 0,
         // What the box shows, then what pressing it does.
-        'aria-label': `${lines.map(cutBoxLine).join(' ')} — open the ${opens.sheet} sheet`,
+        'aria-label': `${lines.join(' ')} — open the ${opens.sheet} sheet`,
         onClick: opens.show,
         onKeyDown: (event: KeyboardEvent<SVGGElement>) => {
           if (event.key !== 'Enter' && event.key !== ' ') return;
@@ -58,7 +85,7 @@ function Box({
         x={x}
         y={y}
         width={width}
-        height={height}
+        height={grownHeight}
         fill={CHART_WHITE}
         stroke={dashed ? DASHED_BORDER : CHART_INK}
         strokeWidth={1}
@@ -74,14 +101,14 @@ function Box({
           x={x - 3}
           y={y - 3}
           width={width + 6}
-          height={height + 6}
+          height={grownHeight + 6}
           fill="none"
           stroke={CHART_INK}
           strokeWidth={2}
           visibility="hidden"
         />
       )}
-      {lines.map((line, i) => (
+      {drawn.map(({ text, of }, i) => (
         <Fragment key={i}>
           {/* A space between two lines, never drawn, keeps the last word of
               one apart from the first of the next when the box is read as
@@ -89,12 +116,15 @@ function Box({
           {i > 0 && ' '}
           <text
             x={x + 10}
-            y={y + 18 + 14 * i}
+            y={y + 18 + LINE_STEP * i}
             fontSize={10.5}
-            fontWeight={i === 0 ? 600 : 400}
-            fill={dashed && i > 0 ? CHART_MUTED : CHART_INK}
+            fontWeight={of === 0 ? 600 : 400}
+            fill={dashed && of > 0 ? CHART_MUTED : CHART_INK}
+            {...(Array.from(text).length > BOX_LINE_CHARS
+              ? { textLength: width - 20, lengthAdjust: 'spacingAndGlyphs' }
+              : {})}
           >
-            {cutBoxLine(line)}
+            {text}
           </text>
         </Fragment>
       ))}
@@ -238,6 +268,7 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
         width={230}
         height={86}
         lines={linesOf('reports-excluded')}
+        wrap={REASON_LINES}
         dashed={manual.assessed === ''}
       />
       <Box
@@ -286,8 +317,12 @@ export function PrismaDiagram({ computed, manual, setView, chartRef, showOtherAr
         </>
       )}
 
-      <text x={44} y={746} fontSize={9.5} fill={CHART_MUTED}>
-        Solid boxes are computed by Corvane Studio from the project records. Dashed boxes are entered by the reviewer.
+      <text className="prisma-legend" fontSize={9.5} fill={CHART_MUTED}>
+        {PRISMA_LEGEND.map((line, i) => (
+          <tspan key={i} x={44} y={736 + 13 * i}>
+            {line}
+          </tspan>
+        ))}
       </text>
     </svg>
   );

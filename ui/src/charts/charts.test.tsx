@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { AnnualProductionChart } from './AnnualProductionChart';
 import { DistributionChart } from './DistributionChart';
 import { PrismaDiagram } from './PrismaDiagram';
-import { cutBoxLine, emptyReport, prismaBoxTexts, type PrismaReport } from './prisma';
+import { emptyReport, prismaBoxTexts, type PrismaReport } from './prisma';
 
 function parse(markup: string): SVGSVGElement {
   return new DOMParser().parseFromString(markup, 'image/svg+xml').documentElement as unknown as SVGSVGElement;
@@ -90,7 +90,7 @@ describe('PRISMA diagram', () => {
     expect(svg.querySelector('[data-box="other-identified"]')).toBeNull();
   });
 
-  it('derives the studies included and cuts long lines', () => {
+  it('derives the studies included; a long reason wraps with its count and its box grows', () => {
     const report = {
       ...emptyReport(),
       assessed: '204',
@@ -103,11 +103,39 @@ describe('PRISMA diagram', () => {
     expect(svg.getAttribute('width')).toBe('900');
     expect(lines(svg, 'included')[1]).toBe('n = 153');
     expect(box(svg, 'included').getAttribute('class')).toBe('prisma-box solid');
-    const cut = lines(svg, 'reports-excluded')[1]!;
-    expect(Array.from(cut)).toHaveLength(44);
-    expect(cut).toBe('A reason that is much too long to fit insid…');
+    expect(lines(svg, 'reports-excluded')).toEqual([
+      'Reports excluded:',
+      'A reason that is much too long to fit inside',
+      'its box (n = 24)',
+      'Reason 2 (n = 18)',
+      'Reason 3 (n = 9)',
+    ]);
+    expect(box(svg, 'reports-excluded').querySelector('rect')!.getAttribute('height')).toBe(String(86 + 14));
     expect(box(svg, 'other-identified').getAttribute('class')).toBe('prisma-box dashed');
     expect(svg.querySelectorAll('line[marker-end]')).toHaveLength(10);
+  });
+
+  it('a figure too long for its box is drawn narrower, never cut', () => {
+    const svg = draw({ ...emptyReport(), reportsIncluded: '123456789012345' });
+    const line = box(svg, 'included').querySelectorAll('text')[2];
+    expect(line.textContent).toBe('Reports of included studies (n = 123,456,789,012,345)');
+    expect(line.getAttribute('textLength')).toBe('230');
+    expect(line.getAttribute('lengthAdjust')).toBe('spacingAndGlyphs');
+  });
+
+  // Every box the reviewer fills is drawn solid, as the computed ones are:
+  // the legend must not tell them apart by their border.
+  it('the legend names the computed boxes, whatever the reviewer has filled', () => {
+    const filled = Object.fromEntries(Object.keys(emptyReport()).map((key) => [key, '5'])) as PrismaReport;
+    const svg = draw(filled, true);
+    expect(svg.querySelectorAll('.prisma-box.dashed')).toHaveLength(0);
+    const legend = Array.from(svg.querySelectorAll('.prisma-legend tspan'), (t) => t.textContent);
+    expect(legend.join(' ')).not.toMatch(/solid/i);
+    expect(legend).toEqual([
+      'Computed from the project records by Corvane Studio: records from databases, removed before screening, ' +
+        'screened and excluded.',
+      'Entered by the reviewer: every other figure. A dashed box is still empty.',
+    ]);
   });
 
   it('a figure of a single space draws a solid box with no value', () => {
@@ -140,7 +168,7 @@ describe('PRISMA diagram', () => {
     const texts = prismaBoxTexts(counts, report, otherArm);
     const drawn = Array.from(svg.querySelectorAll('[data-box]')).map((g) => g.getAttribute('data-box'));
     expect(texts.map((t) => t.box).sort()).toEqual(drawn.sort());
-    for (const { box: name, lines: said } of texts) expect(lines(svg, name), name).toEqual(said.map(cutBoxLine));
+    for (const { box: name, lines: said } of texts) expect(lines(svg, name).join(' '), name).toBe(said.join(' '));
   });
 
   it('the text alternative gives the counts in full', () => {

@@ -1,5 +1,3 @@
-import { useEffect } from 'react';
-
 const MIN_WIDTH = 56;
 
 // Adds a drag handle to every header cell of every data table now in the
@@ -53,11 +51,4 @@ export function attachColumnResizers(root: ParentNode = document): () => void {
     });
   });
   return () => removers.forEach((remove) => remove());
-}
-
-// Renews the handles after the first display and after every display in
-// which one of the given values changed. Tables that appear later, between
-// two such changes, have no handles until the next one.
-export function installColumnResizers(renewOn: readonly unknown[]): void {
-  useEffect(() => attachColumnResizers(document), renewOn);
 }

@@ -1,5 +1,9 @@
 import { writeBinaryFile } from '../api/commands';
-import { saveDialog } from '../api/fileDialogs';
+import { saveThrough } from '../api/saveFile';
+import type { SaveOutcome } from '../types';
+
+export const NOT_DRAWN = 'The figure could not be drawn as an image here.';
+const IMAGE_NOT_SAVED = 'The image could not be saved there.';
 
 // A figure drawn in the page becomes a PNG at three times its nominal size, on
 // white, so that it prints sharply and never shows a transparent background.
@@ -35,19 +39,20 @@ export function dataUrlBytes(dataUrl: string): number[] {
   return bytes;
 }
 
-// Saving a figure never reports anything on the sheet: a cancelled dialog, a
-// figure that cannot be rendered and a refused write all end quietly.
-export async function saveFigurePng(figure: SVGSVGElement | null | undefined, proposedName: string): Promise<void> {
-  if (!figure) return;
-  try {
-    const path = await saveDialog({ defaultPath: proposedName, filters: [{ name: 'PNG image', extensions: ['png'] }] });
-    if (typeof path !== 'string' || path === '') return;
-    const png = await svgToPng(figure, 3);
-    if (png === '') return;
-    await writeBinaryFile({ path, bytes: dataUrlBytes(png) });
-  } catch {
-    // Nothing to show.
-  }
+// The figure as drawn now, as a PNG file the reviewer names. Comes to nothing
+// when no figure is drawn or the dialog is cancelled, else to the file saved
+// or the reason it is not.
+export async function saveFigurePng(figure: SVGSVGElement | null | undefined, proposedName: string): Promise<SaveOutcome> {
+  if (!figure) return null;
+  return saveThrough(
+    { defaultPath: proposedName, filters: [{ name: 'PNG image', extensions: ['png'] }] },
+    async (path) => {
+      const png = await svgToPng(figure, 3);
+      if (png === '') throw new Error(NOT_DRAWN);
+      await writeBinaryFile({ path, bytes: dataUrlBytes(png) });
+    },
+    IMAGE_NOT_SAVED,
+  );
 }
 
 // "<project name>-<piece>.png"

@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { emptyReport, figureValue, includedStudies, parseStoredReport, prismaCounts, reportJson } from './prisma';
+import {
+  emptyReport,
+  figureValue,
+  includedStudies,
+  parseStoredReport,
+  prismaCounts,
+  reportJson,
+  wrapBoxLine,
+} from './prisma';
 import type { ProjectInfo } from '../types';
 
 describe('PRISMA figures', () => {
@@ -54,5 +62,35 @@ describe('PRISMA figures', () => {
       screened: 1200,
       autoExcluded: 40,
     });
+  });
+});
+
+describe('PRISMA box lines', () => {
+  const REASON = 'Not about authorship of generative AI in academic publishing';
+  it.each([
+    ['a line that fits stays whole', 'Reason 1 (n = —)', 3, ['Reason 1 (n = —)']],
+    [
+      'a long reason wraps at spaces and keeps its count whole',
+      `${REASON} (n = 40)`,
+      3,
+      ['Not about authorship of generative AI in', 'academic publishing (n = 40)'],
+    ],
+    [
+      'a count that would split goes whole onto the next line',
+      'Not about authorship of generative AI papers (n = 1,234)',
+      3,
+      ['Not about authorship of generative AI papers', '(n = 1,234)'],
+    ],
+    [
+      'a reason too long for its lines is cut short before its count',
+      `${REASON} ${REASON} ${REASON} (n = 7)`,
+      2,
+      ['Not about authorship of generative AI in', 'academic publishing Not about… (n = 7)'],
+    ],
+    ['a word longer than a line is broken', `${'x'.repeat(50)} (n = 2)`, 3, ['x'.repeat(44), 'xxxxxx (n = 2)']],
+  ])('%s', (_, line, maxLines, drawn) => {
+    const lines = wrapBoxLine(line, maxLines);
+    expect(lines).toEqual(drawn);
+    for (const piece of lines) expect(Array.from(piece).length).toBeLessThanOrEqual(44);
   });
 });

@@ -106,10 +106,52 @@ export function prismaCounts(project: ProjectInfo, autoExcluded: number): Prisma
   };
 }
 
-// No drawn line of a box is longer than 44 characters.
-export function cutBoxLine(line: string): string {
-  const chars = Array.from(line);
-  return chars.length > 44 ? chars.slice(0, 43).join('') + '…' : line;
+// The most characters a drawn line of a box holds.
+export const BOX_LINE_CHARS = 44;
+// A line's count, " (n = …)" at its end.
+const COUNT_AT_END = / \(n = [^()]*\)$/;
+
+const length = (text: string) => Array.from(text).length;
+
+// A text in pieces of at most BOX_LINE_CHARS characters.
+function pieces(text: string): string[] {
+  const chars = Array.from(text);
+  const out: string[] = [];
+  for (let i = 0; i < chars.length; i += BOX_LINE_CHARS) out.push(chars.slice(i, i + BOX_LINE_CHARS).join(''));
+  return out;
+}
+
+// The words of a text, a word too long for a line broken into pieces.
+function boxWords(text: string): string[] {
+  return text.split(' ').flatMap(pieces);
+}
+
+function fillLines(words: string[]): string[] {
+  const lines: string[] = [];
+  for (const word of words) {
+    const last = lines.length - 1;
+    if (last >= 0 && length(lines[last]) + 1 + length(word) <= BOX_LINE_CHARS) lines[last] += ` ${word}`;
+    else lines.push(word);
+  }
+  return lines;
+}
+
+// A line of a box as drawn: broken at spaces into lines of at most
+// BOX_LINE_CHARS characters, its count in brackets kept whole at the end.
+// When that takes more than `maxLines`, the words before the count are cut
+// short with "…": the count is never what goes.
+export function wrapBoxLine(line: string, maxLines = Infinity): string[] {
+  if (length(line) <= BOX_LINE_CHARS) return [line];
+  const count = COUNT_AT_END.exec(line);
+  const words = boxWords(count ? line.slice(0, count.index) : line);
+  const tail = count ? pieces(count[0].trim()) : [];
+  let lines = fillLines([...words, ...tail]);
+  for (let keep = words.length - 1; lines.length > maxLines && keep >= 0; keep -= 1) {
+    const kept = words.slice(0, keep);
+    const last = Array.from(kept.at(-1) ?? '').slice(0, BOX_LINE_CHARS - 1).join('');
+    lines = fillLines([...kept.slice(0, -1), `${last}…`, ...tail]);
+  }
+  return lines;
 }
 
 // A typed figure as a box shows it: grouped, or a dash while blank.

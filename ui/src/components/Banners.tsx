@@ -1,5 +1,5 @@
-import { formatCount } from '../format';
-import type { DatasetSummary, ProjectInfo } from '../types';
+import { formatCount, recordsRead, saveProgressText } from '../format';
+import type { DatasetSummary, ProjectInfo, SaveUnderWay } from '../types';
 import { Icon } from './Icon';
 
 export function ProjectErrorBanner({ text, onDismiss }: { text: string; onDismiss: () => void }) {
@@ -47,5 +47,59 @@ export function NoDatasetBanner({ openImport }: { openImport: () => void }) {
         <Icon name="chevron" size={15} />
       </button>
     </div>
+  );
+}
+
+// A save that goes on after its dialog was closed: said to be under way, how
+// far it has come and what happens when it is done, never left to look
+// cancelled.
+export function SavingBanner({ save }: { save: SaveUnderWay }) {
+  return (
+    <div className="banner banner-work" data-work="saving">
+      <div className="banner-main">
+        <strong>{`Still saving “${save.projectName}”`}</strong>
+        <span className="banner-text">It opens here as soon as it is saved.</span>
+      </div>
+      <div className="banner-side work-figures" aria-live="off">
+        <span>{saveProgressText(save)}</span>
+        <SaveProgressBar save={save} />
+      </div>
+    </div>
+  );
+}
+
+export function OpeningBanner({ projectName }: { projectName: string }) {
+  return (
+    <div className="banner banner-work" data-work="opening">
+      <div className="banner-main">
+        <strong>{`Opening “${projectName}”…`}</strong>
+        <span className="banner-text">Large projects take a few seconds to read.</span>
+      </div>
+      <progress className="work-progress" aria-label="Opening" />
+    </div>
+  );
+}
+
+export function SaveFailedBanner({ text, onDismiss }: { text: string; onDismiss: () => void }) {
+  return (
+    <div className="banner banner-error" role="alert">
+      <div className="banner-main">
+        <strong>Project could not be saved</strong>
+        <span className="banner-text">{text}</span>
+      </div>
+      <button type="button" className="banner-dismiss" onClick={onDismiss}>
+        Dismiss
+      </button>
+    </div>
+  );
+}
+
+// Without a reading yet the bar shows only that something is under way.
+export function SaveProgressBar({ save }: { save: SaveUnderWay }) {
+  const read = recordsRead(save);
+  return read === null ? (
+    <progress className="work-progress" aria-label="Records read" />
+  ) : (
+    <progress className="work-progress" max={Math.max(save.totalRecords, 1)} value={read} aria-label="Records read" />
   );
 }

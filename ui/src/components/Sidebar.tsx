@@ -8,14 +8,18 @@ interface SidebarProps {
   view: ViewId;
   dataset: DatasetSummary | null;
   project: ProjectInfo | null;
+  // A project being saved while none is open: named here rather than "No
+  // project open", which would say the save was lost.
+  savingName: string | null;
   setView: (view: ViewId) => void;
   openImport: () => void;
   openRecent: () => void;
   openSettings: () => void;
 }
 
-export function Sidebar({ view, dataset, project, setView, openImport, openRecent, openSettings }: SidebarProps) {
+export function Sidebar({ view, dataset, project, savingName, setView, openImport, openRecent, openSettings }: SidebarProps) {
   const productInitial = initials(PRODUCT_NAME).slice(0, 1);
+  const beingSaved = project === null && savingName !== null;
   return (
     <aside className="sidebar">
       <div className="brand">
@@ -31,8 +35,8 @@ export function Sidebar({ view, dataset, project, setView, openImport, openRecen
       <button type="button" className="switcher" onClick={openRecent}>
         <span className="switcher-symbol">{dataset ? `${productInitial}D` : '—'}</span>
         <span className="switcher-text">
-          <span className="switcher-title">{switcherTitle(project, dataset)}</span>
-          <span className="switcher-sub">{switcherSubtitle(dataset, project)}</span>
+          <span className="switcher-title">{beingSaved ? savingName : switcherTitle(project, dataset)}</span>
+          <span className="switcher-sub">{beingSaved ? 'Being saved…' : switcherSubtitle(dataset, project)}</span>
         </span>
         <span className="switcher-caret" aria-hidden="true">
           ⌄

@@ -1,17 +1,19 @@
 import { useState } from 'react';
-import { commitImportMany, inspectHeaders, inspectImportMany } from '../api/commands';
+import { inspectHeaders, inspectImportMany } from '../api/commands';
 import { openDialog, saveDialog } from '../api/fileDialogs';
+import { SaveProgressBar } from '../components/Banners';
 import { FocusableButton } from '../components/FocusableButton';
 import { DialogFrame } from '../components/DialogFrame';
 import { Icon } from '../components/Icon';
-import { formatCount, rejectionText } from '../format';
+import { LiveStatus } from '../components/LiveStatus';
+import { formatCount, rejectionText, saveProgressText } from '../format';
 import type {
   ColumnMapping,
   DatasetSummary,
   DuplicateSample,
   HeaderInspection,
   ImportInspection,
-  ProjectInfo,
+  SaveUnderWay,
   SourceFileSummary,
 } from '../types';
 import { ColumnMappingForm } from './ColumnMappingForm';
@@ -25,18 +27,30 @@ import {
   duplicateSampleLine,
   duplicatesCaption,
   fileCardLine,
+  firstNeedingColumns,
   firstWithHeaders,
   issueTotal,
   mappingOf,
+  offersColumnMatching,
   pathList,
   proposedProjectName,
   recognitionLine,
   type ImportStep,
 } from './importStudio';
 
+export interface CommitRequest {
+  sourcePaths: string[];
+  projectPath: string;
+  mapping: ColumnMapping | null;
+}
+
 export interface ImportStudioProps {
   close: () => void;
-  onImported: (dataset: DatasetSummary, project: ProjectInfo) => void;
+  // Saves the inspection as a project and opens it, even when the dialog was
+  // closed meanwhile; rejects with the reason it could not.
+  saveImport: (inspection: DatasetSummary, request: CommitRequest) => Promise<void>;
+  // The save under way, as the shell reports it.
+  saving: SaveUnderWay | null;
 }
 
 function StepIndicator({ step }: { step: ImportStep }) {
@@ -56,7 +70,7 @@ function StepIndicator({ step }: { step: ImportStep }) {
 
 // The dialog through which every new project comes into being. All of its
 // state starts afresh each time it opens: AppRoot mounts it only while open.
-export function ImportStudio({ close, onImported }: ImportStudioProps) {
+export function ImportStudio({ close, saveImport, saving }: ImportStudioProps) {
   const [step, setStep] = useState<ImportStep>('choose');
   const [inspection, setInspection] = useState<DatasetSummary | null>(null);
   const [paths, setPaths] = useState<string[]>([]);
@@ -66,7 +80,11 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
   const [breakdownShown, setBreakdownShown] = useState(false);
   const [mapping, setMapping] = useState<ColumnMapping | null>(null);
   const [headerInspection, setHeaderInspection] = useState<HeaderInspection | null>(null);
+  // Where the mapping form's Back leads: the Choose step after a failed
+  // inspection, the Recognised step when the user asked to match columns.
+  const [mappingFrom, setMappingFrom] = useState<ImportStep>('choose');
   const [errorText, setErrorText] = useState('');
+  const [matchError, setMatchError] = useState('');
   const [busy, setBusy] = useState(false);
 
   function keepInspection(result: ImportInspection) {
@@ -88,8 +106,37 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
     if (!found) return false;
     setHeaderInspection(found);
     setMapping(mappingOf(found.detected));
+    setMappingFrom('choose');
     setStep('mapping');
     return true;
+  }
+
+  // From a successful inspection whose files lack a year or an authors
+  // column: the form, pre-filled with what the headers gave.
+  async function matchColumns() {
+    if (paths.length === 0) return;
+    setBusy(true);
+    setMatchError('');
+    try {
+      const found = firstNeedingColumns(await inspectHeaders({ paths }));
+      if (!found) return;
+      setHeaderInspection(found);
+      setMapping(mappingOf(found.detected));
+      setErrorText('');
+      setMappingFrom('recognised');
+      setStep('mapping');
+    } catch (reason) {
+      setMatchError(rejectionText(reason, INSPECT_FAILED));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  // The shown inspection was made without the form's mapping, which is
+  // dropped so that the project is saved as it was inspected.
+  function leaveMapping() {
+    if (mappingFrom === 'recognised') setMapping(null);
+    setStep(mappingFrom);
   }
 
   async function chooseFiles() {
@@ -109,6 +156,7 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
       keepInspection(result);
       setPaths(chosen);
       setMapping(null);
+      setMatchError('');
       setStep('recognised');
     } catch (reason) {
       setPaths(chosen);
@@ -126,6 +174,7 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
     try {
       const result = await inspectImportMany({ paths, mapping: mappingOf(mapping) });
       keepInspection(result);
+      setMatchError('');
       setStep('recognised');
     } catch (reason) {
       setErrorText(rejectionText(reason, INSPECT_FAILED));
@@ -147,13 +196,7 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
     if (typeof projectPath !== 'string' || projectPath === '') return;
     setBusy(true);
     try {
-      const project = await commitImportMany({
-        sourcePaths: paths,
-        projectPath,
-        mapping: mapping ? mappingOf(mapping) : null,
-      });
-      // Called even when the dialog was closed meanwhile: the project exists.
-      onImported(inspection, project);
+      await saveImport(inspection, { sourcePaths: paths, projectPath, mapping: mapping ? mappingOf(mapping) : null });
     } catch (reason) {
       setErrorText(rejectionText(reason, SAVE_FAILED));
     } finally {
@@ -171,7 +214,7 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
         );
       case 'mapping':
         return (
-          <button type="button" className="btn ghost" onClick={() => setStep('choose')}>
+          <button type="button" className="btn ghost" onClick={leaveMapping}>
             Back
           </button>
         );
@@ -244,6 +287,9 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
             duplicateSamples={duplicateSamples}
             breakdownShown={breakdownShown}
             toggleBreakdown={() => setBreakdownShown((shown) => !shown)}
+            busy={busy}
+            matchError={matchError}
+            onMatchColumns={matchColumns}
           />
         )}
 
@@ -271,6 +317,18 @@ export function ImportStudio({ close, onImported }: ImportStudioProps) {
                 <dd>{`${inspection.matchedJournals} of ${inspection.uniqueJournals} matched`}</dd>
               </div>
             </dl>
+            {/* Said once when the save starts; its figures change quietly. */}
+            <LiveStatus>
+              {busy && saving && (
+                <div className="save-progress">
+                  <span>You can close this dialog: the project opens when it is saved.</span>
+                  <div className="work-figures" aria-live="off">
+                    <span>{saveProgressText(saving)}</span>
+                    <SaveProgressBar save={saving} />
+                  </div>
+                </div>
+              )}
+            </LiveStatus>
             <ErrorBox text={errorText} />
           </div>
         )}
@@ -286,6 +344,9 @@ function Recognised({
   duplicateSamples,
   breakdownShown,
   toggleBreakdown,
+  busy,
+  matchError,
+  onMatchColumns,
 }: {
   inspection: DatasetSummary;
   files: SourceFileSummary[];
@@ -293,6 +354,9 @@ function Recognised({
   duplicateSamples: DuplicateSample[];
   breakdownShown: boolean;
   toggleBreakdown: () => void;
+  busy: boolean;
+  matchError: string;
+  onMatchColumns: () => void;
 }) {
   const issues = Array.isArray(inspection.issues) ? inspection.issues : [];
   const offerBreakdown = files.length > 1 || duplicateSamples.length > 0;
@@ -373,6 +437,15 @@ function Recognised({
             <strong>No structural issues detected</strong>
             <span>The file is ready for the current inspection session.</span>
           </span>
+        </div>
+      )}
+
+      {offersColumnMatching(issues) && (
+        <div className="match-columns">
+          <FocusableButton className="btn secondary" inactive={busy} onClick={onMatchColumns}>
+            Match columns
+          </FocusableButton>
+          <ErrorBox text={matchError} />
         </div>
       )}
     </div>

@@ -1,14 +1,20 @@
 import { BrandMark } from '../components/BrandMark';
 import { DialogFrame } from '../components/DialogFrame';
+import { FocusableButton } from '../components/FocusableButton';
 import { Icon } from '../components/Icon';
 import { LiveStatus } from '../components/LiveStatus';
-import type { RecentProject } from '../types';
+import { projectNameOf, saveProgressText } from '../format';
+import type { RecentProject, SaveUnderWay } from '../types';
 import { openedLine, projectSymbol } from './recentProjects';
 
 export interface RecentProjectsDialogProps {
   recentProjects: RecentProject[];
   // The sentence of the project error banner, which shows behind the dialog.
   errorText: string;
+  // An import being saved: it joins the list when it is done.
+  saving: SaveUnderWay | null;
+  // The project being opened, while its open is under way.
+  opening: string | null;
   close: () => void;
   openProject: (projectPath: string) => void;
   browseForProject: () => void;
@@ -18,6 +24,8 @@ export interface RecentProjectsDialogProps {
 export function RecentProjectsDialog({
   recentProjects,
   errorText,
+  saving,
+  opening,
   close,
   openProject,
   browseForProject,
@@ -41,9 +49,20 @@ export function RecentProjectsDialog({
     >
       {/* The banner behind the dialog is out of a screen reader's reach while
           the dialog is open; a failed open or removal is said from here. */}
-      <LiveStatus className="visually-hidden">{errorText !== '' ? errorText : null}</LiveStatus>
-      <div className="recent-list">
-        {recentProjects.length === 0 ? (
+      <LiveStatus className="visually-hidden">
+        {errorText !== '' ? errorText : opening !== null ? `Opening “${projectNameOf(opening)}”…` : null}
+      </LiveStatus>
+      <LiveStatus>
+        {saving && (
+          <p className="recent-saving">
+            <strong>{`“${saving.projectName}” is still being saved`}</strong>
+            <span aria-live="off">{saveProgressText(saving)}</span>
+            <span>It joins this list and opens when it is saved.</span>
+          </p>
+        )}
+      </LiveStatus>
+      <div className="recent-list" aria-busy={opening !== null || undefined}>
+        {recentProjects.length === 0 && saving ? null : recentProjects.length === 0 ? (
           <div className="recent-empty">
             <BrandMark size={38} />
             <strong>No recent projects yet</strong>
@@ -52,10 +71,10 @@ export function RecentProjectsDialog({
         ) : (
           recentProjects.map((entry, index) => (
             <div className={entry.available ? 'recent-row' : 'recent-row unavailable'} key={`${index}:${entry.projectPath}`}>
-              <button
-                type="button"
+              <FocusableButton
                 className="recent-main"
                 disabled={!entry.available}
+                inactive={opening !== null}
                 data-initial-focus
                 onClick={() => openProject(entry.projectPath)}
               >
@@ -63,12 +82,16 @@ export function RecentProjectsDialog({
                 <span className="recent-text">
                   <strong className="recent-name">{entry.projectName}</strong>
                   <span className="recent-when">
-                    {entry.available ? openedLine(entry.lastOpenedAt) : 'Project was moved or is unavailable'}
+                    {opening === entry.projectPath
+                      ? 'Opening…'
+                      : entry.available
+                        ? openedLine(entry.lastOpenedAt)
+                        : 'Project was moved or is unavailable'}
                   </span>
                   <span className="recent-path">{entry.projectPath}</span>
                 </span>
                 {entry.available && <Icon name="chevron" size={16} />}
-              </button>
+              </FocusableButton>
               <button type="button" className="recent-remove" onClick={() => removeRecent(entry.projectPath)}>
                 Remove
               </button>

@@ -3,9 +3,11 @@ import {
   duplicateSampleLine,
   duplicatesCaption,
   fileCardLine,
+  firstNeedingColumns,
   firstWithHeaders,
   headerOptionLabel,
   mappingOf,
+  offersColumnMatching,
   pathList,
   proposedProjectName,
   recognitionLine,
@@ -54,6 +56,26 @@ describe('answers and records', () => {
     expect(firstWithHeaders([tagged, sheet, other])).toBe(sheet);
     expect(firstWithHeaders([tagged])).toBeNull();
     expect(firstWithHeaders('nonsense')).toBeNull();
+  });
+
+  it('matches columns for the first file that lacks a year or authors, among files with headers', () => {
+    const full = { title: 'Title', authors: 'Authors', year: 'Year', journal: '', citations: '', doi: '', issn: '' };
+    const tagged = { fileName: 'a.bib', headers: [], detected: { ...full, year: '', authors: '' } };
+    const complete = { fileName: 'b.csv', headers: ['Title'], detected: full };
+    const noYear = { fileName: 'c.csv', headers: ['Title'], detected: { ...full, year: '' } };
+    const noAuthors = { fileName: 'd.csv', headers: ['Title'], detected: { ...full, authors: '' } };
+    expect(firstNeedingColumns([tagged, complete, noYear, noAuthors])).toBe(noYear);
+    expect(firstNeedingColumns([complete, noAuthors])).toBe(noAuthors);
+    expect(firstNeedingColumns([tagged, complete])).toBe(complete);
+    expect(firstNeedingColumns('nonsense')).toBeNull();
+  });
+
+  it('offers column matching only for a missing year or authors column', () => {
+    const issue = (kind: string) => ({ kind, count: 1, guidance: '' });
+    expect(offersColumnMatching([issue('Duplicate records'), issue('Unrecognized year column')])).toBe(true);
+    expect(offersColumnMatching([issue('Unrecognized authors column')])).toBe(true);
+    expect(offersColumnMatching([issue('Unrecognized year'), issue('Missing source title')])).toBe(false);
+    expect(offersColumnMatching([])).toBe(false);
   });
 });
 

@@ -64,6 +64,26 @@ export function firstWithHeaders(list: unknown): HeaderInspection | null {
   return null;
 }
 
+// Issues of a successful inspection that matching columns by hand mends:
+// files read without a year or an authors column.
+export const COLUMN_ISSUE_KINDS = ['Unrecognized year column', 'Unrecognized authors column'];
+
+export function offersColumnMatching(issues: ImportIssue[]): boolean {
+  return issues.some((issue) => COLUMN_ISSUE_KINDS.includes(issue.kind));
+}
+
+// The file to match columns for after a successful inspection: the first
+// whose proposal lacks the year or the authors, else the first with headers.
+export function firstNeedingColumns(list: unknown): HeaderInspection | null {
+  if (Array.isArray(list)) {
+    const lacking = list.filter(
+      (entry) => firstWithHeaders([entry]) !== null && (!entry.detected?.year || !entry.detected?.authors),
+    );
+    if (lacking.length > 0) return lacking[0] as HeaderInspection;
+  }
+  return firstWithHeaders(list);
+}
+
 export function headerOptionLabel(header: string, sample: string | undefined): string {
   if (typeof sample !== 'string' || sample === '') return header;
   return `${header} · e.g. ${Array.from(sample).slice(0, 28).join('')}`;

@@ -1,13 +1,21 @@
 // The decisions of the chosen run: filtered by class, searched, sorted, and
 // exported as CSV. It stays mounted while hidden, so that its choices (and
 // the page it fetched) are still there when the results are shown again.
-import { useRef, useState } from 'react';
+import { Fragment, useId, useRef, useState } from 'react';
 import { exportScreeningCsv, listScreeningDecisions } from '../api/commands';
 import { saveDialog } from '../api/fileDialogs';
 import { useNewestAnswer } from '../api/useNewestAnswer';
 import { FocusableButton } from '../components/FocusableButton';
 import { LiveStatus } from '../components/LiveStatus';
-import { GapRow, useBoxRows } from '../components/WindowedRows';
+import {
+  GapRow,
+  HEADER_ROW_INDEX,
+  rowIndexOf,
+  scrollBoxByKeys,
+  stripe,
+  tableRowCount,
+  useBoxRows,
+} from '../components/WindowedRows';
 import { formatCount, reasonAsText } from '../format';
 import type { ScreeningDecision, ScreeningDecisionPage, ScreeningRuleSummary } from '../types';
 import {
@@ -40,6 +48,7 @@ export function DecisionBrowser({ projectPath, run, shown }: DecisionBrowserProp
   const [page, setPage] = useState<ScreeningDecisionPage | null>(null);
   const [exporting, setExporting] = useState(false);
   const [exportMessage, setExportMessage] = useState('');
+  const headingId = useId();
 
   const ruleId = run?.ruleId ?? null;
 
@@ -97,7 +106,7 @@ export function DecisionBrowser({ projectPath, run, shown }: DecisionBrowserProp
 
   return (
     <div className="quality-decisions">
-      <h4>Decisions — {run.label}</h4>
+      <h4 id={headingId}>Decisions — {run.label}</h4>
       <div className="quality-decisions-tools">
         <div className="decision-tabs">
           {CLASSES.map((c) => (
@@ -132,28 +141,42 @@ export function DecisionBrowser({ projectPath, run, shown }: DecisionBrowserProp
         </FocusableButton>
       </div>
       <LiveStatus>{exportMessage !== '' && <p className="quality-note export-note">{exportMessage}</p>}</LiveStatus>
-      {page && (
-        <>
-          <DecisionTable rows={page.rows} />
+      {page && <DecisionTable rows={page.rows} labelledBy={headingId} />}
+      {/* Read out as each search, class or sort answers. */}
+      <LiveStatus>
+        {page && (
           <p className="quality-note">
             Showing {formatCount(page.rows.length)} of {formatCount(page.total)} decisions
             {page.total > page.rows.length ? ' — export the CSV for the complete list' : ''}.
           </p>
-        </>
-      )}
+        )}
+      </LiveStatus>
     </div>
   );
 }
 
 const DECISION_ROW_HEIGHT = 54;
 
-function DecisionTable({ rows }: { rows: ScreeningDecision[] }) {
+function DecisionTable({ rows, labelledBy }: { rows: ScreeningDecision[]; labelledBy: string }) {
   const box = useRef<HTMLDivElement>(null);
   const body = useRef<HTMLTableSectionElement>(null);
   const shown = useBoxRows({ count: rows.length, estimate: () => DECISION_ROW_HEIGHT, list: body, box });
+  const empty = rows.length === 0;
+  // As in the papers table, the box is the Tab stop that the keys scroll.
   return (
-    <div className="decisions-scroll" ref={box}>
-      <table className="data-table decisions-table">
+    <div
+      className="decisions-scroll"
+      ref={box}
+      tabIndex={0}
+      role="region"
+      aria-labelledby={labelledBy}
+      onKeyDown={scrollBoxByKeys}
+    >
+      <table
+        className="data-table windowed decisions-table"
+        aria-labelledby={labelledBy}
+        aria-rowcount={tableRowCount(empty ? 1 : rows.length)}
+      >
         <colgroup>
           <col style={{ width: 96 }} />
           <col />
@@ -163,7 +186,7 @@ function DecisionTable({ rows }: { rows: ScreeningDecision[] }) {
           <col style={{ width: '32ch' }} />
         </colgroup>
         <thead>
-          <tr>
+          <tr aria-rowindex={HEADER_ROW_INDEX}>
             <th>Decision</th>
             <th>Title</th>
             <th>Year</th>
@@ -173,34 +196,36 @@ function DecisionTable({ rows }: { rows: ScreeningDecision[] }) {
           </tr>
         </thead>
         <tbody ref={body}>
-          {rows.length === 0 && (
-            <tr>
+          {empty && (
+            <tr aria-rowindex={rowIndexOf(0)}>
               <td colSpan={6} className="empty-row">
                 No decisions match this view.
               </td>
             </tr>
           )}
-          <GapRow height={shown.before} columns={6} />
-          {shown.indexes.map((index) => {
+          {shown.rows.map(({ index, gapBefore }) => {
             const row = rows[index];
             return (
-              <tr key={index} data-index={index} ref={shown.measure}>
-                <td>
-                  {row.decision === 'included' ? (
-                    <span className="status verified-state">Included</span>
-                  ) : (
-                    <span className="status review-state">Excluded</span>
-                  )}
-                </td>
-                <td>
-                  <strong>{row.title}</strong>
-                  <small className="decision-authors">{row.authors === '' ? '—' : row.authors}</small>
-                </td>
-                <td>{row.year === null ? '—' : row.year}</td>
-                <td>{row.journal === '' ? '—' : row.journal}</td>
-                <td>{qualifiedBy(row.qualifyingList, row.qualifyingGrade)}</td>
-                <td className="decision-reason">{row.reason}</td>
-              </tr>
+              <Fragment key={index}>
+                <GapRow height={gapBefore} columns={6} />
+                <tr data-index={index} ref={shown.measure} className={stripe(index)} aria-rowindex={rowIndexOf(index)}>
+                  <td>
+                    {row.decision === 'included' ? (
+                      <span className="status verified-state">Included</span>
+                    ) : (
+                      <span className="status review-state">Excluded</span>
+                    )}
+                  </td>
+                  <td>
+                    <strong>{row.title}</strong>
+                    <small className="decision-authors">{row.authors === '' ? '—' : row.authors}</small>
+                  </td>
+                  <td>{row.year === null ? '—' : row.year}</td>
+                  <td>{row.journal === '' ? '—' : row.journal}</td>
+                  <td>{qualifiedBy(row.qualifyingList, row.qualifyingGrade)}</td>
+                  <td className="decision-reason">{row.reason}</td>
+                </tr>
+              </Fragment>
             );
           })}
           <GapRow height={shown.after} columns={6} />

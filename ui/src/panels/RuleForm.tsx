@@ -1,13 +1,13 @@
 // The rule rows of the screening card, the button that runs them and what the
 // run found. The rows start from the defaults each time the card is mounted.
-import { useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
+import { useAbdcEditions } from '../api/abdcEditions';
 import { applyQualityScreening } from '../api/commands';
 import { FocusableButton } from '../components/FocusableButton';
 import { LiveStatus } from '../components/LiveStatus';
 import { formatCount, reasonAsText } from '../format';
 import type { ScreeningRunResult } from '../types';
 import {
-  ABDC_EDITIONS,
   ABDC_GRADES,
   ABS_GRADES,
   SCOPUS_QUARTILES,
@@ -37,7 +37,9 @@ function QualityRow({
 }) {
   return (
     <label className="quality-row">
-      <input type="checkbox" checked={on} onChange={(e) => onToggle(e.target.checked)} />
+      {/* Named by the criterion alone: the label also holds the row's own
+          fields, whose values would otherwise be read as part of its name. */}
+      <input type="checkbox" aria-label={name} checked={on} onChange={(e) => onToggle(e.target.checked)} />
       <span className="quality-name">{name}</span>
       {children}
     </label>
@@ -45,10 +47,21 @@ function QualityRow({
 }
 
 export function RuleForm({ projectPath, onApplied }: RuleFormProps) {
-  const [settings, setSettings] = useState<RuleSettings>(defaultRuleSettings);
+  const editions = useAbdcEditions();
+  const [settings, setSettings] = useState<RuleSettings>(() => defaultRuleSettings(editions?.[0]));
   const [running, setRunning] = useState(false);
   const [error, setError] = useState('');
   const [result, setResult] = useState<ScreeningRunResult | null>(null);
+
+  // Only the editions the build holds are offered; until it has answered, the
+  // edition chosen so far is the one choice. An edition it does not hold
+  // gives way to the newest it does.
+  const offered = editions ?? [settings.abdc.edition];
+  useEffect(() => {
+    if (editions && editions.length > 0 && !editions.includes(settings.abdc.edition)) {
+      setSettings((current) => ({ ...current, abdc: { ...current.abdc, edition: editions[0] } }));
+    }
+  }, [editions, settings.abdc.edition]);
 
   function update<K extends keyof RuleSettings>(key: K, patch: Partial<RuleSettings[K]>) {
     setSettings((current) => ({ ...current, [key]: { ...current[key], ...patch } }));
@@ -137,7 +150,7 @@ export function RuleForm({ projectPath, onApplied }: RuleFormProps) {
             disabled={!settings.abdc.on}
             onChange={(e) => update('abdc', { edition: e.target.value })}
           >
-            {ABDC_EDITIONS.map((edition) => (
+            {offered.map((edition) => (
               <option key={edition} value={edition}>
                 {edition} edition
               </option>

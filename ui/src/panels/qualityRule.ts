@@ -1,7 +1,6 @@
 // Turning the panel's rows into the rule and the label of a screening run.
 import type { QualityRule } from '../types';
 
-export const ABDC_EDITIONS = ['2025', '2022', '2019', '2016', '2013', '2010'] as const;
 export const ABDC_GRADES = ['A*', 'A', 'B', 'C'] as const;
 export const ABS_GRADES = ['4*', '4', '3', '2', '1'] as const;
 export const SCOPUS_QUARTILES = ['Q1', 'Q2', 'Q3', 'Q4'] as const;
@@ -16,12 +15,13 @@ export interface RuleSettings {
   ft50: { on: boolean };
 }
 
-export function defaultRuleSettings(): RuleSettings {
+// `abdcEdition`: the newest edition the build holds, preselected.
+export function defaultRuleSettings(abdcEdition = '2025'): RuleSettings {
   return {
     years: { on: false, from: '', to: '' },
     documentTypes: { on: false, text: 'Article, Review' },
     languages: { on: false, text: 'English' },
-    abdc: { on: true, edition: '2025', grade: 'A' },
+    abdc: { on: true, edition: abdcEdition, grade: 'A' },
     abs: { on: false, grade: '3' },
     scopus: { on: false, quartile: 'Q2' },
     ft50: { on: false },

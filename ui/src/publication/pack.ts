@@ -2,12 +2,14 @@
 // HTML document with the Office namespaces that a word processor opens as a
 // Word document. Composed here; the back-end only writes the text.
 import { writeTextFile } from '../api/commands';
-import { saveDialog } from '../api/fileDialogs';
+import { saveThrough } from '../api/saveFile';
 import { svgToPng } from '../charts/figureExport';
 import { APP_VERSION } from '../constants';
 import { formatCount } from '../format';
-import type { ProjectInfo, ProjectSummary } from '../types';
+import type { ProjectInfo, ProjectSummary, SaveOutcome } from '../types';
 import { fixed, gradeShare, plain, timespan, yearEntries, type Row } from './summaryTables';
+
+const PACK_NOT_SAVED = 'The publication pack could not be saved there.';
 
 export function escapeHtml(text: string): string {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -113,9 +115,11 @@ export interface PackInput {
   images: [string | null, string | null, string | null];
   date: string;
   locale?: string;
+  // The ABDC edition whose grades the summary counts.
+  abdcEdition?: string;
 }
 
-export function buildPackDocument({ projectName, summary, images, date, locale }: PackInput): string {
+export function buildPackDocument({ projectName, summary, images, date, locale, abdcEdition = '2025' }: PackInput): string {
   const dash = (value: string | null) => value ?? '—';
   const blocks: (TableBlock | FigureBlock)[] = [
     {
@@ -140,7 +144,7 @@ export function buildPackDocument({ projectName, summary, images, date, locale }
     {
       kind: 'figure',
       title: 'Documents by journal quality rating',
-      note: 'Based on the ABDC 2025 Journal Quality List. \u2018Not listed\u2019 indicates absence from the list, not low quality.',
+      note: `Based on the ABDC ${abdcEdition} Journal Quality List. \u2018Not listed\u2019 indicates absence from the list, not low quality.`,
       image: images[1],
     },
     {
@@ -152,9 +156,9 @@ export function buildPackDocument({ projectName, summary, images, date, locale }
     {
       kind: 'table',
       title: 'Distribution of documents by journal quality rating',
-      columns: ['ABDC 2025 grade', 'Documents', '%'],
+      columns: [`ABDC ${abdcEdition} grade`, 'Documents', '%'],
       rows: summary.abdcDistribution.map(([grade, papers]) => [grade, papers, gradeShare(papers, summary.documents)]),
-      note: '\u2018Not listed\u2019 indicates the journal does not appear in the ABDC 2025 list; it is not an assessment of quality.',
+      note: `\u2018Not listed\u2019 indicates the journal does not appear in the ABDC ${abdcEdition} list; it is not an assessment of quality.`,
     },
     {
       kind: 'table',
@@ -219,25 +223,23 @@ async function figureImage(figure: SVGSVGElement | null): Promise<string | null>
   return png === '' ? null : png;
 }
 
-// Resolves true when the file was written. A cancelled dialog, a figure that
-// cannot be rendered and a refused write all resolve false and show nothing.
+// Comes to nothing when the dialog is cancelled, else to the file saved or
+// the reason it is not: a figure that cannot be rendered stops the whole pack
+// before anything is written.
 export async function buildPublicationPack(
   project: ProjectInfo,
   summary: ProjectSummary,
   figures: [SVGSVGElement | null, SVGSVGElement | null, SVGSVGElement | null],
-): Promise<boolean> {
+  abdcEdition?: string,
+): Promise<SaveOutcome> {
   const projectName = project.projectName;
-  try {
-    const path = await saveDialog({
-      defaultPath: `${projectName}-publication-pack.doc`,
-      filters: [{ name: 'Word document', extensions: ['doc'] }],
-    });
-    if (typeof path !== 'string' || path === '') return false;
-    const [first, second, third] = await Promise.all(figures.map(figureImage));
-    const contents = buildPackDocument({ projectName, summary, images: [first, second, third], date: shortDate() });
-    await writeTextFile({ path, contents });
-    return true;
-  } catch {
-    return false;
-  }
+  return saveThrough(
+    { defaultPath: `${projectName}-publication-pack.doc`, filters: [{ name: 'Word document', extensions: ['doc'] }] },
+    async (path) => {
+      const [first, second, third] = await Promise.all(figures.map(figureImage));
+      const contents = buildPackDocument({ projectName, summary, images: [first, second, third], date: shortDate(), abdcEdition });
+      await writeTextFile({ path, contents });
+    },
+    PACK_NOT_SAVED,
+  );
 }

@@ -1,9 +1,11 @@
-import { useId, useMemo, useRef, useState } from 'react';
+import { Fragment, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { ASSUMED_ABDC_EDITION, useAbdcEditions } from '../api/abdcEditions';
 import { getTitleMatching, setTitleMatching } from '../api/commands';
 import { useNewestAnswer } from '../api/useNewestAnswer';
 import { Icon } from '../components/Icon';
 import { OptionSelect } from '../components/OptionSelect';
-import { GapRow, usePageRows } from '../components/WindowedRows';
+import { LiveStatus } from '../components/LiveStatus';
+import { GapRow, HEADER_ROW_INDEX, rowIndexOf, stripe, tableRowCount, usePageRows } from '../components/WindowedRows';
 import { formatCount, papersCount } from '../format';
 import { QualityFilterPanel } from '../panels/QualityFilterPanel';
 import type { DatasetSummary, JournalMatch, ProjectInfo } from '../types';
@@ -14,9 +16,13 @@ import {
   dashIfEmpty,
   deriveJournalRows,
   detailLine,
+  editionsBundled,
   journalKey,
+  journalsShown,
   lineUnderTitle,
+  movesWithoutChoosing,
   rankingCheck,
+  reopenedNotice,
   type JournalFilter,
   type JournalSort,
 } from './journals';
@@ -24,9 +30,9 @@ import {
 export interface JournalsSheetProps {
   dataset: DatasetSummary | null;
   project: ProjectInfo | null;
-  // Reopens the open project (after the title-matching level changed); does
-  // nothing when no project is open.
-  reload: () => Promise<void>;
+  // Reopens the open project (after the title-matching level changed) and
+  // then says `notice` aloud; does nothing when no project is open.
+  reload: (notice: string) => Promise<void>;
 }
 
 export function JournalsSheet({ dataset, project, reload }: JournalsSheetProps) {
@@ -50,12 +56,25 @@ export function JournalsSheet({ dataset, project, reload }: JournalsSheetProps) 
   return <JournalsView dataset={dataset} project={project} reload={reload} />;
 }
 
-function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; project: ProjectInfo | null; reload: () => Promise<void> }) {
+function JournalsView({
+  dataset,
+  project,
+  reload,
+}: {
+  dataset: DatasetSummary;
+  project: ProjectInfo | null;
+  reload: (notice: string) => Promise<void>;
+}) {
   const [search, setSearch] = useState('');
   const [expanded, setExpanded] = useState<string | null>(null);
   const [filter, setFilter] = useState<JournalFilter>('all');
   const [sort, setSort] = useState<JournalSort>('papers');
   const [level, setLevel] = useState(1);
+  const editions = useAbdcEditions();
+  const shownEdition = editions && editions.length > 0 ? editions[0] : ASSUMED_ABDC_EDITION;
+  // A level the arrow keys moved the select to: shown, not yet applied.
+  const [pending, setPending] = useState<number | null>(null);
+  const keyed = useRef(false);
 
   useNewestAnswer((keep) => {
     keep(getTitleMatching(), (answer) => {
@@ -65,22 +84,45 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
 
   async function chooseLevel(chosen: number) {
     setLevel(chosen);
+    setPending(null);
     try {
       await setTitleMatching({ level: chosen });
     } catch {
       return;
     }
-    await reload();
+    await reload(reopenedNotice(chosen));
   }
 
-  const journals = Array.isArray(dataset.journals) ? dataset.journals : [];
+  // A level reopens the project, which moves to the Overview: that happens
+  // only once it is chosen (a click in the list, or Enter), never while the
+  // arrow keys walk the options of the closed select.
+  function levelKeyDown(event: KeyboardEvent<HTMLSelectElement>) {
+    if (event.key === 'Enter' && pending !== null) {
+      event.preventDefault();
+      void chooseLevel(pending);
+      return;
+    }
+    keyed.current = movesWithoutChoosing(event);
+  }
+
+  function levelChanged(chosen: number) {
+    const byKeys = keyed.current;
+    keyed.current = false;
+    if (byKeys) setPending(chosen === level ? null : chosen);
+    else void chooseLevel(chosen);
+  }
+
   const collator = useMemo(() => new Intl.Collator(), []);
+  const journals = useMemo(() => (Array.isArray(dataset.journals) ? dataset.journals : []), [dataset.journals]);
   const rows = useMemo(
     () => deriveJournalRows(journals, search, filter, sort, collator),
     [journals, search, filter, sort, collator],
   );
-  const hint = TITLE_MATCHING_LEVELS.find((choice) => choice.level === level)?.hint ?? '';
+  const shownLevel = pending ?? level;
+  const hint = TITLE_MATCHING_LEVELS.find((choice) => choice.level === shownLevel)?.hint ?? '';
+  const lines = useMemo(() => tableLines(rows, expanded), [rows, expanded]);
   const trimmed = search.trim();
+  const emptyMessage = rows.length === 0 && trimmed !== '' ? `No journals match “${trimmed}”.` : null;
 
   return (
     <div className="page sheet-page table-page journals-page">
@@ -98,7 +140,13 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
       <div className="matching-bar">
         <label className="matching-select">
           <span>Title matching</span>
-          <select value={level} onChange={(event) => chooseLevel(Number(event.target.value))}>
+          <select
+            value={shownLevel}
+            onKeyDown={levelKeyDown}
+            onKeyUp={() => (keyed.current = false)}
+            onBlur={() => setPending(null)}
+            onChange={(event) => levelChanged(Number(event.target.value))}
+          >
             {TITLE_MATCHING_LEVELS.map((choice) => (
               <option key={choice.level} value={choice.level}>
                 {choice.text}
@@ -106,7 +154,7 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
             ))}
           </select>
         </label>
-        <span className="matching-hint">{hint}</span>
+        <span className="matching-hint">{pending === null ? hint : `${hint} Press Enter to apply.`}</span>
       </div>
 
       <details className="explainer">
@@ -114,8 +162,8 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
         <dl>
           <dt>ABDC</dt>
           <dd>
-            Australian Business Deans Council Journal Quality List. Grades A*, A, B, C. Editions 2010–2025 are bundled;
-            you choose which edition to screen against.
+            Australian Business Deans Council Journal Quality List. Grades A*, A, B, C. {editionsBundled(editions)}; you
+            choose which edition to screen against.
           </dd>
           <dt>ABS / AJG</dt>
           <dd>Chartered ABS Academic Journal Guide 2024. Grades 4*, 4, 3, 2, 1.</dd>
@@ -162,7 +210,13 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
             <OptionSelect label="Sort" value={sort} choices={JOURNAL_SORTS} onChange={setSort} />
           </div>
         </div>
-        <table className="data-table journals-table">
+        {/* Read out as each search or filter narrows the table. */}
+        <LiveStatus className="visually-hidden">{journalsShown(rows.length, journals.length)}</LiveStatus>
+        <table
+          className="data-table windowed journals-table"
+          aria-label={JOURNALS_TABLE_NAME}
+          aria-rowcount={tableRowCount(emptyMessage ? 1 : lines.length)}
+        >
           <colgroup>
             <col />
             <col style={{ width: 88 }} />
@@ -172,16 +226,16 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
             <col style={{ width: 116 }} />
           </colgroup>
           <thead>
-            <tr>
+            <tr aria-rowindex={HEADER_ROW_INDEX}>
               <th>Journal</th>
               <th>Papers</th>
-              <th>ABDC 2025</th>
+              <th>ABDC {shownEdition}</th>
               <th>ABS</th>
               <th>Quartile</th>
               <th>Ranking check</th>
             </tr>
           </thead>
-          <JournalRows rows={rows} expanded={expanded} setExpanded={setExpanded} searched={trimmed} />
+          <JournalRows lines={lines} expanded={expanded} setExpanded={setExpanded} emptyMessage={emptyMessage} />
         </table>
         <div className="table-footer">
           <span>
@@ -197,28 +251,30 @@ function JournalsView({ dataset, project, reload }: { dataset: DatasetSummary; p
 // of the table, drawn only near the visible part of the page.
 type TableLine = { row: JournalMatch; detail: boolean };
 
+function tableLines(rows: JournalMatch[], expanded: string | null): TableLine[] {
+  const all: TableLine[] = [];
+  for (const row of rows) {
+    all.push({ row, detail: false });
+    if (expanded !== null && journalKey(row) === expanded) all.push({ row, detail: true });
+  }
+  return all;
+}
+
 const ROW_HEIGHT = 54;
 const DETAIL_HEIGHT = 36;
+const JOURNALS_TABLE_NAME = 'Journals';
 
 function JournalRows({
-  rows,
+  lines,
   expanded,
   setExpanded,
-  searched,
+  emptyMessage,
 }: {
-  rows: JournalMatch[];
+  lines: TableLine[];
   expanded: string | null;
   setExpanded: (change: (current: string | null) => string | null) => void;
-  searched: string;
+  emptyMessage: string | null;
 }) {
-  const lines = useMemo(() => {
-    const all: TableLine[] = [];
-    for (const row of rows) {
-      all.push({ row, detail: false });
-      if (expanded !== null && journalKey(row) === expanded) all.push({ row, detail: true });
-    }
-    return all;
-  }, [rows, expanded]);
   const body = useRef<HTMLTableSectionElement>(null);
   // One row is open at a time, so one id names its details.
   const detailId = `${useId()}-detail`;
@@ -226,38 +282,47 @@ function JournalRows({
     count: lines.length,
     estimate: (index) => (lines[index].detail ? DETAIL_HEIGHT : ROW_HEIGHT),
     list: body,
+    reachable: true,
   });
   return (
-    <tbody ref={body}>
-      {rows.length === 0 && searched !== '' && (
-        <tr>
-          <td colSpan={6} className="empty-row">{`No journals match “${searched}”.`}</td>
+    <tbody ref={body} onFocus={shown.onFocus}>
+      {emptyMessage !== null && (
+        <tr aria-rowindex={rowIndexOf(0)}>
+          <td colSpan={6} className="empty-row">
+            {emptyMessage}
+          </td>
         </tr>
       )}
-      <GapRow height={shown.before} columns={6} />
-      {shown.indexes.map((index) => {
+      {shown.rows.map(({ index, gapBefore }) => {
         const { row, detail } = lines[index];
         // Keyed by journal, not by place: opening a row below the open one
         // moves it up a line, and its button must stay the element that has
         // the keyboard focus.
         const key = journalKey(row);
-        if (detail) {
-          return (
-            <tr key={`${key}:detail`} id={detailId} className="expanded-detail" data-index={index} ref={shown.measure}>
-              <td colSpan={6}>{detailLine(row)}</td>
-            </tr>
-          );
-        }
         return (
-          <JournalRow
-            key={key}
-            index={index}
-            measure={shown.measure}
-            row={row}
-            expanded={expanded === key}
-            detailId={detailId}
-            onToggle={() => setExpanded((current) => (current === key ? null : key))}
-          />
+          <Fragment key={detail ? `${key}:detail` : key}>
+            <GapRow height={gapBefore} columns={6} />
+            {detail ? (
+              <tr
+                id={detailId}
+                className={stripe(index, 'expanded-detail')}
+                data-index={index}
+                aria-rowindex={rowIndexOf(index)}
+                ref={shown.measure}
+              >
+                <td colSpan={6}>{detailLine(row)}</td>
+              </tr>
+            ) : (
+              <JournalRow
+                index={index}
+                measure={shown.measure}
+                row={row}
+                expanded={expanded === key}
+                detailId={detailId}
+                onToggle={() => setExpanded((current) => (current === key ? null : key))}
+              />
+            )}
+          </Fragment>
         );
       })}
       <GapRow height={shown.after} columns={6} />
@@ -283,9 +348,10 @@ function JournalRow({
   const check = rankingCheck(row.matchedBy);
   return (
     <tr
-      className={expanded ? 'expandable-row expanded' : 'expandable-row'}
+      className={stripe(index, expanded ? 'expandable-row expanded' : 'expandable-row')}
       onClick={onToggle}
       data-index={index}
+      aria-rowindex={rowIndexOf(index)}
       ref={measure}
     >
       <td>

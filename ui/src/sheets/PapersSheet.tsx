@@ -1,11 +1,20 @@
-import { useEffect, useRef, useState } from 'react';
+import { Fragment, useEffect, useRef, useState } from 'react';
 import { listImportDuplicates, listPapers, restoreDuplicate } from '../api/commands';
 import { useNewestAnswer } from '../api/useNewestAnswer';
 import { FocusableButton } from '../components/FocusableButton';
 import { Icon } from '../components/Icon';
 import { LiveStatus } from '../components/LiveStatus';
 import { OptionSelect } from '../components/OptionSelect';
-import { GapRow, useBoxRows, usePageRows } from '../components/WindowedRows';
+import {
+  GapRow,
+  HEADER_ROW_INDEX,
+  rowIndexOf,
+  scrollBoxByKeys,
+  stripe,
+  tableRowCount,
+  useBoxRows,
+  usePageRows,
+} from '../components/WindowedRows';
 import { PAPER_PAGE_SIZE } from '../constants';
 import { formatCount, reasonAsText } from '../format';
 import type { DatasetSummary, ImportDuplicate, PaperPage, PaperRow, PaperSample, ProjectInfo } from '../types';
@@ -25,9 +34,12 @@ import {
 export interface PapersSheetProps {
   dataset: DatasetSummary | null;
   project: ProjectInfo | null;
+  // Reads the open project again after a record came back into it; answers
+  // whether its counts are now the project's own.
+  refreshProject: () => Promise<boolean>;
 }
 
-export function PapersSheet({ dataset, project }: PapersSheetProps) {
+export function PapersSheet({ dataset, project, refreshProject }: PapersSheetProps) {
   if (!dataset) {
     return (
       <div className="page sheet-page papers-page">
@@ -44,10 +56,10 @@ export function PapersSheet({ dataset, project }: PapersSheetProps) {
       </div>
     );
   }
-  return <PapersView dataset={dataset} project={project} />;
+  return <PapersView dataset={dataset} project={project} refreshProject={refreshProject} />;
 }
 
-function PapersView({ dataset, project }: { dataset: DatasetSummary; project: ProjectInfo | null }) {
+function PapersView({ dataset, project, refreshProject }: PapersSheetProps & { dataset: DatasetSummary }) {
   const [query, setQuery] = useState('');
   const [sort, setSort] = useState<PaperSort>('source');
   const [offset, setOffset] = useState(0);
@@ -66,19 +78,22 @@ function PapersView({ dataset, project }: { dataset: DatasetSummary; project: Pr
 
   const projectPath = project?.projectPath ?? null;
 
+  // Asked again whenever the project is read again (after a restore), so
+  // that the page and its total follow the project.
   useNewestAnswer(
     (keep) => {
-      if (projectPath === null) {
+      const path = project?.projectPath ?? null;
+      if (path === null) {
         setPage(null);
         return;
       }
       keep(
-        listPapers({ projectPath, query, sort: paperSortArgument(sort), limit: PAPER_PAGE_SIZE, offset }),
+        listPapers({ projectPath: path, query, sort: paperSortArgument(sort), limit: PAPER_PAGE_SIZE, offset }),
         (answer) => setPage(answer && Array.isArray(answer.rows) ? answer : null),
         () => setPage(null),
       );
     },
-    [projectPath, query, sort, offset],
+    [project, query, sort, offset],
   );
 
   const showDuplicates = (list: ImportDuplicate[]) => setDuplicates(Array.isArray(list) ? list : []);
@@ -102,11 +117,15 @@ function PapersView({ dataset, project }: { dataset: DatasetSummary; project: Pr
       setRestoreMessage(reasonAsText(reason));
       return;
     }
-    setRestoreMessage(restoredMessage(duplicate.title));
+    const done = restoredMessage(duplicate.title, true);
+    setRestoreMessage(done);
     restored.current = true;
     await askDuplicatesAgain(listImportDuplicates({ projectPath }), showDuplicates, (reason) =>
       setRestoreMessage(reasonAsText(reason)),
     );
+    if (!(await refreshProject())) {
+      setRestoreMessage((shown) => (shown === done ? restoredMessage(duplicate.title, false) : shown));
+    }
   }
 
   const samples: PaperSample[] = Array.isArray(dataset.papers) ? dataset.papers : [];
@@ -157,7 +176,10 @@ function PapersView({ dataset, project }: { dataset: DatasetSummary; project: Pr
         </div>
         <PaperTable rows={rows} />
         <div className="table-footer">
-          <span>{page ? pageFooter(page, offset) : `Showing ${formatCount(rows.length)} records`}</span>
+          {/* Read out as each search or page answers. */}
+          <LiveStatus className="footer-count">
+            {page ? pageFooter(page, offset) : `Showing ${formatCount(rows.length)} records`}
+          </LiveStatus>
           {page && page.total > PAPER_PAGE_SIZE && (
             <div className="pager">
               <FocusableButton
@@ -212,8 +234,12 @@ function DuplicatesLedger({
         Duplicates removed during import — each shown with the record kept in its place. Disagree with one? Restore it.
       </h2>
       <LiveStatus>{restoreMessage !== '' && <p className="ledger-message">{restoreMessage}</p>}</LiveStatus>
-      <div className="ledger-pairs" ref={list} style={{ paddingTop: shown.before, paddingBottom: shown.after }}>
-        {shown.indexes.map((index) => {
+      <div
+        className="ledger-pairs"
+        ref={list}
+        style={{ paddingTop: shown.rows[0]?.gapBefore ?? 0, paddingBottom: shown.after }}
+      >
+        {shown.rows.map(({ index }) => {
           const duplicate = duplicates[index];
           return (
             <div
@@ -252,6 +278,7 @@ function DuplicatesLedger({
 }
 
 const PAPER_ROW_HEIGHT = 54;
+const PAPERS_TABLE_NAME = 'Papers';
 const LEDGER_PAIR_HEIGHT = 62;
 // The ledger's pairs stand this far apart (its column gap).
 const LEDGER_GAP = 8;
@@ -260,9 +287,17 @@ function PaperTable({ rows }: { rows: (PaperRow | PaperSample)[] }) {
   const box = useRef<HTMLDivElement>(null);
   const body = useRef<HTMLTableSectionElement>(null);
   const shown = useBoxRows({ count: rows.length, estimate: () => PAPER_ROW_HEIGHT, list: body, box });
+  // The rows hold nothing to focus: the box is the Tab stop that the keys scroll.
   return (
-    <div className="table-scroll" ref={box}>
-      <table className="data-table papers-table">
+    <div
+      className="table-scroll"
+      ref={box}
+      tabIndex={0}
+      role="region"
+      aria-label={PAPERS_TABLE_NAME}
+      onKeyDown={scrollBoxByKeys}
+    >
+      <table className="data-table windowed papers-table" aria-label={PAPERS_TABLE_NAME} aria-rowcount={tableRowCount(rows.length)}>
         <colgroup>
           <col />
           <col style={{ width: 64 }} />
@@ -271,7 +306,7 @@ function PaperTable({ rows }: { rows: (PaperRow | PaperSample)[] }) {
           <col style={{ width: 96 }} />
         </colgroup>
         <thead>
-          <tr>
+          <tr aria-rowindex={HEADER_ROW_INDEX}>
             <th>Title &amp; authors</th>
             <th>Year</th>
             <th>Journal</th>
@@ -280,28 +315,30 @@ function PaperTable({ rows }: { rows: (PaperRow | PaperSample)[] }) {
           </tr>
         </thead>
         <tbody ref={body}>
-          <GapRow height={shown.before} columns={5} />
-          {shown.indexes.map((index) => {
+          {shown.rows.map(({ index, gapBefore }) => {
             const row = rows[index];
             return (
-              <tr key={index} data-index={index} ref={shown.measure}>
-                <td>
-                  <strong className="paper-title">{row.title ? row.title : 'Title needs review'}</strong>
-                  <span className="paper-authors">{row.authors ? row.authors : 'No authors recognized'}</span>
-                </td>
-                <td className="nowrap">{row.year === null || row.year === undefined ? '—' : String(row.year)}</td>
-                <td className="muted-cell">{row.journal ? row.journal : '—'}</td>
-                <td className="nowrap">
-                  {row.citations === null || row.citations === undefined ? '—' : String(row.citations)}
-                </td>
-                <td>
-                  {row.doi ? (
-                    <span className="status verified-state">DOI present</span>
-                  ) : (
-                    <span className="status review-state">No DOI</span>
-                  )}
-                </td>
-              </tr>
+              <Fragment key={index}>
+                <GapRow height={gapBefore} columns={5} />
+                <tr data-index={index} ref={shown.measure} className={stripe(index)} aria-rowindex={rowIndexOf(index)}>
+                  <td>
+                    <strong className="paper-title">{row.title ? row.title : 'Title needs review'}</strong>
+                    <span className="paper-authors">{row.authors ? row.authors : 'No authors recognized'}</span>
+                  </td>
+                  <td className="nowrap">{row.year === null || row.year === undefined ? '—' : String(row.year)}</td>
+                  <td className="muted-cell">{row.journal ? row.journal : '—'}</td>
+                  <td className="nowrap">
+                    {row.citations === null || row.citations === undefined ? '—' : String(row.citations)}
+                  </td>
+                  <td>
+                    {row.doi ? (
+                      <span className="status verified-state">DOI present</span>
+                    ) : (
+                      <span className="status review-state">No DOI</span>
+                    )}
+                  </td>
+                </tr>
+              </Fragment>
             );
           })}
           <GapRow height={shown.after} columns={5} />

@@ -15,8 +15,9 @@ import {
   type PrismaReport,
 } from '../charts/prisma';
 import { Icon } from '../components/Icon';
+import { SaveNote } from '../components/SaveNote';
 import type { ViewId } from '../constants';
-import type { DatasetSummary, ProjectInfo, ScreeningRuleSummary } from '../types';
+import type { DatasetSummary, ProjectInfo, SaveOutcome, ScreeningRuleSummary } from '../types';
 
 export interface PrismaSheetProps {
   project: ProjectInfo | null;
@@ -29,6 +30,7 @@ export function PrismaSheet({ project, dataset, setView }: PrismaSheetProps) {
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [report, setReport] = useState<PrismaReport>(emptyReport);
   const [otherArm, setOtherArm] = useState(false);
+  const [figureSaved, setFigureSaved] = useState<SaveOutcome>(null);
   const reportRef = useRef(report);
   const chartRef = useRef<SVGSVGElement>(null);
   const boxListId = useId();
@@ -102,12 +104,16 @@ export function PrismaSheet({ project, dataset, setView }: PrismaSheetProps) {
         <button
           type="button"
           className="btn primary"
-          onClick={() => saveFigurePng(chartRef.current, figureFileName(project.projectName, 'prisma-flow'))}
+          onClick={async () => {
+            const outcome = await saveFigurePng(chartRef.current, figureFileName(project.projectName, 'prisma-flow'));
+            if (outcome) setFigureSaved(outcome);
+          }}
         >
           <Icon name="export" size={15} />
           Save figure (PNG)
         </button>
       </div>
+      <SaveNote outcome={figureSaved} />
 
       <div className="prisma-run-picker">
         {runs.length > 0 ? (

@@ -1,12 +1,14 @@
 import { useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useShownAbdcEdition } from '../api/abdcEditions';
 import { projectSummary, writeTextFile } from '../api/commands';
-import { saveDialog } from '../api/fileDialogs';
+import { saveThrough } from '../api/saveFile';
 import { useNewestAnswer } from '../api/useNewestAnswer';
 import { AnnualProductionChart } from '../charts/AnnualProductionChart';
 import { DistributionChart } from '../charts/DistributionChart';
 import { figureFileName, saveFigurePng } from '../charts/figureExport';
 import { Icon } from '../components/Icon';
 import { LiveStatus } from '../components/LiveStatus';
+import { SaveNote } from '../components/SaveNote';
 import { formatCount, reasonAsText } from '../format';
 import { buildPublicationPack } from '../publication/pack';
 import {
@@ -22,7 +24,7 @@ import {
   yearRows,
   type Row,
 } from '../publication/summaryTables';
-import type { ProjectInfo, ProjectSummary } from '../types';
+import type { ProjectInfo, ProjectSummary, SaveOutcome } from '../types';
 
 export interface SummarySheetProps {
   project: ProjectInfo | null;
@@ -31,8 +33,9 @@ export interface SummarySheetProps {
 const COPY_FLASH_MS = 1600;
 const PACK_FLASH_MS = 2400;
 // Captions that also name their charts for a screen reader.
-const QUALITY_FIGURE = 'Documents by journal quality rating (ABDC 2025)';
+const qualityFigure = (edition: string) => `Documents by journal quality rating (ABDC ${edition})`;
 const SOURCES_FIGURE = 'Most productive sources — green marks ISSN-verified matches';
+const TABLE_NOT_SAVED = 'The table could not be saved there.';
 
 type Flash = (id: string, ms: number) => void;
 
@@ -44,6 +47,7 @@ function SectionActions({
   projectName,
   flash,
   flashing,
+  onSaved,
 }: {
   id: string;
   name: string;
@@ -52,6 +56,7 @@ function SectionActions({
   projectName: string;
   flash: Flash & { clear: () => void };
   flashing: string;
+  onSaved: (outcome: SaveOutcome) => void;
 }) {
   async function copy() {
     try {
@@ -63,16 +68,12 @@ function SectionActions({
   }
 
   async function saveCsv() {
-    try {
-      const path = await saveDialog({
-        defaultPath: `${projectName}-${name}.csv`,
-        filters: [{ name: 'CSV', extensions: ['csv'] }],
-      });
-      if (typeof path !== 'string' || path === '') return;
-      await writeTextFile({ path, contents: csvText(header, rows) });
-    } catch {
-      // Nothing is shown on the sheet.
-    }
+    const outcome = await saveThrough(
+      { defaultPath: `${projectName}-${name}.csv`, filters: [{ name: 'CSV', extensions: ['csv'] }] },
+      (path) => writeTextFile({ path, contents: csvText(header, rows) }),
+      TABLE_NOT_SAVED,
+    );
+    if (outcome) onSaved(outcome);
   }
 
   const copied = flashing === id;
@@ -88,13 +89,25 @@ function SectionActions({
   );
 }
 
-function Section({ title, actions, children }: { title: string; actions?: ReactNode; children: ReactNode }) {
+function Section({
+  title,
+  actions,
+  note = null,
+  children,
+}: {
+  title: string;
+  actions?: ReactNode;
+  // What the section's last CSV save came to, when it has one.
+  note?: SaveOutcome;
+  children: ReactNode;
+}) {
   return (
     <section className="summary-section">
       <div className="section-head">
         <h2 className="section-label">{title}</h2>
         {actions}
       </div>
+      {actions && <SaveNote outcome={note} />}
       {children}
     </section>
   );
@@ -104,11 +117,13 @@ function FigureCard({
   number,
   caption,
   onSave,
+  note,
   children,
 }: {
   number: string;
   caption: string;
   onSave: () => void;
+  note: SaveOutcome;
   children: ReactNode;
 }) {
   return (
@@ -120,6 +135,7 @@ function FigureCard({
           Save PNG
         </button>
       </div>
+      <SaveNote outcome={note} />
       {children}
     </div>
   );
@@ -129,15 +145,19 @@ export function SummarySheet({ project }: SummarySheetProps) {
   const [summary, setSummary] = useState<ProjectSummary | null>(null);
   const [error, setError] = useState('');
   const [flashing, setFlashing] = useState('');
+  // The last save's outcome and the place it shows: one at a time.
+  const [saved, setSaved] = useState<{ at: string; outcome: SaveOutcome } | null>(null);
   const timers = useRef<number[]>([]);
   const figure1 = useRef<SVGSVGElement>(null);
   const figure2 = useRef<SVGSVGElement>(null);
   const figure3 = useRef<SVGSVGElement>(null);
+  const abdcEdition = useShownAbdcEdition();
 
   useNewestAnswer(
     (keep) => {
       setSummary(null);
       setError('');
+      setSaved(null);
       if (!project) return;
       keep(projectSummary({ projectPath: project.projectPath }), setSummary, (reason) =>
         setError(reasonAsText(reason)),
@@ -191,6 +211,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
   }
 
   const projectName = project.projectName;
+  const noteAt = (at: string): SaveOutcome => (saved?.at === at ? saved.outcome : null);
   const actions = (id: string, name: string, header: string[], rows: Row[]) => (
     <SectionActions
       id={id}
@@ -200,15 +221,19 @@ export function SummarySheet({ project }: SummarySheetProps) {
       projectName={projectName}
       flash={flash}
       flashing={flashing}
+      onSaved={(outcome) => setSaved({ at: id, outcome })}
     />
   );
-  const saveFigure = (ref: RefObject<SVGSVGElement | null>, piece: string) => () =>
-    saveFigurePng(ref.current, figureFileName(projectName, piece));
+  const saveFigure = (ref: RefObject<SVGSVGElement | null>, piece: string) => async () => {
+    const outcome = await saveFigurePng(ref.current, figureFileName(projectName, piece));
+    if (outcome) setSaved({ at: piece, outcome });
+  };
   const savePack = async () => {
     const loaded = summary;
-    if (await buildPublicationPack(project, loaded, [figure1.current, figure2.current, figure3.current])) {
-      flash('pack', PACK_FLASH_MS);
-    }
+    const outcome = await buildPublicationPack(project, loaded, [figure1.current, figure2.current, figure3.current], abdcEdition);
+    if (!outcome) return;
+    setSaved({ at: 'pack', outcome });
+    if ('saved' in outcome) flash('pack', PACK_FLASH_MS);
   };
   const verifiedOf = (label: string) => summary.topJournals.find((j) => j.journal === label)?.verified ?? false;
   const packFlashing = flashing === 'pack';
@@ -229,17 +254,20 @@ export function SummarySheet({ project }: SummarySheetProps) {
           {packFlashing ? 'Saved' : 'Publication pack (Word)'}
         </button>
       </div>
-      {/* The flash shows on the pressed button itself; this says it aloud. */}
-      <LiveStatus className="visually-hidden">{packFlashing ? 'Saved' : flashing !== '' ? 'Copied' : null}</LiveStatus>
+      {/* A copy's flash shows on the pressed button itself; this says it
+          aloud. The pack says what came of it in its own note. */}
+      <LiveStatus className="visually-hidden">{flashing !== '' && !packFlashing ? 'Copied' : null}</LiveStatus>
+      <SaveNote outcome={noteAt('pack')} />
       <p className="one-line-note">
         The pack contains every table below in APA layout, plus a draft method paragraph written from your own figures.
       </p>
 
       <Section
         title="Main information"
+        note={noteAt('main')}
         actions={actions('main', 'main-information', ['Measure', 'Value'], mainInformationRows(summary))}
       >
-        <table className="data-table summary-table">
+        <table className="data-table summary-table" aria-label="Main information">
           <tbody>
             {mainInformationRows(summary).map(([measure, value]) => (
               <tr key={String(measure)}>
@@ -253,25 +281,33 @@ export function SummarySheet({ project }: SummarySheetProps) {
 
       <Section
         title="Annual scientific production"
+        note={noteAt('years')}
         actions={actions('years', 'documents-per-year', ['Year', 'Documents'], yearRows(summary))}
       >
-        <FigureCard number="Figure 1" caption="Annual scientific production" onSave={saveFigure(figure1, 'annual-production')}>
+        <FigureCard
+          number="Figure 1"
+          caption="Annual scientific production"
+          onSave={saveFigure(figure1, 'annual-production')}
+          note={noteAt('annual-production')}
+        >
           <AnnualProductionChart data={yearEntries(summary)} chartRef={figure1} />
         </FigureCard>
       </Section>
 
       <Section
-        title="Journal quality of the corpus (ABDC 2025)"
+        title={`Journal quality of the corpus (ABDC ${abdcEdition})`}
+        note={noteAt('abdc')}
         actions={actions('abdc', 'quality-distribution', ['Grade', 'Papers', 'Share %'], gradeRows(summary))}
       >
         <FigureCard
           number="Figure 2"
-          caption={QUALITY_FIGURE}
+          caption={qualityFigure(abdcEdition)}
           onSave={saveFigure(figure2, 'quality-distribution')}
+          note={noteAt('quality-distribution')}
         >
           <DistributionChart
             data={summary.abdcDistribution}
-            title={QUALITY_FIGURE}
+            title={qualityFigure(abdcEdition)}
             chartRef={figure2}
             labelWidth={110}
             accent={(label) => label !== 'Not listed'}
@@ -284,6 +320,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
           number="Figure 3"
           caption={SOURCES_FIGURE}
           onSave={saveFigure(figure3, 'top-journals')}
+          note={noteAt('top-journals')}
         >
           <DistributionChart
             data={summary.topJournals.map((j) => [j.journal, j.papers])}
@@ -297,6 +334,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
 
       <Section
         title="Most relevant sources"
+        note={noteAt('sources')}
         actions={actions(
           'sources',
           'top-journals',
@@ -305,7 +343,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
         )}
       >
         <div className="card table-card">
-          <table className="data-table sources-table">
+          <table className="data-table sources-table" aria-label="Most relevant sources">
             <thead>
               <tr>
                 <th>Journal</th>
@@ -337,6 +375,7 @@ export function SummarySheet({ project }: SummarySheetProps) {
 
       <Section
         title="Most cited documents"
+        note={noteAt('papers')}
         actions={actions(
           'papers',
           'most-cited',
@@ -345,7 +384,14 @@ export function SummarySheet({ project }: SummarySheetProps) {
         )}
       >
         <div className="card table-card">
-          <table className="data-table papers-table">
+          <table className="data-table papers-table" aria-label="Most cited documents">
+            {/* The title, with its authors, takes the width the others leave. */}
+            <colgroup>
+              <col />
+              <col style={{ width: 64 }} />
+              <col style={{ width: '24%' }} />
+              <col style={{ width: 84 }} />
+            </colgroup>
             <thead>
               <tr>
                 <th>Title</th>
@@ -373,10 +419,11 @@ export function SummarySheet({ project }: SummarySheetProps) {
 
       <Section
         title="Most productive authors"
+        note={noteAt('authors')}
         actions={actions('authors', 'top-authors', ['Author', 'Papers', 'Citations'], authorRows(summary))}
       >
         <div className="card table-card">
-          <table className="data-table authors-table">
+          <table className="data-table authors-table" aria-label="Most productive authors">
             <thead>
               <tr>
                 <th>Author</th>

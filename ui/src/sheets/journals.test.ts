@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import type { JournalMatch } from '../types';
-import { deriveJournalRows, detailLine, lineUnderTitle, rankingCheck } from './journals';
+import {
+  deriveJournalRows,
+  detailLine,
+  editionsBundled,
+  lineUnderTitle,
+  movesWithoutChoosing,
+  rankingCheck,
+} from './journals';
 
 function journal(name: string, fields: Partial<JournalMatch> = {}): JournalMatch {
   return {
@@ -98,5 +105,36 @@ describe('row texts', () => {
     expect(lineUnderTitle('Unmatched', true)).toBe('Review required');
     expect(lineUnderTitle('ISSN', true)).toBe('Click to collapse');
     expect(lineUnderTitle('Normalized title', false)).toBe('Click for CiteScore, SNIP, SJR, ISSN…');
+  });
+});
+
+describe('the ABDC editions named in the explainer', () => {
+  it.each([
+    [['2025', '2022', '2019'], 'Editions 2019, 2022 and 2025 are bundled'],
+    [['2022', '2019', '2016', '2013', '2010'], 'Editions 2010, 2013, 2016, 2019 and 2022 are bundled'],
+    [['2022'], 'Edition 2022 is bundled'],
+    [[], 'No edition is bundled'],
+  ])('%j', (editions, text) => {
+    expect(editionsBundled(editions)).toBe(text);
+  });
+});
+
+describe('keys on the closed title-matching select', () => {
+  const plain = { altKey: false, ctrlKey: false, metaKey: false };
+  // Moving keys only walk the options; the others open the list, choose, or leave.
+  it.each([
+    ['ArrowDown', plain, true],
+    ['ArrowUp', plain, true],
+    ['End', plain, true],
+    ['PageDown', plain, true],
+    ['e', plain, true],
+    ['ArrowDown', { ...plain, altKey: true }, false],
+    [' ', plain, false],
+    ['Enter', plain, false],
+    ['F4', plain, false],
+    ['Tab', plain, false],
+    ['c', { ...plain, ctrlKey: true }, false],
+  ])('%s %o moves without choosing: %s', (key, modifiers, moves) => {
+    expect(movesWithoutChoosing({ key, ...modifiers })).toBe(moves);
   });
 });

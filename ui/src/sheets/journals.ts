@@ -1,4 +1,5 @@
 // Pure pieces of the Journals sheet: the derived table and its texts.
+import { formatCount } from '../format';
 import type { JournalMatch } from '../types';
 
 export type JournalFilter = 'all' | 'verified' | 'unmatched' | 'abdc' | 'abs' | 'ft50';
@@ -21,6 +22,28 @@ export const TITLE_MATCHING_LEVELS: { level: number; text: string; hint: string 
     hint: 'Also matches PubMed-style titles carrying an abbreviation after a colon.',
   },
 ];
+
+// What a screen reader hears once the project has been reopened at a level.
+export function reopenedNotice(level: number): string {
+  const choice = TITLE_MATCHING_LEVELS.find((entry) => entry.level === level);
+  const name = choice ? choice.text.split(' ')[0].toLowerCase() : String(level);
+  return `Title matching is now ${name}: the project was reopened and its journals matched again.`;
+}
+
+// Keys that move a closed select to another option without the list being
+// opened and an option chosen: the arrows (Alt with an arrow opens the list),
+// Home, End, Page Up and Down, and a typed letter that jumps to an option.
+const MOVING_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown']);
+
+export function movesWithoutChoosing(key: { key: string; altKey: boolean; ctrlKey: boolean; metaKey: boolean }): boolean {
+  if (key.altKey || key.ctrlKey || key.metaKey) return false;
+  return MOVING_KEYS.has(key.key) || (key.key.length === 1 && key.key !== ' ');
+}
+
+// The count a search or a filter leaves in the table.
+export function journalsShown(shown: number, all: number): string {
+  return `${formatCount(shown)} of ${formatCount(all)} journals shown.`;
+}
 
 export const JOURNAL_FILTERS: { key: JournalFilter; text: string }[] = [
   { key: 'all', text: 'All journals' },
@@ -148,4 +171,15 @@ export function detailLine(row: JournalMatch): string {
 
 export function dashIfEmpty(text: string | null | undefined): string {
   return present(text) ? text : '—';
+}
+
+// The explainer's words for the ABDC editions the build holds (newest first,
+// as the status gives them; null until it has answered): "Editions 2019,
+// 2022 and 2025 are bundled".
+export function editionsBundled(editions: readonly string[] | null): string {
+  if (editions === null) return 'Its editions are bundled';
+  const ascending = [...editions].reverse();
+  if (ascending.length === 0) return 'No edition is bundled';
+  if (ascending.length === 1) return `Edition ${ascending[0]} is bundled`;
+  return `Editions ${ascending.slice(0, -1).join(', ')} and ${ascending[ascending.length - 1]} are bundled`;
 }

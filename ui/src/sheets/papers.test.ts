@@ -69,7 +69,8 @@ describe('papers', () => {
     };
     expect(removedLine(duplicate)).toBe('wos.txt · row 12 · — · no DOI · Same title and year');
     expect(removedLine({ ...duplicate, year: 2020, doi: '10.1/x' })).toBe('wos.txt · row 12 · 2020 · 10.1/x · Same title and year');
-    expect(restoredMessage('Beta')).toBe(
+    expect(restoredMessage('Beta', true)).toBe('“Beta” restored into the dataset.');
+    expect(restoredMessage('Beta', false)).toBe(
       '“Beta” restored into the dataset. Reopen the project to see it in the record count.',
     );
   });

@@ -50,6 +50,8 @@ export function removedLine(duplicate: ImportDuplicate): string {
   return `${duplicate.fileName} · row ${duplicate.sourceRow} · ${year} · ${doi} · ${duplicate.matchedOn}`;
 }
 
-export function restoredMessage(title: string): string {
-  return `“${title}” restored into the dataset. Reopen the project to see it in the record count.`;
+// `counted`: the open project was read again, so its counts include the record.
+export function restoredMessage(title: string, counted: boolean): string {
+  const restored = `“${title}” restored into the dataset.`;
+  return counted ? restored : `${restored} Reopen the project to see it in the record count.`;
 }
