@@ -41,11 +41,13 @@ export function decodeAnswer(text: unknown): Answer {
   return answerFrom(JSON.parse(text));
 }
 
-// The same for an answer of any size: a large one (a project's journal list)
-// is read a slice at a time, so that the page keeps drawing meanwhile.
+// The same for an answer of any size, whole or in the pieces it arrived in:
+// a large one (a project's journal list) is read a slice at a time, so that
+// the page keeps drawing meanwhile.
 export async function decodeAnswerInSlices(text: unknown): Promise<Answer> {
-  if (typeof text !== 'string') throw new Error('The back-end answered in an unknown form.');
-  return answerFrom(await parseJsonInSlices(text));
+  const pieces = Array.isArray(text) && text.every((piece) => typeof piece === 'string');
+  if (typeof text !== 'string' && !pieces) throw new Error('The back-end answered in an unknown form.');
+  return answerFrom(await parseJsonInSlices(text as string | string[]));
 }
 
 function nativeHandler(): NativeHandler | undefined {

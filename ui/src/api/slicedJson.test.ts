@@ -28,15 +28,21 @@ describe('parseJsonInSlices', () => {
     it(`reads ${name} as JSON.parse does, giving the page back between slices`, async () => {
       const text = answer(value);
       expect(text.length).toBeGreaterThan(SLICED_FROM);
-      let given = 0;
-      const parsed = await parseJsonInSlices(text, async () => {
-        given++;
-      });
-      // The texts are JSON.stringify's, so the same value gives the same text
-      // back: a comparison that stays quick on a busy machine, where a deep
-      // one of a hundred thousand values does not.
-      expect(JSON.stringify(parsed) === text).toBe(true);
-      expect(given).toBeGreaterThan(2);
+      // Whole, and in the pieces a body may arrive in: an empty one, and one
+      // that ends inside an escape.
+      const cut = text.indexOf('\\') + 1;
+      const pieces = [text.slice(0, cut), '', text.slice(cut, cut + 1000), text.slice(cut + 1000)];
+      for (const input of [text, pieces]) {
+        let given = 0;
+        const parsed = await parseJsonInSlices(input, async () => {
+          given++;
+        });
+        // The texts are JSON.stringify's, so the same value gives the same
+        // text back: a comparison that stays quick on a busy machine, where a
+        // deep one of a hundred thousand values does not.
+        expect(JSON.stringify(parsed) === text).toBe(true);
+        expect(given).toBeGreaterThan(2);
+      }
     }, 30_000);
   }
 
@@ -69,8 +75,8 @@ describe('readTextInSlices', () => {
     const read = await readTextInSlices(new Response(chunked), async () => {
       given++;
     });
-    expect(read === text).toBe(true);
+    expect(read.join('') === text).toBe(true);
     expect(given).toBeGreaterThan(2);
-    await expect(readTextInSlices(new Response('{"ok":1}'))).resolves.toBe('{"ok":1}');
+    expect((await readTextInSlices(new Response('{"ok":1}'))).join('')).toBe('{"ok":1}');
   });
 });

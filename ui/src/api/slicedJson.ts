@@ -2,24 +2,27 @@
 // hundred thousand journals answers with tens of megabytes, and reading
 // that in one go (its bytes into a text, the text into values) keeps the
 // page from drawing or taking input for a noticeable stretch. The bytes are
-// decoded as they arrive; the text is scanned a slice at a time for its
-// large arrays; the rest is parsed at once with each of them left as a
-// stand-in, and their elements are parsed a batch at a time. The page is
-// given back between slices and batches.
+// decoded as they arrive and kept as the pieces they made: joining them
+// into one text would copy all of it into fresh memory at once, which alone
+// holds the page for hundreds of milliseconds on a busy machine. The pieces
+// are scanned one at a time for the large arrays; the rest is parsed at
+// once with each of them left as a stand-in, and their elements are parsed
+// a batch at a time. The page is given back between pieces and batches.
 
 // Texts up to this many characters are parsed at once.
 export const SLICED_FROM = 1 << 20;
-// Characters scanned, and array text parsed, before the page is given back.
+// Characters decoded, scanned or parsed before the page is given back.
 const SLICE = 1 << 19;
 
 type Give = () => Promise<void>;
 
 const giveWay: Give = () => new Promise<void>((done) => setTimeout(done, 0));
 
-// The text of a response's body, decoded as its bytes arrive; once it is
-// large, the page is given back between the pieces.
-export async function readTextInSlices(response: Response, give: Give = giveWay): Promise<string> {
-  if (!response.body) return response.text();
+// The text of a response's body as the pieces it was decoded in, each as
+// its bytes arrive; once the body is large, the page is given back between
+// the pieces.
+export async function readTextInSlices(response: Response, give: Give = giveWay): Promise<string[]> {
+  if (!response.body) return [await response.text()];
   const reader = response.body.getReader();
   const decoder = new TextDecoder();
   const parts: string[] = [];
@@ -34,7 +37,47 @@ export async function readTextInSlices(response: Response, give: Give = giveWay)
     }
   }
   parts.push(decoder.decode());
-  return parts.join('');
+  return parts;
+}
+
+// A text held in pieces of at most SLICE characters, read by position.
+class PieceText {
+  readonly pieces: string[] = [];
+  readonly starts: number[] = [];
+  readonly length: number;
+
+  constructor(parts: string[]) {
+    let at = 0;
+    for (const part of parts) {
+      // Cutting a longer text shares its characters rather than copying them.
+      for (let from = 0; from < part.length; from += SLICE) {
+        const piece = part.slice(from, from + SLICE);
+        this.pieces.push(piece);
+        this.starts.push(at);
+        at += piece.length;
+      }
+    }
+    this.length = at;
+  }
+
+  // The characters from `from` up to `to`, joined from the pieces they lie in.
+  slice(from: number, to: number): string {
+    let low = 0;
+    let high = this.pieces.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (this.starts[middle] <= from) low = middle;
+      else high = middle - 1;
+    }
+    const out: string[] = [];
+    for (let i = low; from < to && i < this.pieces.length; i++) {
+      const start = this.starts[i];
+      const end = Math.min(to, start + this.pieces[i].length);
+      out.push(this.pieces[i].slice(from - start, end - start));
+      from = end;
+    }
+    return out.join('');
+  }
 }
 
 interface LargeArray {
@@ -60,19 +103,23 @@ const COMMA = 44;
 // The arrays of more than `least` characters that lie in no other such
 // array, with the commas between their elements. Malformed text gives what
 // it gives: JSON.parse refuses it afterwards.
-async function findLargeArrays(text: string, least: number, give: Give): Promise<LargeArray[]> {
+async function findLargeArrays(text: PieceText, least: number, give: Give): Promise<LargeArray[]> {
   const found: LargeArray[] = [];
   const stack: Frame[] = [];
   let inString = false;
-  for (let from = 0; from < text.length; from += SLICE) {
-    const to = Math.min(text.length, from + SLICE);
-    for (let i = from; i < to; i++) {
-      const c = text.charCodeAt(i);
+  let escaped = false; // a backslash ended the piece before
+  for (let p = 0; p < text.pieces.length; p++) {
+    const piece = text.pieces[p];
+    const base = text.starts[p];
+    for (let j = 0; j < piece.length; j++) {
+      const c = piece.charCodeAt(j);
       if (inString) {
-        if (c === BACKSLASH) i++;
+        if (escaped) escaped = false;
+        else if (c === BACKSLASH) escaped = true;
         else if (c === QUOTE) inString = false;
         continue;
       }
+      const i = base + j;
       switch (c) {
         case QUOTE:
           inString = true;
@@ -98,7 +145,7 @@ async function findLargeArrays(text: string, least: number, give: Give): Promise
         }
       }
     }
-    if (to < text.length) await give();
+    if (p + 1 < text.pieces.length) await give();
   }
   return found;
 }
@@ -115,12 +162,14 @@ function restore(value: unknown, standIns: Map<string, unknown[]>): unknown {
   return value;
 }
 
-// JSON.parse of `text`, the same value, giving the page back between slices
-// when the text is large. Throws what JSON.parse throws for a text it refuses.
-export async function parseJsonInSlices(text: string, give: Give = giveWay, least = SLICE): Promise<unknown> {
-  if (text.length <= SLICED_FROM) return JSON.parse(text);
+// JSON.parse of `input` (a text, or the pieces of one), the same value,
+// giving the page back between slices when the text is large. Throws what
+// JSON.parse throws for a text it refuses.
+export async function parseJsonInSlices(input: string | string[], give: Give = giveWay, least = SLICE): Promise<unknown> {
+  const text = new PieceText(typeof input === 'string' ? [input] : input);
+  if (text.length <= SLICED_FROM) return JSON.parse(text.slice(0, text.length));
   const arrays = await findLargeArrays(text, least, give);
-  if (arrays.length === 0) return JSON.parse(text);
+  if (arrays.length === 0) return JSON.parse(text.slice(0, text.length));
 
   // A stand-in no text of the answer can hold: a string made of a NUL and a
   // number drawn for this reading.
@@ -132,7 +181,7 @@ export async function parseJsonInSlices(text: string, give: Give = giveWay, leas
     pieces.push(text.slice(at, arrays[n].start), JSON.stringify(mark + n));
     at = arrays[n].end + 1;
   }
-  pieces.push(text.slice(at));
+  pieces.push(text.slice(at, text.length));
   const outline = JSON.parse(pieces.join(''));
 
   for (let n = 0; n < arrays.length; n++) {
