@@ -13,8 +13,7 @@
 // The figures go to CORVANE_BENCH_RESULT as JSON lines.
 import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
 import { appendFileSync } from 'node:fs';
-import { openPage } from '../e2e/support';
-import { openInPage } from '../e2e/workspace';
+import { openPage, queueDialogAnswers } from '../e2e/support';
 
 const projects = (process.env.CORVANE_BENCH_JOURNALS ?? '')
   .split(',')
@@ -85,8 +84,8 @@ async function timed(page: Page, action: string, until: string, arg = ''): Promi
 }
 
 // Opens the project through the top bar and times it in the page: from the
-// click until the overview shows the project, with the longest task the
-// page ran meanwhile.
+// click until the top bar shows the project, with the longest task the page
+// ran meanwhile.
 async function timedOpen(page: Page, request: APIRequestContext, path: string, name: string) {
   await page.evaluate(() => {
     const w = window as unknown as { benchLongest: number; benchObserver?: PerformanceObserver };
@@ -97,8 +96,21 @@ async function timedOpen(page: Page, request: APIRequestContext, path: string, n
     });
     w.benchObserver.observe({ type: 'longtask' });
   });
-  const start = await page.evaluate(() => performance.now());
-  await openInPage(page, request, path, name);
+  await queueDialogAnswers(request, [path]);
+  // Pressed and waited for by the page itself: Playwright's locators would
+  // run their own queries in the page meanwhile, and their stretches would
+  // be counted as the page's.
+  const start = await page.evaluate(() => {
+    const start = performance.now();
+    Array.from(document.querySelectorAll<HTMLElement>('.topbar button'))
+      .find((button) => button.textContent?.trim() === 'Open project')!
+      .click();
+    return start;
+  });
+  await page.waitForFunction((name) => document.querySelector('.switcher-title')?.textContent === name, name, {
+    polling: 'raf',
+    timeout: 10 * 60_000,
+  });
   return page.evaluate(async (start) => {
     await new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0)));
     const w = window as unknown as { benchLongest: number; benchObserver?: PerformanceObserver };
