@@ -1,12 +1,13 @@
 import { defineConfig } from '@playwright/test';
-import { mkdtempSync } from 'node:fs';
+import { randomBytes } from 'node:crypto';
+import { mkdirSync, mkdtempSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 // Runs against corvane-bridge on a free loopback port, with Debian's chromium
-// (never a downloaded browser). The port and the data folder are chosen once
-// and handed to the workers through the environment.
+// (never a downloaded browser). The port, the bridge's token and the run's
+// folder are chosen once and handed to the workers through the environment.
 function freePort(): Promise<number> {
   return new Promise((done, failed) => {
     const server = createServer();
@@ -20,10 +21,17 @@ function freePort(): Promise<number> {
 }
 
 if (!process.env.CORVANE_BRIDGE_PORT) process.env.CORVANE_BRIDGE_PORT = String(await freePort());
-// The recent-projects list of these tests lives in a throw-away folder.
-if (!process.env.CORVANE_TEST_DATA_HOME) {
-  process.env.CORVANE_TEST_DATA_HOME = mkdtempSync(join(tmpdir(), 'corvane-ui-'));
+// Everything the run writes lives in one throw-away folder, which the global
+// teardown removes: the bridge's data folder (the recent-projects list) and
+// each test's sources and projects.
+if (!process.env.CORVANE_TEST_ROOT) {
+  process.env.CORVANE_TEST_ROOT = mkdtempSync(join(tmpdir(), 'corvane-ui-'));
+  process.env.CORVANE_TEST_DATA_HOME = join(process.env.CORVANE_TEST_ROOT, 'data');
+  mkdirSync(process.env.CORVANE_TEST_DATA_HOME);
 }
+// The bridge answers commands only with its token; every request of the
+// tests, the page's and their own, carries it.
+if (!process.env.CORVANE_BRIDGE_TOKEN) process.env.CORVANE_BRIDGE_TOKEN = randomBytes(32).toString('hex');
 const port = process.env.CORVANE_BRIDGE_PORT;
 const bridge = process.env.CORVANE_BRIDGE ?? resolve(import.meta.dirname, '../build/corvane-bridge');
 const origin = `http://127.0.0.1:${port}`;
@@ -37,10 +45,15 @@ export default defineConfig({
   fullyParallel: false,
   forbidOnly: !!process.env.CI,
   retries: 0,
-  timeout: 30_000,
+  // The limits only end a test that hangs, with room for a machine loaded
+  // several times over; each accessibility scan adds its own share. How fast
+  // the page is, scripts/bench measures.
+  timeout: 90_000,
+  expect: { timeout: 20_000 },
   reporter: [['list']],
   use: {
     baseURL: origin,
+    extraHTTPHeaders: { 'X-Corvane-Token': process.env.CORVANE_BRIDGE_TOKEN },
     viewport: { width: 1440, height: 900 },
     launchOptions: {
       executablePath: '/usr/bin/chromium',
@@ -59,8 +72,8 @@ export default defineConfig({
     command: `"${bridge}" --port ${port}`,
     url: `${origin}/index.html`,
     reuseExistingServer: false,
-    timeout: 30_000,
-    env: { XDG_DATA_HOME: process.env.CORVANE_TEST_DATA_HOME },
+    timeout: 120_000,
+    env: { XDG_DATA_HOME: process.env.CORVANE_TEST_DATA_HOME, CORVANE_BRIDGE_TOKEN: process.env.CORVANE_BRIDGE_TOKEN },
     stdout: 'ignore',
     stderr: 'pipe',
   },

@@ -14,6 +14,7 @@
 
 #include "base/file_lock.h"
 #include "base/paths.h"
+#include "base/uuid.h"
 
 namespace corvane::files {
 
@@ -144,6 +145,43 @@ Status write_file(const std::string& path, std::string_view bytes) {
     return os_failure("write", Access::Write);
   }
   if (::close(fd) != 0) return os_failure("close", Access::Write);
+  return {};
+}
+
+Status replace_file(const std::string& path, std::string_view bytes) {
+  if (!paths::usable(path)) return nul_failure();
+  if (path.empty()) {
+    errno = ENOENT;
+    return os_failure("open", Access::Write);
+  }
+  std::string target = path;
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+    if (auto resolved = canonicalize(path)) target = *resolved;
+  }
+  std::optional<unsigned> mode;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return fail(corvane::Kind::Invalid, "not a regular file");
+    if (!writable(target)) {
+      errno = EACCES;
+      return os_failure("open", Access::Write);
+    }
+    mode = st.st_mode & 07777;
+  }
+  const auto parent = paths::parent(target);
+  const std::string temp =
+      paths::join(parent ? std::string(*parent) : std::string(), ".saving-" + new_uuid_v4());
+  auto file = StagedFile::begin(temp, target, 0);
+  if (!file) return file.failure();
+  if (!file->write(bytes) || (mode && !file->set_mode(*mode))) {
+    const corvane::Kind kind = file->failure_kind();
+    file->abandon();
+    return fail(kind, "write failed");
+  }
+  if (file->finish(Activation::Replace, /*durable=*/true) != StagedFile::FinishError::None) {
+    return fail(file->failure_kind(), "the file could not be moved into place");
+  }
   return {};
 }
 
@@ -330,6 +368,12 @@ bool StagedFile::write(std::string_view bytes) {
     }
   }
   buffer_.append(bytes);
+  return true;
+}
+
+bool StagedFile::set_mode(unsigned mode) {
+  if (failed_ || fd_ < 0) return false;
+  if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) return fail_from_errno();
   return true;
 }
 

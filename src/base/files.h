@@ -30,6 +30,16 @@ Result<std::string> read_file(const std::string& path);
 // else at `path` (a FIFO, a device, a folder) is refused as Invalid at once,
 // untouched and without waiting on it.
 Status write_file(const std::string& path, std::string_view bytes);
+// Creates the file, or replaces the regular file there, as a whole: the bytes
+// go to a new file of a private name beside it (StagedFile below), which is
+// flushed to the disk and moved over `path`, and then the folder is flushed.
+// Until the move the file at `path` is untouched, so a failure (a full disk
+// among them) leaves it whole, and after a power cut either it or the new
+// file is there. A replaced file's permissions stay with the new one. A link
+// at `path` is followed and the file it names replaced. Anything else at
+// `path` (a FIFO, a device, a folder) is refused as Invalid, and a file this
+// process may not write as ReadOnly, untouched and without waiting on them.
+Status replace_file(const std::string& path, std::string_view bytes);
 // Flushes the folder's entries to the disk (the empty path is the current
 // folder).
 Status sync_folder(const std::string& folder);
@@ -81,6 +91,8 @@ class StagedFile {
                                   std::size_t buffer_size = 8192);
 
   bool write(std::string_view bytes);
+  // Gives the file these permission bits, as they are (no umask).
+  bool set_mode(unsigned mode);
 
   enum class FinishError { None, Flush, Activate };
   // Flushes (with fsync of the file when `durable`), renames, flushes the

@@ -3,6 +3,7 @@
 // hold other text.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace corvane::issn {
@@ -13,7 +14,12 @@ bool is_issn_key(std::string_view key);
 
 // The ISSN a cell gives. A cell naming several ISSNs ("1439-8516; 1439-7617")
 // gives the first whose check character holds, or the first of them when
-// none does; any other cell is given back whole.
+// none does; any other cell is given back whole. A hyphen may be written as
+// any Unicode dash ("0001\u20134826").
 std::string_view first_issn(std::string_view cell);
+
+// The key of an ISSN text: its ASCII letters and digits, the letters
+// upper-cased, so that "0276-7783" and "02767783" are one ISSN.
+std::string key(std::string_view text);
 
 }  // namespace corvane::issn

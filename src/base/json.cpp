@@ -1,5 +1,6 @@
 #include "base/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,10 @@ Result<Json> parse_json(std::string_view text, JsonParseOptions options) {
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
     return fail(Kind::Invalid, "unexpected byte-order mark");
   }
+  // nlohmann takes a NUL byte for the end of the text, and would read
+  // "[]\0anything" as []. No JSON text holds one (in a string it must be
+  // escaped), so the whole text is refused.
+  if (text.find('\0') != std::string_view::npos) return fail(Kind::Invalid, "unexpected NUL byte");
   try {
     if (!options.reject_duplicate_keys) {
       Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/true);
@@ -45,6 +50,169 @@ Result<Json> parse_json(std::string_view text, JsonParseOptions options) {
   } catch (const Json::exception& e) {
     return fail(Kind::Invalid, e.what());
   }
+}
+
+namespace {
+
+bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Reads the plain shape of parse_json_with_byte_lists. Every other member's
+// value is found by its brackets and strings only, then parsed on its own.
+class PlainReader {
+ public:
+  explicit PlainReader(std::string_view text) : s_(text) {}
+
+  std::optional<Json> read(std::span<const std::string_view> byte_keys, std::vector<JsonByteList>& out) {
+    const auto is_byte_list = [&](const std::string& key) {
+      return std::find(byte_keys.begin(), byte_keys.end(), key) != byte_keys.end();
+    };
+    if (!eat('{')) return std::nullopt;
+    Json rest = Json::object();
+    do {
+      skip_space();
+      if (at_end() || s_[i_] != '"') return std::nullopt;
+      const std::size_t key_end = string_end(i_);
+      if (key_end == npos) return std::nullopt;
+      auto key = parse_json(s_.substr(i_, key_end - i_));
+      if (!key || !key->is_string()) return std::nullopt;
+      std::string name = key->get<std::string>();
+      const bool seen = rest.contains(name) ||
+                        std::any_of(out.begin(), out.end(), [&](const JsonByteList& b) { return b.key == name; });
+      if (seen) return std::nullopt;
+      i_ = key_end;
+      if (!eat(':')) return std::nullopt;
+      skip_space();
+      if (is_byte_list(name)) {
+        // A plain list ends at its first ']' and has one element more than
+        // commas (or none): an exact allocation, then one strict reading.
+        const std::size_t close = s_.find(']', i_);
+        if (close == npos) return std::nullopt;
+        const auto commas = std::count(s_.begin() + static_cast<std::ptrdiff_t>(i_),
+                                       s_.begin() + static_cast<std::ptrdiff_t>(close), ',');
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(commas) + 1);
+        const std::size_t count = plain_bytes(bytes.data(), bytes.size());
+        if (count == npos) return std::nullopt;
+        bytes.resize(count);
+        out.push_back(JsonByteList{std::move(name), std::move(bytes)});
+      } else {
+        const std::size_t end = value_end(i_);
+        if (end == npos) return std::nullopt;
+        auto value = parse_json(s_.substr(i_, end - i_));
+        if (!value) return std::nullopt;
+        rest[name] = std::move(*value);
+        i_ = end;
+      }
+    } while (eat(','));
+    if (!eat('}')) return std::nullopt;
+    skip_space();
+    if (!at_end() || out.empty()) return std::nullopt;
+    return rest;
+  }
+
+ private:
+  static constexpr std::size_t npos = std::string_view::npos;
+
+  bool at_end() const { return i_ >= s_.size(); }
+  void skip_space() {
+    while (!at_end() && json_space(s_[i_])) ++i_;
+  }
+  bool eat(char c) {
+    skip_space();
+    if (at_end() || s_[i_] != c) return false;
+    ++i_;
+    return true;
+  }
+
+  // Past the closing quote of the string opening at `i`, or npos.
+  std::size_t string_end(std::size_t i) const {
+    for (++i; i < s_.size(); ++i) {
+      if (s_[i] == '\\') {
+        ++i;
+      } else if (s_[i] == '"') {
+        return i + 1;
+      }
+    }
+    return npos;
+  }
+
+  // Past the value starting at `i`, found by its brackets and strings only:
+  // the value is parsed afterwards.
+  std::size_t value_end(std::size_t i) const {
+    int depth = 0;
+    while (i < s_.size()) {
+      const char c = s_[i];
+      if (c == '"') {
+        i = string_end(i);
+        if (i == npos || depth == 0) return i;
+      } else if (c == '[' || c == '{') {
+        ++depth;
+        ++i;
+      } else if (c == ']' || c == '}') {
+        if (depth == 0) return i;
+        ++i;
+        if (--depth == 0) return i;
+      } else if (depth == 0 && (c == ',' || json_space(c))) {
+        return i;
+      } else {
+        ++i;
+      }
+    }
+    return depth == 0 ? i : npos;
+  }
+
+  // Reads "[n, ...]" of plain decimals 0..255 into `out`, which has room
+  // for `room`; answers how many, or npos when the array is anything else.
+  // Works on local pointers: the stores through `out` may alias any member.
+  std::size_t plain_bytes(std::uint8_t* out, std::size_t room) {
+    if (!eat('[')) return npos;
+    const char* p = s_.data() + i_;
+    const char* const end = s_.data() + s_.size();
+    const auto skip = [&] {
+      while (p != end && json_space(*p)) ++p;
+    };
+    const auto digit = [&](const char* q) { return q != end && *q >= '0' && *q <= '9'; };
+    std::size_t count = 0;
+    skip();
+    if (p != end && *p == ']') {
+      i_ = static_cast<std::size_t>(p + 1 - s_.data());
+      return 0;
+    }
+    while (true) {
+      skip();
+      if (!digit(p)) return npos;
+      unsigned value = static_cast<unsigned>(*p++ - '0');
+      if (digit(p)) {
+        if (value == 0) return npos;  // a leading zero
+        value = value * 10 + static_cast<unsigned>(*p++ - '0');
+        if (digit(p)) {
+          value = value * 10 + static_cast<unsigned>(*p++ - '0');
+          if (value > 255 || digit(p)) return npos;
+        }
+      }
+      if (count == room) return npos;
+      out[count++] = static_cast<std::uint8_t>(value);
+      skip();
+      if (p == end) return npos;
+      if (*p == ']') {
+        i_ = static_cast<std::size_t>(p + 1 - s_.data());
+        return count;
+      }
+      if (*p++ != ',') return npos;  // a fraction, an exponent, or not a list
+    }
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+}  // namespace
+
+std::optional<Json> parse_json_with_byte_lists(std::string_view text, std::span<const std::string_view> byte_keys,
+                                               std::vector<JsonByteList>& lists) {
+  lists.clear();
+  std::optional<Json> rest = PlainReader(text).read(byte_keys, lists);
+  if (!rest) lists.clear();
+  return rest;
 }
 
 void append_json_string(std::string& out, std::string_view s) {

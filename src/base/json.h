@@ -2,13 +2,15 @@
 //
 // Reading goes through nlohmann's parser into a value whose objects keep their
 // members sorted by key; integer tokens stay apart from tokens with a fraction
-// or an exponent, and the whole unsigned 64-bit range is held exactly.
+// or an exponent, and the whole unsigned 64-bit range is held exactly. Lists
+// of bytes inside an object can be read straight into bytes instead.
 // Writing goes through JsonWriter, which keeps the caller's key order and can
 // stream large answers without building a tree.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +32,28 @@ struct JsonParseOptions {
 };
 
 // Parses one JSON value; white space may surround it, nothing else may.
-// A byte-order mark is not white space and fails the parse.
+// A byte-order mark is not white space and fails the parse, and so does a
+// NUL byte anywhere: the whole text is read, never only up to a NUL.
 Result<Json> parse_json(std::string_view text, JsonParseOptions options = {});
+
+// A member of an object whose value is a list of bytes, read as bytes.
+struct JsonByteList {
+  std::string key;
+  std::vector<std::uint8_t> bytes;
+};
+
+// A list of bytes comes as an array of numbers, millions long for a figure;
+// a tree of one JSON value per number costs tens of times the bytes and
+// seconds to build. When `text` is an object that holds at least one member
+// named in `byte_keys`, each such member a plain list (every element a
+// decimal from 0 to 255, without sign, fraction, exponent or leading zero),
+// those lists are read straight into `lists` and only the other members are
+// parsed, into the object answered. Anything else (another shape, a bad
+// element, a repeated key, text that is not JSON) answers none and leaves
+// `lists` empty, for parse_json to read. Whenever it answers, parse_json
+// reads the same text as the same object with the lists as arrays.
+std::optional<Json> parse_json_with_byte_lists(std::string_view text, std::span<const std::string_view> byte_keys,
+                                               std::vector<JsonByteList>& lists);
 
 // Appends `s` as a JSON string: quotation mark, reverse solidus and control
 // characters escaped (\b \t \n \f \r or \u00xx), everything else as UTF-8.

@@ -1,7 +1,9 @@
 #include "base/sqlite.h"
 
-#include <cstring>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "base/files.h"
@@ -49,6 +51,19 @@ bool read_as_immutable(const std::string& absolute) {
   if (files::exists(absolute + "-wal")) return false;
   const auto folder = paths::parent(absolute);
   return folder && !folder->empty() && !files::writable(std::string(*folder));
+}
+
+// Whether the log beside the file holds anything: a reader that could not
+// set up the index leaves an empty one behind, which holds no change.
+bool log_holds_changes(const std::string& absolute) {
+  struct stat st {};
+  return ::stat((absolute + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+int open_flags(OpenMode mode) {
+  const int flags = SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
+  return mode == OpenMode::ReadWrite ? flags | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI
+                                     : flags | SQLITE_OPEN_READONLY;
 }
 
 }  // namespace
@@ -239,17 +254,21 @@ Result<Database> Database::open(const std::string& path, OpenMode mode) {
   if (!paths::usable(path)) return fail(Kind::Unavailable, "path holds a NUL character");
   auto absolute = files::absolute(path);
   if (!absolute) return fail(Kind::Unavailable, "path cannot be made absolute");
-  int flags = SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
-  std::string name = *absolute;
-  if (mode == OpenMode::ReadWrite) {
-    flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
-  } else {
-    flags |= SQLITE_OPEN_READONLY;
-    if (read_as_immutable(*absolute)) {
-      flags |= SQLITE_OPEN_URI;
-      name = file_uri(*absolute) + "?immutable=1";
-    }
-  }
+  const bool immutable = mode == OpenMode::ReadOnly && read_as_immutable(*absolute);
+  auto db = open_connection(immutable ? file_uri(*absolute) + "?immutable=1" : *absolute,
+                            open_flags(mode) | (immutable ? SQLITE_OPEN_URI : 0));
+  if (!db || immutable || mode == OpenMode::ReadWrite) return db;
+  // A reader sets the index up on its first read, and that needs room on
+  // the disk. On a full disk the file is read as immutable, as on read-only
+  // media, provided the log holds no change that the file lacks; the disk
+  // being full, no writer can be adding any.
+  if (db->exec("PRAGMA schema_version;") || db->last_error_kind() != Kind::NoSpace) return db;
+  if (log_holds_changes(*absolute)) return db->failure("the database cannot be read on a full disk");
+  db->close();
+  return open_connection(file_uri(*absolute) + "?immutable=1", open_flags(mode) | SQLITE_OPEN_URI);
+}
+
+Result<Database> Database::open_connection(const std::string& name, int flags) {
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   Database db(raw);
@@ -305,6 +324,14 @@ Kind Database::last_error_kind() const {
     case SQLITE_READONLY: return Kind::ReadOnly;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return Kind::Damaged;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: {
+      // These name the step that failed, not why: a file that could not grow
+      // (the readers' index when it cannot be extended, for one) failed for
+      // want of space when the system said so.
+      const int error = sqlite3_system_errno(db_);
+      return error == ENOSPC || error == EDQUOT ? Kind::NoSpace : Kind::IoError;
+    }
     default: return Kind::IoError;
   }
 }

@@ -83,7 +83,11 @@ class Database {
 
   // Opens `path` (made absolute first, so that a name beginning with "file:"
   // can never be read as a URI) with extended result codes, a 5000 ms busy
-  // timeout and foreign keys enforced. Every failure is Unavailable.
+  // timeout and foreign keys enforced. A file opened ReadOnly is read as
+  // immutable where no reader's index can be made beside it (read-only
+  // media, no write permission, a full disk) and no log holds changes. Every
+  // failure is Unavailable, but NoSpace for a file that cannot be read on a
+  // full disk.
   static Result<Database> open(const std::string& path, OpenMode mode);
 
   sqlite3* handle() const { return db_; }
@@ -99,7 +103,8 @@ class Database {
   // The most parameters one statement may have.
   int variable_limit() const { return db_ ? sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1) : 0; }
   std::string last_error() const;
-  // The kind of the engine's last error: NoSpace, ReadOnly, Damaged, or
+  // The kind of the engine's last error: NoSpace (the disk full, whatever
+  // the engine's code for the step that met it), ReadOnly, Damaged, or
   // IoError for any other.
   Kind last_error_kind() const;
   // A failure of the last error's kind with the caller's detail.
@@ -110,6 +115,7 @@ class Database {
 
  private:
   explicit Database(sqlite3* db) : db_(db) {}
+  static Result<Database> open_connection(const std::string& name, int flags);
   sqlite3* db_ = nullptr;
   std::map<std::string, Statement, std::less<>> cache_;
 };

@@ -105,172 +105,6 @@ const CommandSpec* find_command(std::string_view name, std::span<const CommandSp
   return nullptr;
 }
 
-// A byte list comes as a JSON array of numbers, millions long for a figure
-// the front-end drew; a tree of one JSON value per byte costs tens of times
-// the bytes and seconds to build. So a request whose byte lists are plain
-// (every element a decimal from 0 to 255) has them read straight into bytes,
-// and only its other members parsed as JSON. Anything else (another shape, a
-// bad element, a repeated key, text that is not JSON) is left to the general
-// way, which answers it exactly as before.
-bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-class PlainReader {
- public:
-  explicit PlainReader(std::string_view text) : s_(text) {}
-
-  // The arguments without their byte lists, which go to `out`; none when the
-  // request is not of that plain shape or holds no byte list.
-  std::optional<Json> read(std::span<const ArgumentSpec> specs, std::vector<ReadBytes>& out) {
-    const auto is_byte_list = [&](const std::string& key) {
-      for (const ArgumentSpec& a : specs) {
-        if (a.kind == ArgumentKind::ByteList && a.key == key) return true;
-      }
-      return false;
-    };
-    if (!eat('{')) return std::nullopt;
-    Json rest = Json::object();
-    do {
-      skip_space();
-      if (at_end() || s_[i_] != '"') return std::nullopt;
-      const std::size_t key_end = string_end(i_);
-      if (key_end == npos) return std::nullopt;
-      auto key = parse_json(s_.substr(i_, key_end - i_));
-      if (!key || !key->is_string()) return std::nullopt;
-      std::string name = key->get<std::string>();
-      const bool seen = rest.contains(name) ||
-                        std::any_of(out.begin(), out.end(), [&](const ReadBytes& b) { return b.key == name; });
-      if (seen) return std::nullopt;
-      i_ = key_end;
-      if (!eat(':')) return std::nullopt;
-      skip_space();
-      if (is_byte_list(name)) {
-        // A plain list ends at its first ']' and has one element more than
-        // commas (or none): an exact allocation, then one strict reading.
-        const std::size_t close = s_.find(']', i_);
-        if (close == npos) return std::nullopt;
-        const auto commas = std::count(s_.begin() + static_cast<std::ptrdiff_t>(i_),
-                                       s_.begin() + static_cast<std::ptrdiff_t>(close), ',');
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(commas) + 1);
-        const std::size_t count = plain_bytes(bytes.data(), bytes.size());
-        if (count == npos) return std::nullopt;
-        bytes.resize(count);
-        out.push_back(ReadBytes{std::move(name), std::move(bytes)});
-      } else {
-        const std::size_t end = value_end(i_);
-        if (end == npos) return std::nullopt;
-        auto value = parse_json(s_.substr(i_, end - i_));
-        if (!value) return std::nullopt;
-        rest[name] = std::move(*value);
-        i_ = end;
-      }
-    } while (eat(','));
-    if (!eat('}')) return std::nullopt;
-    skip_space();
-    if (!at_end() || out.empty()) return std::nullopt;
-    return rest;
-  }
-
- private:
-  static constexpr std::size_t npos = std::string_view::npos;
-
-  bool at_end() const { return i_ >= s_.size(); }
-  void skip_space() {
-    while (!at_end() && json_space(s_[i_])) ++i_;
-  }
-  bool eat(char c) {
-    skip_space();
-    if (at_end() || s_[i_] != c) return false;
-    ++i_;
-    return true;
-  }
-
-  // Past the closing quote of the string opening at `i`, or npos.
-  std::size_t string_end(std::size_t i) const {
-    for (++i; i < s_.size(); ++i) {
-      if (s_[i] == '\\') {
-        ++i;
-      } else if (s_[i] == '"') {
-        return i + 1;
-      }
-    }
-    return npos;
-  }
-
-  // Past the value starting at `i`, found by its brackets and strings only:
-  // the value is parsed afterwards.
-  std::size_t value_end(std::size_t i) const {
-    int depth = 0;
-    while (i < s_.size()) {
-      const char c = s_[i];
-      if (c == '"') {
-        i = string_end(i);
-        if (i == npos || depth == 0) return i;
-      } else if (c == '[' || c == '{') {
-        ++depth;
-        ++i;
-      } else if (c == ']' || c == '}') {
-        if (depth == 0) return i;
-        ++i;
-        if (--depth == 0) return i;
-      } else if (depth == 0 && (c == ',' || json_space(c))) {
-        return i;
-      } else {
-        ++i;
-      }
-    }
-    return depth == 0 ? i : npos;
-  }
-
-  // Reads "[n, ...]" of plain decimals 0..255 into `out`, which has room
-  // for `room`; answers how many, or npos when the array is anything else.
-  // Works on local pointers: the stores through `out` may alias any member.
-  std::size_t plain_bytes(std::uint8_t* out, std::size_t room) {
-    if (!eat('[')) return npos;
-    const char* p = s_.data() + i_;
-    const char* const end = s_.data() + s_.size();
-    const auto skip = [&] {
-      while (p != end && json_space(*p)) ++p;
-    };
-    const auto digit = [&](const char* q) { return q != end && *q >= '0' && *q <= '9'; };
-    std::size_t count = 0;
-    skip();
-    if (p != end && *p == ']') {
-      i_ = static_cast<std::size_t>(p + 1 - s_.data());
-      return 0;
-    }
-    while (true) {
-      skip();
-      if (!digit(p)) return npos;
-      unsigned value = static_cast<unsigned>(*p++ - '0');
-      if (digit(p)) {
-        if (value == 0) return npos;  // a leading zero
-        value = value * 10 + static_cast<unsigned>(*p++ - '0');
-        if (digit(p)) {
-          value = value * 10 + static_cast<unsigned>(*p++ - '0');
-          if (value > 255 || digit(p)) return npos;
-        }
-      }
-      if (count == room) return npos;
-      out[count++] = static_cast<std::uint8_t>(value);
-      skip();
-      if (p == end) return npos;
-      if (*p == ']') {
-        i_ = static_cast<std::size_t>(p + 1 - s_.data());
-        return count;
-      }
-      if (*p++ != ',') return npos;  // a fraction, an exponent, or not a list
-    }
-  }
-
-  std::string_view s_;
-  std::size_t i_ = 0;
-};
-
-bool takes_byte_list(const CommandSpec& spec) {
-  return std::any_of(spec.arguments.begin(), spec.arguments.end(),
-                     [](const ArgumentSpec& a) { return a.kind == ArgumentKind::ByteList; });
-}
-
 }  // namespace
 
 CommandAnswer command_not_found(std::string_view name) {
@@ -345,7 +179,13 @@ CommandAnswer dispatch_text(std::string_view name, std::string_view arguments_js
   try {
     const CommandSpec* spec = find_command(name, command_table());
     std::optional<Json> plain;
-    if (spec && takes_byte_list(*spec)) plain = PlainReader(arguments_json).read(spec->arguments, read_bytes);
+    if (spec) {
+      std::vector<std::string_view> byte_keys;
+      for (const ArgumentSpec& a : spec->arguments) {
+        if (a.kind == ArgumentKind::ByteList) byte_keys.push_back(a.key);
+      }
+      if (!byte_keys.empty()) plain = parse_json_with_byte_lists(arguments_json, byte_keys, read_bytes);
+    }
     if (plain) {
       parsed = std::move(*plain);
       request.arguments = &parsed;

@@ -84,10 +84,7 @@ struct CommandSpec {
 std::span<const CommandSpec> command_table();
 
 // A byte-list argument already read into bytes, and its key.
-struct ReadBytes {
-  std::string key;
-  std::vector<std::uint8_t> bytes;
-};
+using ReadBytes = JsonByteList;
 
 // One request as a shell delivers it.
 struct CommandRequest {

@@ -29,7 +29,7 @@ Result<JsonText> write_text_file(const std::string& path, const std::string& con
   std::string bytes = "\xEF\xBB\xBF";
   bytes += contents;
   // The kind stays, so that a full disk is told as such.
-  if (auto written = files::write_file(path, bytes); !written) {
+  if (auto written = files::replace_file(path, bytes); !written) {
     return say(written.failure(), {}, "The file could not be saved there.");
   }
   return JsonText("null");
@@ -37,7 +37,7 @@ Result<JsonText> write_text_file(const std::string& path, const std::string& con
 
 Result<JsonText> write_binary_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (auto written = files::write_file(path, data); !written) {
+  if (auto written = files::replace_file(path, data); !written) {
     return say(written.failure(), {}, "The image could not be saved there.");
   }
   return JsonText("null");

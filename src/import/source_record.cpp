@@ -117,10 +117,9 @@ void settle_issns(SourceRecord& r) {
     const std::string_view first = issn::first_issn(*cell);
     if (first.size() != cell->size()) *cell = std::string(first);
   }
-  if (r.issn.empty() || r.eissn == r.issn) {
-    r.issn.swap(r.eissn);
-    r.eissn.clear();
-  }
+  if (r.issn.empty()) r.issn.swap(r.eissn);
+  // The same ISSN written twice, perhaps once without its hyphen, is one.
+  if (!r.eissn.empty() && issn::key(r.eissn) == issn::key(r.issn)) r.eissn.clear();
 }
 
 std::string_view early_access_year(std::string_view date) {

@@ -128,8 +128,9 @@ struct SourceRecord {
   // The ISSN as read: the print ISSN, or the electronic one when the source
   // gives no other (see settle_issns).
   std::string issn;
-  // The electronic ISSN, when the source gives one beside a print ISSN: it
-  // is the journal's too, for grouping and matching, but only `issn` is kept.
+  // The electronic ISSN, when the source gives one beside a print ISSN of
+  // another key: it is the journal's too, for grouping and matching, and is
+  // kept beside `issn`.
   std::string eissn;
   std::optional<std::uint32_t> citation_count;
   std::string document_type;
@@ -198,7 +199,8 @@ std::optional<std::uint32_t> read_count(std::string_view text);
 
 // Brings a record's ISSN cells to one ISSN each (a cell naming several gives
 // its first, issn::first_issn) and lets the electronic ISSN stand in for an
-// empty print ISSN. Every reader calls it once it has filled both.
+// empty print ISSN; an electronic ISSN with the print one's key is dropped.
+// Every reader calls it once it has filled both.
 void settle_issns(SourceRecord& record);
 
 // The year of an early-access date such as "SEP 2022": its first run of

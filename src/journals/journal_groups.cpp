@@ -69,20 +69,7 @@ std::vector<JournalGroup> JournalGrouper::groups() const {
 }
 
 JournalMatch match_journal_group(const JournalIndex& index, const JournalGroup& group) {
-  if (group.issns.empty()) return match_journal_in(index, group.title, "", group.papers);
-  // A match is by ISSN exactly when the ABDC or the ABS/AJG list holds the
-  // ISSN, so only that ISSN, or else the first, is matched in full: a group
-  // of a thousand ISSNs that no list holds is matched once, not a thousand
-  // times.
-  std::size_t shown = 0;
-  for (std::size_t i = 0; i < group.issns.size(); ++i) {
-    const std::string key = normalize_issn_key(group.issns[i]);
-    if (!key.empty() && (index.abdc_for_issn(key) != nullptr || index.abs_for_issn(key) != nullptr)) {
-      shown = i;
-      break;
-    }
-  }
-  return match_journal_in(index, group.title, group.issns[shown], group.papers, group.issns);
+  return match_journal_issns(index, group.title, group.issns, group.papers);
 }
 
 std::vector<JournalMatch> match_journal_groups(const JournalIndex& index, const JournalGrouper& grouper) {

@@ -77,9 +77,11 @@ class TitleParts {
 };
 
 // Adds the ISSN key of `cell` to the ISSNs known for `title_key`, once.
-void know_issn(TextTable<std::string>& known, std::string_view title_key, std::string_view cell) {
+void know_issn(JournalIndex& index, std::string_view title_key, std::string_view cell) {
   const std::string key = normalize_issn_key(cell);
   if (!issn::is_issn_key(key)) return;
+  index.listed_issns.insert(key, true);
+  TextTable<std::string>& known = index.issns_by_title;
   std::string& keys = known[known.try_emplace(title_key).first].value;
   for (std::size_t at = 0; at < keys.size(); at += 8) {
     if (std::string_view(keys).substr(at, 8) == key) return;
@@ -98,13 +100,15 @@ bool share_issn(std::string_view a, std::string_view b) {
 }
 
 // Whether a journal whose known ISSN keys are `known` is not the paper's by
-// the paper's own ISSN keys. Either side without an ISSN says nothing.
-bool other_journal(std::span<const std::string> paper, std::string_view known) {
-  if (paper.empty() || known.empty()) return false;
-  for (const std::string& own : paper) {
-    if (share_issn(own, known)) return false;
+// the paper's own ISSN keys: none of them is the journal's, or, where the
+// lists know none of the journal's, one of them is another journal's
+// (`listed`). A paper without an ISSN says nothing.
+bool other_journal(std::span<const std::string> paper, std::string_view known, const KeySet& listed) {
+  if (known.empty()) {
+    return std::any_of(paper.begin(), paper.end(), [&](const std::string& own) { return listed.contains(own); });
   }
-  return true;
+  return !paper.empty() &&
+         std::none_of(paper.begin(), paper.end(), [&](const std::string& own) { return share_issn(own, known); });
 }
 
 }  // namespace
@@ -116,14 +120,12 @@ bool JournalIndex::turned_away(const TextTable<std::string>& shorts, std::string
     const std::string* issns = issns_by_title.find(title_key);
     return issns ? std::string_view(*issns) : std::string_view();
   };
-  if (const std::string* whole = shorts.find(key)) return paper.cut || other_journal(paper.issns, known(*whole));
-  if (!paper.cut || paper.issns.empty()) return false;
+  if (const std::string* whole = shorts.find(key)) {
+    return paper.cut || other_journal(paper.issns, known(*whole), listed_issns);
+  }
   // The paper's own part (a book's or a proceedings' title as often as a
-  // journal's with a subtitle) holds only where the journal is known by one
-  // of the paper's ISSNs.
-  const std::string_view journal = known(key);
-  return std::none_of(paper.issns.begin(), paper.issns.end(),
-                      [&](const std::string& own) { return share_issn(own, journal); });
+  // journal's with a subtitle) is weighed the same way.
+  return paper.cut && other_journal(paper.issns, known(key), listed_issns);
 }
 
 const AbdcEntry* JournalIndex::abdc_for_issn(std::string_view key) const { return at(abdc_by_issn, *abdc, key); }
@@ -198,8 +200,8 @@ void key_others(JournalIndex& index, const JournalLists& lists, NotedParts& part
     index.abdc_by_title.insert(key, i);
     parts.abdc.note(abdc[i].t, key);
     if (extended) {
-      know_issn(index.issns_by_title, key, abdc[i].issn);
-      know_issn(index.issns_by_title, key, abdc[i].issn2);
+      know_issn(index, key, abdc[i].issn);
+      know_issn(index, key, abdc[i].issn2);
     }
   }
 
@@ -214,8 +216,8 @@ void key_others(JournalIndex& index, const JournalLists& lists, NotedParts& part
     index.abs_by_title.insert(key, i);
     parts.abs.note(abs[i].t, key);
     if (extended) {
-      know_issn(index.issns_by_title, key, abs[i].issn);
-      know_issn(index.issns_by_title, key, abs[i].eissn);
+      know_issn(index, key, abs[i].issn);
+      know_issn(index, key, abs[i].eissn);
     }
   }
 
@@ -232,7 +234,7 @@ void key_others(JournalIndex& index, const JournalLists& lists, NotedParts& part
     normalize_title_into(key, name, level);
     index.issn_by_title.insert_or_assign(key, issn);
     parts.map.note(name, key);
-    if (extended) know_issn(index.issns_by_title, key, issn);
+    if (extended) know_issn(index, key, issn);
   }
 }
 

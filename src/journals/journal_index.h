@@ -27,8 +27,8 @@ namespace corvane {
 using KeySet = TextTable<bool>;
 
 // What the paper being matched says besides the title key looked up: its
-// own ISSN keys (print and electronic), and whether the key is its title's
-// part before the colon rather than the whole title.
+// own ISSN keys (print and electronic, each shaped as one ISSN), and whether
+// the key is its title's part before the colon rather than the whole title.
 struct PaperSide {
   std::span<const std::string> issns;
   bool cut = false;
@@ -64,17 +64,22 @@ struct JournalIndex {
   // ABDC (issn, issn2) and ABS/AJG (issn, eissn) records and the map, as
   // one text of 8-character keys. Cells that hold no ISSN are left out.
   TextTable<std::string> issns_by_title;
+  // Level 2 only: every ISSN key that issns_by_title knows for some title.
+  KeySet listed_issns;
 
   // The record a key leads to, or null. A title key found only at the
   // extended level is weaker evidence than a whole title on both sides:
   // - a list title's part before its colon is met only by a paper's whole
   //   title, never by the paper's own part;
-  // - a list title's part gives way to the paper's ISSNs when the journal's
-  //   known ISSNs are others (so "Evolution", ISSN 0014-3820, never meets
-  //   "Evolution: Education and Outreach");
-  // - the paper's own part, when the paper has an ISSN, holds only where the
-  //   journal is known by it (so a proceedings volume, ISSN 1877-0428, titled
-  //   "TRANSPORTATION: ..." never meets the journal "Transportation").
+  // - a list title's part, and the paper's own part, give way to the
+  //   paper's ISSNs when the journal found is known by other ISSNs (so
+  //   "Evolution", ISSN 0014-3820, never meets "Evolution: Education and
+  //   Outreach", and a proceedings volume, ISSN 1877-0428, titled
+  //   "TRANSPORTATION: ..." never meets the journal "Transportation");
+  // - where the lists know no ISSN for the journal found, they give way when
+  //   one of the paper's ISSNs is another journal's in the lists.
+  // The paper's ISSN keys are taken as given: PaperSide holds only keys
+  // shaped as one ISSN (see add_issn_key).
   const AbdcEntry* abdc_for_issn(std::string_view issn_key) const;
   const AbdcEntry* abdc_for_title(std::string_view title_key, const PaperSide& paper = {}) const;
   const AbsEntry* abs_for_issn(std::string_view issn_key) const;

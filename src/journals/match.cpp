@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/issn.h"
 #include "journals/title_level.h"
 #include "journals/title_normalize.h"
 
@@ -61,23 +62,27 @@ const AbsEntry* find_abs(const JournalIndex& index, std::string_view issn_key, s
       found_by);
 }
 
-JournalMatch match_journal_in(const JournalIndex& index, std::string_view title, std::string_view issn,
-                              std::uint64_t papers, std::span<const std::string> other_issns) {
+bool listed_by_issn(const JournalIndex& index, std::string_view issn_key) {
+  return !issn_key.empty() && (index.abdc_for_issn(issn_key) != nullptr || index.abs_for_issn(issn_key) != nullptr);
+}
+
+void add_issn_key(std::vector<std::string>& keys, std::string key) {
+  if (issn::is_issn_key(key) && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+}
+
+namespace {
+
+// The ratings of a journal shown as `title` and `issn`: its ABDC and ABS/AJG
+// records by `issn_key` (none when empty) or else by title, the title lists
+// by title, weighed against `own_issns`, the journal's ISSN keys.
+JournalMatch match_through(const JournalIndex& index, std::string_view title, std::string_view issn,
+                           std::uint64_t papers, std::string_view issn_key, std::span<const std::string> own_issns) {
   JournalMatch match;
   match.journal.assign(title);
   match.issn.assign(issn);
   match.papers = papers;
 
-  const std::string issn_key = normalize_issn_key(issn);
   const std::vector<std::string> variants = build_title_variants(title, index.level);
-  std::vector<std::string> own_issns;
-  if (!issn_key.empty()) own_issns.push_back(issn_key);
-  for (const std::string& other : other_issns) {
-    std::string key = normalize_issn_key(other);
-    if (!key.empty() && std::find(own_issns.begin(), own_issns.end(), key) == own_issns.end()) {
-      own_issns.push_back(std::move(key));
-    }
-  }
   // The paper's side of a title lookup, by the variant's place.
   auto paper = [&](std::size_t variant) { return PaperSide{own_issns, variant > 0}; };
 
@@ -123,6 +128,32 @@ JournalMatch match_journal_in(const JournalIndex& index, std::string_view title,
 
   match.matched_by = by_issn ? MatchedBy::issn : by_title ? MatchedBy::normalized_title : MatchedBy::unmatched;
   return match;
+}
+
+}  // namespace
+
+JournalMatch match_journal_in(const JournalIndex& index, std::string_view title, std::string_view issn,
+                              std::uint64_t papers, std::span<const std::string> other_issns) {
+  std::string issn_key = normalize_issn_key(issn);
+  std::vector<std::string> own_issns;
+  add_issn_key(own_issns, issn_key);
+  for (const std::string& other : other_issns) add_issn_key(own_issns, normalize_issn_key(other));
+  return match_through(index, title, issn, papers, issn_key, own_issns);
+}
+
+JournalMatch match_journal_issns(const JournalIndex& index, std::string_view title,
+                                 std::span<const std::string> issns, std::uint64_t papers) {
+  if (issns.empty()) return match_through(index, title, "", papers, "", {});
+  std::vector<std::string> keys;
+  keys.reserve(issns.size());
+  for (const std::string& issn : issns) keys.push_back(normalize_issn_key(issn));
+  std::vector<std::string> own_issns;
+  for (const std::string& key : keys) add_issn_key(own_issns, key);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (listed_by_issn(index, keys[i])) return match_through(index, title, issns[i], papers, keys[i], own_issns);
+  }
+  // No ISSN is listed: the journal is shown with its first and found by title.
+  return match_through(index, title, issns.front(), papers, "", own_issns);
 }
 
 JournalMatch match_journal(std::string_view title, std::string_view issn, std::uint64_t papers) {

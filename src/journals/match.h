@@ -53,6 +53,17 @@ const AbdcEntry* find_abdc(const JournalIndex& index, std::string_view issn_key,
 const AbsEntry* find_abs(const JournalIndex& index, std::string_view issn_key, std::span<const std::string> own_issns,
                          const std::vector<std::string>& variants, FoundBy& found_by);
 
+// Whether the ABDC or the ABS/AJG list knows `issn_key` by ISSN. A journal
+// known by several ISSNs has both records looked up by the first of its
+// keys that one of them knows, so that both are one journal's.
+bool listed_by_issn(const JournalIndex& index, std::string_view issn_key);
+
+// Adds `key` to a journal's own ISSN keys, the paper's side of a title
+// found only at the extended level, unless it is held already or is not
+// shaped as one ISSN: a key of a cell that ran two ISSNs together, or of
+// other text, tells nothing about which journal the paper is.
+void add_issn_key(std::vector<std::string>& keys, std::string key);
+
 // Matches at the current level, through the cached index of that level.
 JournalMatch match_journal(std::string_view title, std::string_view issn, std::uint64_t papers);
 
@@ -61,6 +72,15 @@ JournalMatch match_journal(std::string_view title, std::string_view issn, std::u
 // its own too where a title found only at the extended level is weighed.
 JournalMatch match_journal_in(const JournalIndex& index, std::string_view title, std::string_view issn,
                               std::uint64_t papers, std::span<const std::string> other_issns = {});
+
+// Matches a journal known by several ISSN texts (print and electronic,
+// or as several records gave them), most telling first: through the first
+// whose key a list knows by ISSN, shown with that text; else by its title,
+// shown with the first text. Every key is the journal's own where a title
+// found only at the extended level is weighed. Each text is normalised and
+// probed once, and the title looked up once.
+JournalMatch match_journal_issns(const JournalIndex& index, std::string_view title,
+                                 std::span<const std::string> issns, std::uint64_t papers);
 
 // The fourteen keys in their fixed order; absent values as null.
 void write_journal_match(JsonWriter& out, const JournalMatch& match);

@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include "base/issn.h"
 #include "base/text.h"
 #include "journals/title_level.h"
 
@@ -218,13 +219,6 @@ std::vector<std::string> build_title_variants(std::string_view title) {
   return build_title_variants(title, title_matching_level());
 }
 
-std::string normalize_issn_key(std::string_view input) {
-  std::string key;
-  key.reserve(input.size());
-  for (const char c : input) {
-    if (text::is_ascii_alnum(c)) key.push_back(text::ascii_upper(c));
-  }
-  return key;
-}
+std::string normalize_issn_key(std::string_view input) { return issn::key(input); }
 
 }  // namespace corvane

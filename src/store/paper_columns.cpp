@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "store/project_database.h"
+
 namespace corvane::store {
 
 namespace {
@@ -13,6 +15,7 @@ const char* query_of(PaperText column) {
   switch (column) {
     case PaperText::JournalTitle: return "SELECT rowid, COALESCE(source_title, '') FROM papers";
     case PaperText::Issn: return "SELECT rowid, COALESCE(issn, '') FROM papers";
+    case PaperText::ElectronicIssn: return "SELECT rowid, eissn FROM papers WHERE eissn IS NOT NULL";
     case PaperText::DocumentType: return "SELECT rowid, COALESCE(document_type, '') FROM papers";
     case PaperText::Language: return "SELECT rowid, COALESCE(language, '') FROM papers";
   }
@@ -24,9 +27,13 @@ constexpr const char* kYearsByRow = "SELECT rowid, publication_year FROM papers"
 }  // namespace
 
 Result<TextColumn> read_text_column(sql::Database& db, PaperText which) {
+  TextColumn column;
+  if (which == PaperText::ElectronicIssn && !papers_have_eissn(db)) {
+    column.finish();
+    return column;
+  }
   auto st = db.prepare(query_of(which));
   if (!st) return fail(Kind::IoError, st.error());
-  TextColumn column;
   std::string text;
   for (;;) {
     const Step step = st->step();

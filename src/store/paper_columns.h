@@ -92,8 +92,10 @@ class TextColumn {
 
 using YearColumn = ByRow<std::optional<std::int32_t>>;
 
-// The text columns, each null read as the empty text.
-enum class PaperText { JournalTitle, Issn, DocumentType, Language };
+// The text columns, each null read as the empty text; but the electronic
+// ISSN column holds only the papers that have one (none at all in a project
+// without that column).
+enum class PaperText { JournalTitle, Issn, ElectronicIssn, DocumentType, Language };
 
 // Fail as IoError when the column's query cannot be prepared, as Damaged
 // when a row cannot be read.

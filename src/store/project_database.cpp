@@ -104,8 +104,12 @@ CREATE TABLE IF NOT EXISTS prisma_report (
 )sql"},
 }};
 
+// The electronic ISSN rides in the journal groups' index, rather than in one
+// of its own, so that every paper's title, ISSN and e-ISSN come from one
+// pass: it costs a byte a paper that has none, and nothing is repeated for
+// one that has one.
 constexpr const char* kReadingIndexes =
-    "CREATE INDEX IF NOT EXISTS idx_papers_journal ON papers(source_title, issn);";
+    "CREATE INDEX IF NOT EXISTS idx_papers_journal_issns ON papers(source_title, issn, eissn);";
 
 constexpr const char* kCreateHistory =
     "CREATE TABLE IF NOT EXISTS schema_migrations (\n"
@@ -114,6 +118,9 @@ constexpr const char* kCreateHistory =
     ");";
 
 constexpr const char* kVersionUnreadable = "The project version could not be read.";
+
+constexpr const char* kAddEissn = "ALTER TABLE papers ADD COLUMN eissn TEXT";
+constexpr const char* kHasEissn = "SELECT COUNT(*) FROM pragma_table_info('papers') WHERE name = 'eissn'";
 
 std::string numbered(const char* before, std::uint32_t version, const char* after) {
   return std::string(before) + std::to_string(version) + after;
@@ -175,6 +182,19 @@ Result<std::uint32_t> migrate_project_database(sql::Database& db) {
   return read_schema_version(db);
 }
 
+bool papers_have_eissn(sql::Database& db) {
+  auto count = db.prepare(kHasEissn);
+  std::int64_t n = 0;
+  return count && count->step() == sql::Statement::Step::Row && count->read_i64(0, n) && n > 0;
+}
+
+Status add_eissn_column(sql::Database& db) {
+  // Asked first, so that a project that has the column is not written to.
+  if (papers_have_eissn(db)) return {};
+  if (!db.exec(kAddEissn)) return db.failure(db.last_error());
+  return {};
+}
+
 std::string database_path(const std::string& project_folder) {
   return paths::join(project_folder, kDatabaseFileName);
 }
@@ -199,6 +219,25 @@ bool project_writable(const std::string& project_folder) {
 
 }  // namespace
 
+namespace {
+
+// A project read at the current schema as it is, without writing anything:
+// one at an older schema fails as `older` says, since it would have to be
+// upgraded first.
+Result<ProjectDatabase> read_current_as_it_is(const std::string& path, const Failure& older) {
+  auto opened = sql::Database::open(path, sql::OpenMode::ReadOnly);
+  if (!opened) return opened.failure();
+  ProjectDatabase project{std::move(opened).value(), std::nullopt};
+  auto version = peek_schema_version(project.connection);
+  if (!version) return version.failure();
+  if (*version > kCurrentSchemaVersion) return fail(Kind::Invalid, kNewerSchemaSentence);
+  if (*version < kCurrentSchemaVersion) return older;
+  project.schema_version = *version;
+  return project;
+}
+
+}  // namespace
+
 Result<ProjectDatabase> open_project_database(const std::string& project_folder, Access access) {
   const std::string path = database_path(project_folder);
   // The read-write flags would create a missing file: this test is what keeps
@@ -206,15 +245,7 @@ Result<ProjectDatabase> open_project_database(const std::string& project_folder,
   if (!files::is_regular_file(path)) return fail(Kind::NotFound, path + " is not a file");
   if (access != Access::ReadOnly && !project_writable(project_folder)) {
     if (access == Access::ReadWrite) return fail(Kind::ReadOnly, kReadOnlyProjectSentence);
-    auto opened = sql::Database::open(path, sql::OpenMode::ReadOnly);
-    if (!opened) return opened.failure();
-    ProjectDatabase project{std::move(opened).value(), std::nullopt};
-    auto version = peek_schema_version(project.connection);
-    if (!version) return version.failure();
-    if (*version > kCurrentSchemaVersion) return fail(Kind::Invalid, kNewerSchemaSentence);
-    if (*version < kCurrentSchemaVersion) return fail(Kind::ReadOnly, kReadOnlyOlderProjectSentence);
-    project.schema_version = *version;
-    return project;
+    return read_current_as_it_is(path, fail(Kind::ReadOnly, kReadOnlyOlderProjectSentence));
   }
 
   auto opened = sql::Database::open(
@@ -224,10 +255,21 @@ Result<ProjectDatabase> open_project_database(const std::string& project_folder,
   if (access == Access::ReadOnly) return project;
 
   auto version = migrate_project_database(project.connection);
-  if (!version) return version.failure();
+  if (!version) {
+    // On a full disk nothing can be written, not even the readers' index
+    // that a read-write connection sets up, but a project already at the
+    // current schema is still read, as it is.
+    if (access == Access::ReadCurrent && version.kind() == Kind::NoSpace) {
+      project.connection.close();
+      return read_current_as_it_is(path, version.failure());
+    }
+    return version.failure();
+  }
   project.schema_version = *version;
-  // Once per older project; its failure (a full disk, say) leaves it as it
-  // was, read the same way, only slower.
+  // Once per older project; a failure (a full disk, say) leaves it as it
+  // was, read the same way, only slower without the index. The index holds
+  // the column, so the column comes first.
+  (void)add_eissn_column(project.connection);
   (void)add_reading_indexes(project.connection);
   return project;
 }

@@ -35,8 +35,10 @@ struct Migration {
 std::span<const Migration> migrations();
 
 // Indexes that only make reading faster, beside the versioned schema: the
-// journal groups of a project (its papers grouped by title and ISSN) read
-// from an index of their own instead of every row of the papers. A database
+// journal groups of a project (its papers grouped by title, ISSN and
+// electronic ISSN) read from an index of their own instead of every row of
+// the papers, which is why the electronic ISSN column must be there first
+// (add_eissn_column). A database
 // has the same version with them or without them, so a build that does not
 // know them opens it as before (and keeps them up to date as it writes).
 // New projects are made with them and older ones gain them the first time
@@ -51,9 +53,23 @@ Result<std::uint32_t> read_schema_version(sql::Database& db);
 // Applies every migration newer than the database, each in its own
 // transaction together with its row; refuses a database newer than the
 // current version without changing it (Invalid, with kNewerSchemaSentence).
-// Answers the version reached. Every failure carries the user's sentence
-// and is never NotFound or Unavailable.
+// Answers the version reached. Every failure carries the user's sentence and is never
+// NotFound or Unavailable.
 Result<std::uint32_t> migrate_project_database(sql::Database& db);
+
+// The paper's electronic ISSN, `papers.eissn TEXT`, as its ISSN key; NULL
+// when the record gave none beside its ISSN, or the same one. The column is
+// no version: a database has the same version with it or without it, and a
+// build that does not know it opens it as before (its inserts name their
+// columns). New projects are made with it and older ones gain it the first
+// time they are opened for writing; nothing rewrites their rows, so their
+// papers keep NULL. A project that cannot gain it (read-only, or on a full
+// disk) is read as it is: its readers take every paper's as NULL
+// (papers_have_eissn). Failures carry the engine's kind.
+Status add_eissn_column(sql::Database& db);
+
+// Whether `papers` has its `eissn` column; false too when that cannot be told.
+bool papers_have_eissn(sql::Database& db);
 
 inline constexpr const char* kReadOnlyProjectSentence =
     "This project is read-only, so this change cannot be saved. Copy the project to a folder you can write "
@@ -86,8 +102,11 @@ std::string database_path(const std::string& project_folder);
 // ReadOnly (with kReadOnlyProjectSentence, or kReadOnlyOlderProjectSentence
 // for an older read-only project read at the current schema) when the
 // project is read-only and `access` needs it written, and with a
-// migration's failure otherwise. An opening that may write adds the reading
-// indexes when they are missing.
+// migration's failure otherwise. On a full disk ReadOnly and ReadCurrent
+// still read a project (ReadCurrent one at the current schema) without
+// writing anything, and whatever must write fails as NoSpace. An opening that
+// may write adds the electronic ISSN column (add_eissn_column) and the
+// reading indexes (add_reading_indexes) when they are missing.
 Result<ProjectDatabase> open_project_database(const std::string& project_folder, Access access);
 
 // Creates "dataset.db" inside a new project folder, with the write-ahead log

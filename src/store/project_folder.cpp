@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "base/files.h"
 #include "base/json.h"
@@ -86,19 +87,18 @@ std::string staging_folder_for(const std::string& destination, const std::string
   return paths::with_extension(destination, std::string(kProjectExtension) + kStagingMarker + project_id);
 }
 
-// Removes the staging folders beside `own` that no process holds: their
-// makers were killed. Each is removed while its lock is ours, so that a
+// Removes the staging folders in `folder` that no process holds, but `own`:
+// their makers were killed. Each is removed while its lock is ours, so that a
 // maker that has just made its folder and not yet locked it finds its lock
 // taken or its folder gone, and starts again under a new name. Best effort:
-// what cannot be removed now is tried again by the next project made here.
-void remove_dead_staging_folders(const std::string& own) {
-  const auto parent = paths::parent(own);
-  const std::string folder = parent && !parent->empty() ? std::string(*parent) : std::string(".");
+// what cannot be removed now is tried again later.
+void remove_dead_staging_folders_in(std::optional<std::string_view> folder, const std::string& own) {
+  const std::string listed = folder && !folder->empty() ? std::string(*folder) : std::string(".");
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(listed, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!is_staging_folder_name(name)) continue;
-    const std::string path = paths::join(parent ? std::string(*parent) : std::string(), name);
+    const std::string path = paths::join(folder ? std::string(*folder) : std::string(), name);
     if (path == own) continue;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
@@ -144,10 +144,14 @@ Result<StagedProject> StagedProject::begin(const std::string& destination) {
         return folder_failure(made.failure());
       }
     }
-    remove_dead_staging_folders(staged.folder_);
+    remove_dead_staging_folders_in(paths::parent(staged.folder_), staged.folder_);
     return staged;
   }
   return fail(Kind::IoError, "the staging folder was taken by others each time");
+}
+
+void remove_dead_staging_folders_beside(const std::string& project) {
+  remove_dead_staging_folders_in(paths::parent(project), project);
 }
 
 StagedProject::StagedProject(StagedProject&& other) noexcept

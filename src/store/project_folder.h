@@ -119,6 +119,11 @@ class StagedProject {
 // Whether `name` (one path component) is the name of a staging folder.
 bool is_staging_folder_name(std::string_view name);
 
+// Removes, with the rules of StagedProject::begin(), the staging folders in
+// the folder that holds `project` that nobody holds any more: what a process
+// killed while making a project there left. Best effort.
+void remove_dead_staging_folders_beside(const std::string& project);
+
 inline constexpr const char* kActivationSentence =
     "The project could not be activated at the chosen location.";
 

@@ -15,6 +15,9 @@ TEST(Issn, FirstIssnOfACell) {
       {"1234-5678; 0001-4826", "0001-4826"},  // the first whose check character holds
       {"1234-5678, 1234-5670", "1234-5678"},  // neither holds: the first
       {"2649-664x / 1558-7967", "2649-664x"},
+      // Hyphens typeset as Unicode dashes (en dash, minus sign).
+      {"0001\u20134826; 1558\u20137967", "0001\u20134826"},
+      {"1234\u22125678 0001\u22124826", "0001\u22124826"},
       // One ISSN, or none, leaves the cell as it is.
       {"0001-4826", "0001-4826"},
       {"1558 7967", "1558 7967"},
@@ -23,6 +26,12 @@ TEST(Issn, FirstIssnOfACell) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(issn::first_issn(c.cell), c.first) << c.cell;
+}
+
+TEST(Issn, OneKeyWhateverTheSpelling) {
+  for (const char* text : {"0276-7783", "02767783", "0276\u20137783", " 0276 7783 "}) EXPECT_EQ(issn::key(text), "02767783");
+  EXPECT_EQ(issn::key("2649-664x"), "2649664X");
+  EXPECT_EQ(issn::key("-"), "");
 }
 
 TEST(Issn, KeysThatReadAsIssns) {

@@ -67,6 +67,11 @@ TEST(JsonReader, StrictAboutTokensAndSurroundings) {
   for (const char* bad : {"\xEF\xBB\xBF[]", "[] x", "[1,]", "{\"a\":1,}", "", "[\"\xFF\"]", "// c\n[]"}) {
     EXPECT_FALSE(parse_json(bad).ok()) << bad;
   }
+  // A NUL byte is no end of the text: what follows it is read too.
+  for (std::string_view bad : {std::string_view("[]\0junk", 7), std::string_view("{\"a\":1}\0", 8),
+                               std::string_view("\0[]", 3), std::string_view("[1,\0 2]", 7)}) {
+    EXPECT_FALSE(parse_json(bad).ok()) << bad.size();
+  }
   EXPECT_TRUE(parse_json("{\"a\":1,\"a\":2}").ok());
   EXPECT_FALSE(parse_json("{\"a\":1,\"a\":2}", {.reject_duplicate_keys = true}).ok());
   EXPECT_FALSE(parse_json("[{\"x\":{\"a\":1,\"a\":2}}]", {.reject_duplicate_keys = true}).ok());

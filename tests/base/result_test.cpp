@@ -1,5 +1,7 @@
 // Failures carry a kind beside their detail; callers word them by kind.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "base/files.h"
@@ -63,6 +65,30 @@ TEST(Failure, AFullDiskIsNoSpaceForFilesAndTheEngine) {
   EXPECT_FALSE(db->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
                         "INSERT INTO t SELECT randomblob(1000) FROM n"));
   EXPECT_EQ(db->last_error_kind(), Kind::NoSpace) << db->last_error();
+
+  // With no byte left, even a read cannot make the readers' index beside the
+  // database: that is the disk being full too (the engine calls it an I/O
+  // error), and a connection that only reads is given the file as it is.
+  db->close();
+  for (const char* name : {"full.db", "full.db-wal", "full.db-shm"}) ::unlink((dir / name).c_str());
+  {
+    auto made = sql::Database::open(dir / "full.db", sql::OpenMode::ReadWrite);
+    ASSERT_TRUE(made.ok());
+    ASSERT_TRUE(made->exec("PRAGMA journal_mode = WAL; CREATE TABLE t(x); INSERT INTO t VALUES (1)"));
+  }
+  const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  const std::string block(4096, 'x');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  ::close(fd);
+  auto writer = sql::Database::open(dir / "full.db", sql::OpenMode::ReadWrite);
+  ASSERT_TRUE(writer.ok());
+  EXPECT_FALSE(writer->exec("SELECT COUNT(*) FROM t"));
+  EXPECT_EQ(writer->last_error_kind(), Kind::NoSpace) << writer->last_error();
+  writer->close();
+  auto reader = sql::Database::open(dir / "full.db", sql::OpenMode::ReadOnly);
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  EXPECT_EQ(testing::query_value(*reader, "SELECT COUNT(*) FROM t"), "1");
 }
 
 }  // namespace

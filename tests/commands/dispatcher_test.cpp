@@ -150,6 +150,9 @@ TEST(Dispatch, ByteListsReadDirectlyAnswerAsTheWholeTreeDoes) {
       "{" + p + ",\"bytes\":[1]} x",
       "{" + p + ",\"bytes\":[1]",
       "\xEF\xBB\xBF{" + p + ",\"bytes\":[1]}",
+      "{" + p + ",\"bytes\":[1]}" + std::string(1, '\0') + "junk",
+      "{" + p + ",\"bytes\":[1],\"extra\":null" + std::string(1, '\0') + "}",
+      "{" + p + ",\"bytes\":[1" + std::string(1, '\0') + "]}",
   };
   AppHandle app = default_app_handle();
   for (const auto& args : cases) {
@@ -172,6 +175,10 @@ TEST(Dispatch, ByteListsReadDirectlyAnswerAsTheWholeTreeDoes) {
     EXPECT_EQ(direct.resolved, general->resolved) << args;
     EXPECT_EQ(direct.json, general->json) << args;
     EXPECT_EQ(written, std::filesystem::exists(path) ? corvane::testing::read_file(path) : "<none>") << args;
+    // Text with a NUL byte is not JSON, whatever comes before it.
+    if (args.find('\0') != std::string::npos) {
+      EXPECT_FALSE(direct.resolved) << args;
+    }
   }
 }
 

@@ -1,13 +1,16 @@
 // A project that cannot be written (read-only media, or no write
 // permission): the commands that only read work on it and leave it exactly
-// as it was; those that must write say that it is read-only.
+// as it was; those that must write say that it is read-only. The same holds
+// on a full disk, where they say that the disk is full.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "commands/dispatcher.h"
 #include "store/project_database.h"
 #include "support/test_support.h"
 
@@ -128,6 +131,34 @@ TEST_F(ReadOnlyProject, OnReadOnlyMediaItIsReadAndLeftAsItWas) {
   }
 }
 
+// A project on a disk with no byte left: the commands that only read work on
+// it, an export to another disk among them, whether or not an earlier reader
+// left its files; those that must write say that the disk is full.
+TEST_F(ReadOnlyProject, OnAFullDiskItIsReadAndWritesSayTheDiskIsFull) {
+  const std::string disk = dir_ / "disk";
+  fs::create_directory(disk);
+  testing::Mount mounted = testing::Mount::small_disk(disk, 1024 * 1024);
+  if (!mounted.usable()) GTEST_SKIP() << mounted.why();
+  const std::string project = disk + "/review.corvane";
+  fs::copy(project_, project, fs::copy_options::recursive);
+  {
+    const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  const std::string database = testing::read_file(project + "/dataset.db");
+  for (const int pass : {1, 2}) {
+    EXPECT_EQ(answers(project, rule_id_, out_), expected_answers(kDiskFull)) << "pass " << pass;
+  }
+  const auto commit = invoke("commit_import", Json{{"sourcePath", dir_ / "review.csv"},
+                                                   {"projectPath", disk + "/again.corvane"}}.dump());
+  EXPECT_EQ(commit.sentence(), kDiskFull);
+  EXPECT_FALSE(fs::exists(disk + "/again.corvane"));
+  EXPECT_EQ(testing::read_file(project + "/dataset.db"), database);
+}
+
 // An older project that cannot be written cannot be upgraded: the commands
 // that read it at the current schema say so, those that read it as it is
 // still work.
@@ -151,6 +182,40 @@ TEST_F(ReadOnlyProject, AnOlderOneSaysItMustBeUpgraded) {
   EXPECT_EQ(got, older + "\n" + older + "\nok");
   EXPECT_EQ(testing::fingerprint(project_), before);
   set_writable(project_, true);
+}
+
+// A project saved before papers kept their electronic ISSN reads as it did:
+// read-only, as it is, and once an opening that may write has added the
+// column, with every paper's NULL.
+TEST_F(ReadOnlyProject, OneSavedBeforeTheElectronicIssnReadsAsBefore) {
+  const std::string project = testing::make_project(
+      dir_, testing::kScopusHeader + "Rated,A,2020,Accounting Review,3,,0001-4826\nOther,B,2019,Unknown,,,9999-9994\n",
+      "older");
+  const auto readings = [&] {
+    const Json p{{"projectPath", project}};
+    std::string out;
+    for (const char* name : {"open_project", "project_summary"}) out += invoke(name, p.dump()).json + "\n";
+    const std::string csv = out_ + "/older.csv";
+    out += invoke("export_dataset_csv", Json{{"projectPath", project}, {"destinationPath", csv},
+                                             {"includeRankings", true}, {"includeOriginal", true}}
+                                            .dump())
+               .json;
+    out += testing::read_file(csv);
+    fs::remove(csv);
+    return out;
+  };
+  const std::string saved = readings();
+  EXPECT_NE(saved.find("\"abs\":\"4*\""), std::string::npos) << saved;
+  {
+    testing::ProjectDb db(project);
+    db.exec("DROP INDEX idx_papers_journal_issns; ALTER TABLE papers DROP COLUMN eissn");
+  }
+  set_writable(project, false);
+  EXPECT_EQ(testing::run_unprivileged(readings), saved);
+  set_writable(project, true);
+  EXPECT_EQ(readings(), saved);
+  testing::ProjectDb db(project);
+  EXPECT_EQ(db.one("SELECT COUNT(*) FROM papers WHERE eissn IS NULL"), "2");
 }
 
 }  // namespace

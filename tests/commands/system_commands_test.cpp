@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "base/json.h"
 #include "commands/dispatcher.h"
 #include "support/test_support.h"
@@ -108,6 +111,61 @@ TEST(WriteFiles, ADestinationThatIsNotARegularFileIsRefusedAtOnce) {
     }
   }
   ::alarm(0);
+}
+
+// A save writes the new file beside the old one and moves it over it only
+// once complete: on a disk too small for the new bytes the old file stays as
+// it was, and nothing else is left there.
+TEST(WriteFiles, AFailedSaveLeavesTheOldFileWhole) {
+  TempDir dir;
+  corvane::testing::Mount disk = corvane::testing::Mount::small_disk(dir.path(), 128 * 1024);
+  if (!disk.usable()) GTEST_SKIP() << disk.why();
+  const std::string path = dir / "table.csv";
+  const std::string old(3000, 'o');
+  corvane::testing::write_file(path, old);
+  const std::string large(300 * 1024, 'n');
+  auto text = invoke("write_text_file", args({{"path", path}, {"contents", large}}));
+  EXPECT_EQ(text.sentence(), kDiskFull);
+  std::vector<std::uint8_t> bytes(large.begin(), large.end());
+  auto image = invoke("write_binary_file", args({{"path", path}, {"bytes", bytes}}));
+  EXPECT_EQ(image.sentence(), kDiskFull);
+  EXPECT_EQ(read_file(path), old);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"table.csv"});
+}
+
+// What was replaced keeps its meaning: its permissions stay, a link is
+// followed to the file it names, and a file its user may not write is not
+// replaced.
+TEST(WriteFiles, ASaveReplacesTheFileAsItWas) {
+  TempDir dir;
+  const std::string path = dir / "private.csv";
+  corvane::testing::write_file(path, "old");
+  ::chmod(path.c_str(), 0600);
+  ASSERT_TRUE(invoke("write_text_file", args({{"path", path}, {"contents", "new"}})).resolved);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(read_file(path), "\xEF\xBB\xBFnew");
+
+  const std::string link = dir / "link.png";
+  ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(invoke("write_binary_file", args({{"path", link}, {"bytes", Json::array({1, 2})}})).resolved);
+  EXPECT_EQ(read_file(path), "\x01\x02");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+  // The folder is anyone's to write in; only the file itself is read-only.
+  // The superuser's permissions bind nobody: the commands run as a user
+  // without privileges.
+  ::chmod(dir.path().c_str(), 0777);
+  ::chmod(path.c_str(), 0444);
+  const std::string answers = corvane::testing::run_unprivileged([&] {
+    return invoke("write_text_file", args({{"path", path}, {"contents", "x"}})).sentence() + "\n" +
+           invoke("write_binary_file", args({{"path", path}, {"bytes", Json::array({1})}})).sentence();
+  });
+  EXPECT_EQ(answers, "The file could not be saved there.\nThe image could not be saved there.");
+  EXPECT_EQ(read_file(path), "\x01\x02");
 }
 
 TEST(InvokeTool, BatchCarriesTheLevelFromLineToLine) {

@@ -2,7 +2,11 @@
 // files as a header record and data records.
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -292,7 +296,7 @@ TEST(WorkbookReader, SparseSheetStaysWithinTheCellLimit) {
   EXPECT_FALSE(small.finish(out));
 
   SheetBuilder fits(100);
-  for (int r = 0; r < 5; ++r) ASSERT_TRUE(fits.add_text(r * 1000000, r == 4 ? 19 : 0, "a"));
+  for (int r = 0; r < 5; ++r) ASSERT_TRUE(fits.add_text(r * 200000, r == 4 ? 19 : 0, "a"));
   ASSERT_TRUE(fits.finish(out));
   EXPECT_EQ(out.rows.size(), 4u);
   EXPECT_EQ(out.header.size(), 20u);
@@ -306,6 +310,149 @@ TEST(WorkbookReader, SparseSheetStaysWithinTheCellLimit) {
   ASSERT_TRUE(blanks.finish(out));
   EXPECT_EQ(out.header, (Record{"Title", ""}));
   EXPECT_EQ(out.rows, (std::vector<Record>{{"", "x"}}));
+}
+
+// Cells come in any order from unusual writers: rows and cells are put in
+// order, the last cell written at a position wins, and a blank row is
+// dropped wherever it came.
+TEST(WorkbookReader, CellsInAnyOrderAreLaidOutByPosition) {
+  SheetBuilder sheet;
+  ASSERT_TRUE(sheet.add_text(3, 1, "b3"));
+  ASSERT_TRUE(sheet.add_text(1, 2, "Year"));
+  ASSERT_TRUE(sheet.add_text(1, 0, "Title"));
+  ASSERT_TRUE(sheet.add_text(2, 0, " "));
+  ASSERT_TRUE(sheet.add_text(3, 0, "first"));
+  ASSERT_TRUE(sheet.add_text(4, 0, "a4"));
+  ASSERT_TRUE(sheet.add_text(4, 0, ""));
+  ASSERT_TRUE(sheet.add_text(3, 0, "a3"));
+  WorkbookRows out;
+  ASSERT_TRUE(sheet.finish(out));
+  EXPECT_EQ(out.header, (Record{"Title", "", "Year"}));
+  EXPECT_EQ(out.rows, (std::vector<Record>{{"a3", "b3", ""}}));
+}
+
+// A sheet has at most 1,048,576 rows and 16,384 columns: a cell beyond them
+// is refused, the last one inside them is not.
+TEST(WorkbookReader, CellsBeyondTheLastRowOrColumnAreRefused) {
+  struct Case {
+    std::uint64_t row, col;
+    bool added;
+  } cases[] = {
+      {kMaxRows - 1, kMaxColumns - 1, true},
+      {kMaxRows, 0, false},
+      {0, kMaxColumns, false},
+      {std::uint64_t{1} << 32, 0, false},
+  };
+  for (const auto& c : cases) {
+    SheetBuilder sheet;
+    EXPECT_EQ(sheet.add_text(c.row, c.col, "x"), c.added) << c.row << "," << c.col;
+  }
+  SheetBuilder repeated;
+  ASSERT_TRUE(repeated.add_text(kMaxRows - 3, 0, "x"));
+  EXPECT_TRUE(repeated.repeat_row(kMaxRows - 3, 2));
+  EXPECT_FALSE(repeated.repeat_row(kMaxRows - 1, 1));
+  SheetBuilder across;
+  EXPECT_TRUE(across.add_repeated(0, kMaxColumns - 2, 2, Cell::of_text("x")));
+  EXPECT_FALSE(across.add_repeated(1, kMaxColumns - 2, 3, Cell::of_text("x")));
+}
+
+namespace {
+
+// A worksheet of `rows` rows of one cell each, streamed into the zip as it
+// is compressed: millions of rows take a few megabytes on the disk.
+struct RepeatedRows {
+  std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+  std::string row = "<row><c><v>1</v></c></row>";
+  std::string tail = "</sheetData></worksheet>";
+  std::uint64_t rows = 0;
+  std::uint64_t position = 0;  // in bytes of the whole part
+
+  std::uint64_t size() const { return head.size() + rows * row.size() + tail.size(); }
+  char at(std::uint64_t i) const {
+    if (i < head.size()) return head[i];
+    i -= head.size();
+    if (i < rows * row.size()) return row[i % row.size()];
+    return tail[i - rows * row.size()];
+  }
+};
+
+zip_int64_t stream_rows(void* data, void* out, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* part = static_cast<RepeatedRows*>(data);
+  switch (command) {
+    case ZIP_SOURCE_OPEN: part->position = 0; return 0;
+    case ZIP_SOURCE_READ: {
+      const std::uint64_t n = std::min<std::uint64_t>(length, part->size() - part->position);
+      auto* bytes = static_cast<char*>(out);
+      for (std::uint64_t i = 0; i < n; ++i) bytes[i] = part->at(part->position + i);
+      part->position += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(out);
+      zip_stat_init(st);
+      st->size = part->size();
+      st->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    default: return -1;
+  }
+}
+
+void write_repeated_rows_workbook(const std::string& path, RepeatedRows& sheet) {
+  const std::pair<const char*, const char*> parts[] = {
+      {"[Content_Types].xml",
+       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+      {"_rels/.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+       "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+       "Target=\"xl/workbook.xml\"/></Relationships>"},
+      {"xl/workbook.xml",
+       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
+       "name=\"Rows\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+       "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+       "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+  };
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(zip, nullptr);
+  for (const auto& [name, text] : parts) {
+    zip_source_t* source = zip_source_buffer(zip, text, std::strlen(text), 0);
+    ASSERT_GE(zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8), 0);
+  }
+  zip_source_t* rows = zip_source_function(zip, stream_rows, &sheet);
+  ASSERT_GE(zip_file_add(zip, "xl/worksheets/sheet1.xml", rows, ZIP_FL_ENC_UTF_8), 0);
+  ASSERT_EQ(zip_close(zip), 0);
+}
+
+}  // namespace
+
+// A small workbook that unpacks to more rows than a sheet can have is
+// refused when the reader gets past the last row, with the sheet's sentence,
+// long before its cells could fill the memory (its time and memory are
+// measured by bench/sheet_bomb).
+TEST(WorkbookReader, AWorkbookThatUnpacksPastTheLastRowIsRefused) {
+  TempDir dir;
+  const std::string path = dir / "rows.xlsx";
+  RepeatedRows sheet;
+  sheet.rows = kMaxRows + 1;
+  write_repeated_rows_workbook(path, sheet);
+  EXPECT_LT(std::filesystem::file_size(path), sheet.size() / 100);
+  EXPECT_EQ(read_error(path), "rows.xlsx: worksheet \xE2\x80\x9C" "Rows\xE2\x80\x9D could not be read.");
+  // Up to the last row it is a sheet like any other.
+  sheet.rows = 1000;
+  write_repeated_rows_workbook(path, sheet);
+  WorkbookRows got = read_ok(path);
+  EXPECT_EQ(got.header, Record{"1"});
+  EXPECT_EQ(got.rows.size(), 999u);
 }
 
 TEST(WorkbookReader, OpenDocumentRepeatsAreNotLaidOut) {
@@ -334,7 +481,7 @@ TEST(WorkbookReader, OpenDocumentRepeatsAreNotLaidOut) {
   {
     SheetBuilder sheet;
     const std::string xml = head + "<table:table-row>" + cell("Title") + "</table:table-row>" +
-                            "<table:table-row table:number-rows-repeated=\"1000000000\">"
+                            "<table:table-row table:number-rows-repeated=\"1048000\">"
                             "<table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>"
                             "<table:table-row>" + cell("last") + "</table:table-row>" + tail;
     MemoryStream in(xml);

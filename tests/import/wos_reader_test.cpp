@@ -123,6 +123,7 @@ TEST(TaggedText, ElectronicIssnBesideOrForTheIssn) {
     const char* eissn;
   } cases[] = {
       {"SN 0276-7783\nEI 2162-9730\n", "0276-7783", "2162-9730"},
+      {"SN 0276-7783\nEI 02767783\n", "0276-7783", ""},  // the same ISSN written twice
       {"EI 2162-9730\n", "2162-9730", ""},
       {"SN 14398516; 14397617\n", "14398516", ""},
       {"", "", ""},

@@ -182,6 +182,59 @@ TEST(MatchJournal, ListsAnsweredIndependently) {
   EXPECT_EQ(fallback.matched_by, MatchedBy::normalized_title);
 }
 
+// A title found only by a part before a colon gives way to the paper's ISSN
+// when that ISSN is another journal's, also where the lists know no ISSN
+// for the journal the part found; an ISSN no list knows, or a text that is
+// not shaped as one ISSN, tells nothing against it.
+TEST(MatchJournal, ColonPartsGiveWayOnlyToAnotherJournalsIssn) {
+  const char* ft50 = R"(["Journal of Finance"])";
+  const char* scopus =
+      R"([{"normalizedTitle":"evolution education and outreach","ambiguousTitle":false,)"
+      R"("title":"Evolution: Education and Outreach","citeScoreQuartile":"Q1"}])";
+  const char* map = R"({"evolution":"00143820"})";
+  // The lists know no ISSN for the Journal of Finance, or know its own.
+  JournalLists unknown({ft50, scopus, "[]", R"([{"t":"Journal of Finance","r":{"2025":"A*"}}])", map});
+  JournalLists known({ft50, scopus, "[]", R"([{"t":"Journal of Finance","issn":"0022-1082","r":{"2025":"A*"}}])", map});
+  const auto unknown_index = build_journal_index(unknown, 2);
+  const auto known_index = build_journal_index(known, 2);
+  struct Case {
+    const JournalIndex* index;
+    const char* title;
+    const char* issn;
+    bool ft50;
+    std::optional<std::string> abdc, quartile;
+    MatchedBy matched_by;
+  };
+  const std::nullopt_t none = std::nullopt;
+  const Case cases[] = {
+      {unknown_index.get(), "Journal of Finance: Special Issue", "0022-1082", true, "A*", none,
+       MatchedBy::normalized_title},
+      {unknown_index.get(), "Journal of Finance: Special Issue", "", true, "A*", none, MatchedBy::normalized_title},
+      {unknown_index.get(), "Journal of Finance: Special Issue", "9999-9994", true, "A*", none,
+       MatchedBy::normalized_title},
+      {unknown_index.get(), "Journal of Finance: Special Issue", "0014-3820", false, none, none,
+       MatchedBy::unmatched},
+      // Not one ISSN: two run together, or a word before it.
+      {unknown_index.get(), "Journal of Finance: Special Issue", "0014-3820; 0022-1082", true, "A*", none,
+       MatchedBy::normalized_title},
+      {unknown_index.get(), "Journal of Finance: Special Issue", "ISSN 0014-3820", true, "A*", none,
+       MatchedBy::normalized_title},
+      {known_index.get(), "Journal of Finance: Special Issue", "0022-1082", true, "A*", none, MatchedBy::issn},
+      {known_index.get(), "Journal of Finance: Special Issue", "0014-3820", false, none, none, MatchedBy::unmatched},
+      // A list title's part: "Evolution", known by its ISSN, is not the
+      // subtitled journal, whose ISSN the lists do not know.
+      {unknown_index.get(), "Evolution", "0014-3820", false, none, none, MatchedBy::normalized_title},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + " / " + c.issn);
+    const JournalMatch m = match_journal_in(*c.index, c.title, c.issn, 1);
+    EXPECT_EQ(m.ft50, c.ft50);
+    EXPECT_EQ(m.abdc2025, c.abdc);
+    EXPECT_EQ(m.cite_score_quartile, c.quartile);
+    EXPECT_EQ(m.matched_by, c.matched_by);
+  }
+}
+
 TEST(JournalMatchJson, NonFiniteNumbersAreNull) {
   JournalMatch m;
   m.cite_score = std::numeric_limits<double>::infinity();

@@ -355,27 +355,13 @@ TEST_F(RealLists, ExtendedLevelLendsNoJournalAnothersRatings) {
       {"TRANSPORTATION: CAN WE DO MORE WITH LESS RESOURCES? \u2013 16TH MEETING OF THE EURO WORKING GROUP",
        "1877-0428", "Transportation"},
   };
+  // The extended level gives them nothing the standard level does not.
   for (const Case& c : others) {
     SCOPED_TRACE(std::string(c.title) + " / " + c.issn);
     const auto namesake = ratings_of(c.namesake);
     ASSERT_TRUE(namesake.abdc || namesake.abs || namesake.scopus) << "the lists no longer hold " << c.namesake;
-    const std::vector<std::string> variants = build_title_variants(c.title, 2);
-    const std::string issn_key = normalize_issn_key(c.issn);
-    std::vector<std::string> own;
-    if (!issn_key.empty()) own.push_back(issn_key);
-    FoundBy found_by = FoundBy::none;
-    if (namesake.abdc) {
-      EXPECT_NE(find_abdc(*index, issn_key, own, variants, found_by), namesake.abdc);
-    }
-    if (namesake.abs) {
-      EXPECT_NE(find_abs(*index, issn_key, own, variants, found_by), namesake.abs);
-    }
-    for (std::size_t i = 0; i < variants.size() && namesake.scopus; ++i) {
-      if (const ScopusSource* found = index->scopus_for_title(variants[i], PaperSide{own, i > 0})) {
-        EXPECT_NE(found, namesake.scopus);
-        break;
-      }
-    }
+    EXPECT_EQ(journal_match_json(match_journal_in(*index, c.title, c.issn, 1)),
+              journal_match_json(match_journal_in(*standard, c.title, c.issn, 1)));
   }
 
   // MIS Quarterly, with either of its ISSNs or none, FLORA and Scopus.

@@ -7,8 +7,12 @@ what=$1
 deb=$2
 brand_svg=${3:-}
 [ -f "$deb" ] || { echo "FAIL: no package at $deb"; exit 1; }
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root=$work/root
+# The tools' own scratch files (lintian leaves one) go with the rest.
+export TMPDIR=$work/tmp
+mkdir "$root" "$TMPDIR"
 dpkg-deb -x "$deb" "$root"
 app=com.corvane.studio
 

@@ -35,14 +35,15 @@ read -r -a argv <<<"$exec_line"
 PATH="$root/usr/bin:$PATH" "${argv[@]}" >"$work/stdout.log" 2>"$work/stderr.log" &
 pid=$!
 
+. "$(dirname "$0")/../support/wait.sh"
 wid=""
-for _ in $(seq 1 150); do
+window_shown() {
   wid=$(xdotool search --name '^Corvane Studio$' 2>/dev/null | head -n 1 || true)
-  [ -n "$wid" ] && break
+  [ -n "$wid" ] && return 0
   kill -0 "$pid" 2>/dev/null || { cat "$work/stderr.log"; fail "the program ended early"; }
-  sleep 0.2
-done
-[ -n "$wid" ] || { cat "$work/stderr.log"; fail "no window titled Corvane Studio"; }
+  return 1
+}
+wait_for 120 window_shown || { cat "$work/stderr.log"; fail "no window titled Corvane Studio"; }
 
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 1440 ] && [ "$HEIGHT" = 900 ] || fail "window is ${WIDTH}x${HEIGHT}, expected 1440x900"
@@ -55,13 +56,13 @@ esac
 # The page is on screen once the sidebar's dark rail is painted.
 shot=$work/window.png
 rail=""
-for _ in $(seq 1 100); do
+rail_drawn() {
   import -window root "$shot"
   rail=$(convert "$shot" -format '%[hex:p{20,500}]' info: 2>/dev/null || true)
-  case "$rail" in 14161A*) break ;; esac
-  sleep 0.2
-done
-case "$rail" in 14161A*) ;; *) cat "$work/stderr.log"; fail "the page is not drawn (pixel 20,500 is $rail)" ;; esac
+  case "$rail" in 14161A*) return 0 ;; esac
+  return 1
+}
+wait_for 120 rail_drawn || { cat "$work/stderr.log"; fail "the page is not drawn (pixel 20,500 is $rail)"; }
 
 kill "$pid"
 wait "$pid" 2>/dev/null || true

@@ -16,5 +16,7 @@ if(CORVANE_BUILD_UI)
   add_test(NAME command_table_drift_self_test
            COMMAND "${CORVANE_NODE}" "${_corvane_drift}" --self-test $<TARGET_FILE:corvane-command-table>
                    "${CMAKE_SOURCE_DIR}/ui")
-  set_tests_properties(command_table_drift command_table_drift_self_test PROPERTIES LABELS commands TIMEOUT 120)
+  # Only a hang guard: reading the front-end's TypeScript takes many times
+  # longer on a busy machine.
+  set_tests_properties(command_table_drift command_table_drift_self_test PROPERTIES LABELS commands TIMEOUT 600)
 endif()

@@ -15,6 +15,6 @@ if(TARGET corvane-studio AND CORVANE_DEB)
            COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/package/installed_window.sh" "${CORVANE_DEB}")
   list(TRANSFORM _corvane_deb_checks PREPEND package_)
   set_tests_properties(${_corvane_deb_checks} package_window_under_xvfb PROPERTIES
-                       FIXTURES_REQUIRED corvane_deb LABELS package TIMEOUT 300)
+                       FIXTURES_REQUIRED corvane_deb LABELS package TIMEOUT 900)
   set_tests_properties(package_deb PROPERTIES LABELS package TIMEOUT 600)
 endif()

@@ -9,6 +9,8 @@ if(TARGET corvane-studio)
                    "${CMAKE_BINARY_DIR}/desktop-window.png")
   add_test(NAME desktop_close_while_saving
            COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/shells/studio_close_while_saving.sh" $<TARGET_FILE:corvane-studio>)
+  # Each wait in the window tests has its own generous limit; this one only
+  # stops a run that hangs.
   set_tests_properties(desktop_no_display desktop_window_under_xvfb desktop_close_while_saving
-                       PROPERTIES LABELS shells TIMEOUT 180)
+                       PROPERTIES LABELS shells TIMEOUT 900)
 endif()

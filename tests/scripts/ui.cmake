@@ -34,9 +34,12 @@ if(TARGET corvane-bridge)
                      PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
                      "${CORVANE_NPX}" --no-install playwright test e2e/journal-lists.spec.ts
              WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/ui")
-    set_tests_properties(ui_playwright_journaldata PROPERTIES LABELS ui TIMEOUT 300)
+    set_tests_properties(ui_playwright_journaldata PROPERTIES LABELS ui TIMEOUT 900)
   endif()
-  set_tests_properties(ui_lint PROPERTIES LABELS ui TIMEOUT 120)
-  set_tests_properties(ui_vitest PROPERTIES LABELS ui TIMEOUT 300)
-  set_tests_properties(ui_playwright PROPERTIES LABELS ui TIMEOUT 1500)
+  # The time limits only stop a run that hangs: on a busy machine the browser
+  # suite takes several times what it takes on a quiet one (nine minutes at a
+  # load of twice the cores), and speed is measured by scripts/bench instead.
+  set_tests_properties(ui_lint PROPERTIES LABELS ui TIMEOUT 600)
+  set_tests_properties(ui_vitest PROPERTIES LABELS ui TIMEOUT 900)
+  set_tests_properties(ui_playwright PROPERTIES LABELS ui TIMEOUT 3600)
 endif()

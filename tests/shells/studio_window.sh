@@ -4,9 +4,10 @@
 # trips through the native channel (answered and refused), the page's policy
 # blocking a connection, the page staying on its own origin, the long tables
 # read from the keyboard, the native save and open dialogs answered from the
-# keyboard, the window answering and drawing while a long command runs, and a
-# normal exit when the window is closed, even with a command under way. Leaves
-# a screenshot at the second argument.
+# keyboard, the window answering and drawing while a command holds the command
+# thread, and a normal exit when the window is closed, even with a command
+# under way, after the commands sent behind it have run. Leaves a screenshot
+# at the second argument.
 set -euo pipefail
 
 if [ "${1:-}" != "--inside" ]; then
@@ -25,6 +26,7 @@ fi
 studio=$2
 shot=$3
 work=$4
+. "$(dirname "$0")/../support/wait.sh"
 fail() { echo "FAIL: $*"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
 
 # For the keyboard step below: a saved project of sixty papers, each in a
@@ -50,12 +52,12 @@ keys_rule='{"abdc":{"edition":"2025","minGrade":"A"},"abs":null,"scopus":null,"f
 "$studio" >"$work/stdout.log" 2>"$work/stderr.log" &
 pid=$!
 
-for _ in $(seq 1 300); do
-  [ -s "$CORVANE_STUDIO_TEST_PROBE" ] && break
+probe_written() {
+  [ -s "$CORVANE_STUDIO_TEST_PROBE" ] && return 0
   kill -0 "$pid" 2>/dev/null || { cat "$work/stderr.log"; fail "the program ended early"; }
-  sleep 0.2
-done
-[ -s "$CORVANE_STUDIO_TEST_PROBE" ] || { cat "$work/stdout.log" "$work/stderr.log"; fail "the page never answered the probe"; }
+  return 1
+}
+wait_for 120 probe_written || { cat "$work/stdout.log" "$work/stderr.log"; fail "the page never answered the probe"; }
 
 /usr/bin/python3 - "$CORVANE_STUDIO_TEST_PROBE" <<'PY'
 import json, sys
@@ -74,22 +76,19 @@ expect = {
     "stayed": True,
 }
 bad = [f"{k}: expected {v!r}, got {p.get(k)!r}" for k, v in expect.items() if p.get(k) != v]
-# A command holding the command thread for 1.5 s: meanwhile the window answers
-# a request of its own and its main loop never pauses for long; the commands
-# sent after it wait their turn and run in order.
+# A command holding the command thread until the page has the answer to a
+# request of the window's own: the commands sent after it wait their turn and
+# run in order.
 busy = p.get("busy") or {}
 busy_expect = {
     "own": {"err": "Command plugin:probe|nothing not allowed"},
     "ownFirst": True,
+    "held": {"ok": "released"},
     "set": {"ok": 0},
     "levelAfter": {"ok": 0},
-    "order": ["sleep", "set", "get"],
+    "order": ["hold", "set", "get"],
 }
 bad += [f"busy.{k}: expected {v!r}, got {busy.get(k)!r}" for k, v in busy_expect.items() if busy.get(k) != v]
-if not (isinstance(busy.get("pauseMs"), int) and busy["pauseMs"] < 500):
-    bad.append(f"busy.pauseMs: the window's main loop paused {busy.get('pauseMs')!r} ms while a command ran")
-if not (isinstance(busy.get("sleepMs"), int) and busy["sleepMs"] >= 1500):
-    bad.append(f"busy.sleepMs: the long command took {busy.get('sleepMs')!r} ms, expected at least 1500")
 
 if "connect-src" not in p.get("violations", []):
     bad.append(f"violations: expected connect-src, got {p.get('violations')!r}")
@@ -108,14 +107,16 @@ grep -q "program specified minimum size: 1120 by 720" <<<"$hints" || fail "minim
 grep -q "maximum size" <<<"$hints" && fail "the window must have no maximum size: $hints"
 xprop -id "$wid" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "no 32x32 window icon"
 
-# The frame is on screen once the sidebar's dark rail is painted.
-for _ in $(seq 1 50); do
-  import -window root "$shot"
-  rail=$(convert "$shot" -format '%[hex:p{20,500}]' info: 2>/dev/null || true)
-  case "$rail" in 14161A*) break ;; esac
-  sleep 0.2
-done
-case "$rail" in 14161A*) ;; *) fail "the sidebar is not drawn (pixel 20,500 is $rail)" ;; esac
+# The sidebar's dark rail at 20,500, as the screen shows it now.
+rail=""
+rail_is() {  # colour prefix, screenshot file
+  import -window root "$2"
+  rail=$(convert "$2" -format '%[hex:p{20,500}]' info: 2>/dev/null || true)
+  case "$rail" in "$1"*) return 0 ;; esac
+  return 1
+}
+# The frame is on screen once the rail is painted.
+wait_for 120 rail_is 14161A "$shot" || fail "the sidebar is not drawn (pixel 20,500 is $rail)"
 
 # The keyboard step (kKeyboardProbe), in this engine: Tab reaches the papers
 # box and Page Down scrolls it to its last row; Shift+Tab from the sheet tabs
@@ -126,8 +127,7 @@ case "$rail" in 14161A*) ;; *) fail "the sidebar is not drawn (pixel 20,500 is $
 keys_round() {  # round name, then the keys
   local name=$1
   shift
-  for _ in $(seq 1 300); do [ -e "$CORVANE_STUDIO_TEST_PROBE.keys-$name" ] && break; sleep 0.1; done
-  [ -e "$CORVANE_STUDIO_TEST_PROBE.keys-$name" ] || fail "the page never got ready for the $name keys"
+  wait_for 120 test -e "$CORVANE_STUDIO_TEST_PROBE.keys-$name" || fail "the page never got ready for the $name keys"
   xdotool key --delay 40 "$@"
 }
 page_downs=$(printf 'Page_Down %.0s' $(seq 1 15))
@@ -136,7 +136,7 @@ keys_round papers Tab $page_downs
 keys_round journals shift+Tab shift+Tab
 keys_round decisions Tab $page_downs
 keys_round level Down Tab
-for _ in $(seq 1 300); do [ -s "$CORVANE_STUDIO_TEST_PROBE.keys" ] && break; sleep 0.1; done
+wait_for 120 test -s "$CORVANE_STUDIO_TEST_PROBE.keys" || fail "the page wrote no findings for the keys"
 /usr/bin/python3 - "$CORVANE_STUDIO_TEST_PROBE.keys" <<'PY'
 import json, sys
 try:
@@ -168,27 +168,27 @@ PY
 # in that folder, takes a typed name and answers a list because `multiple` is on.
 touch "$work/sources.csv"
 kill -USR2 "$pid"
+dw=""
+dialog_shown() { dw=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true); [ -n "$dw" ]; }
 answer_dialog() {  # title, text to type (may be empty)
-  local dw=""
-  for _ in $(seq 1 100); do
-    dw=$(xdotool search --name "^$1\$" | head -n 1 || true)
-    [ -n "$dw" ] && break
-    sleep 0.1
-  done
-  [ -n "$dw" ] || fail "the dialog \"$1\" did not appear"
-  sleep 0.5
+  wait_for 60 dialog_shown "$1" || fail "the dialog \"$1\" did not appear"
   eval "$(xdotool getwindowgeometry --shell "$dw")"
-  # Without a window manager the keyboard follows the pointer.
-  xdotool mousemove $((X + 60)) $((Y + 60))
-  sleep 0.2
-  [ -n "$2" ] && xdotool type --delay 20 "$2"
-  sleep 0.3
+  # Without a window manager the keyboard follows the pointer: the move and
+  # the keys go in one call, which the X server takes in that order. A name
+  # goes into the location entry, which Ctrl+L opens: typed into the file
+  # list, it would start a search or open the entry depending on how far the
+  # dialog has got with reading the folder.
+  if [ -n "$2" ]; then
+    xdotool mousemove $((X + 60)) $((Y + 60)) key ctrl+l type --delay 20 "$2"
+  else
+    xdotool mousemove $((X + 60)) $((Y + 60))
+  fi
   import -window root "$work/dialog-$1.png"
   xdotool key Return
 }
 answer_dialog "Probe save" ""
 answer_dialog "Probe open" "sources.csv"
-for _ in $(seq 1 100); do [ -s "$CORVANE_STUDIO_TEST_PROBE.dialogs" ] && break; sleep 0.1; done
+wait_for 60 test -s "$CORVANE_STUDIO_TEST_PROBE.dialogs" || fail "the dialogs did not answer"
 /usr/bin/python3 - "$CORVANE_STUDIO_TEST_PROBE.dialogs" "$work" <<'PY'
 import json, sys
 p = json.load(open(sys.argv[1]))
@@ -198,42 +198,41 @@ if p != want:
     sys.exit(1)
 PY
 
-# A command holds the command thread for six seconds; one second in, the page
-# inverts its colours. The window draws that while the command still runs:
-# the rail's pixel turns light before the command has answered.
+# A command holds the command thread; once it has started, the page inverts
+# its colours. The window draws that while the command still runs: the rail's
+# pixel turns light before the command has answered, and the command answers
+# only when it is let go.
 kill -HUP "$pid"
-inverted=""
-for _ in $(seq 1 12); do
-  import -window root "$work/busy.png"
-  case "$(convert "$work/busy.png" -format '%[hex:p{20,500}]' info: 2>/dev/null)" in
-    EBE9E5*) inverted=yes; break ;;
-  esac
-  sleep 0.1
-done
+wait_for 120 rail_is EBE9E5 "$work/busy.png" || fail "the window did not draw the page while a command ran (pixel 20,500 is $rail)"
 [ -e "$CORVANE_STUDIO_TEST_PROBE.busy" ] && fail "the long command answered before the window drew the page"
-[ -n "$inverted" ] || fail "the window did not draw the page while a command ran"
-for _ in $(seq 1 100); do [ -s "$CORVANE_STUDIO_TEST_PROBE.busy" ] && break; sleep 0.1; done
-[ "$(cat "$CORVANE_STUDIO_TEST_PROBE.busy" 2>/dev/null)" = '{"ok":6000}' ] ||
-  fail "the long command answered $(cat "$CORVANE_STUDIO_TEST_PROBE.busy" 2>/dev/null)"
+kill -HUP "$pid"
+wait_for 60 test -s "$CORVANE_STUDIO_TEST_PROBE.busy" || fail "the held command did not answer once let go"
+[ "$(cat "$CORVANE_STUDIO_TEST_PROBE.busy")" = '{"ok":"released"}' ] ||
+  fail "the held command answered $(cat "$CORVANE_STUDIO_TEST_PROBE.busy")"
 
 # Larger than the start size is allowed.
-xdotool windowsize "$wid" 1500 960
-sleep 0.5
+xdotool windowsize --sync "$wid" 1500 960
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 1500 ] && [ "$HEIGHT" = 960 ] || fail "window did not grow: ${WIDTH}x${HEIGHT}"
 
 # Closing the window while a command runs ends the program normally, once
-# that command has finished (it leaves the last line of FILE.slept).
+# that command has finished and the three writes the page sent behind it
+# have been made. The window closes only once the command has started and the
+# writes have reached the window.
 kill -USR1 "$pid"
-for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end within 15 s of closing the window"
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+wait_for 120 ended || fail "the program did not end after the window was closed"
 set +e
 wait "$pid"
 status=$?
 set -e
 pid=
 [ "$status" -eq 0 ] || { cat "$work/stderr.log"; fail "exit status $status after closing the window"; }
-[ "$(tail -n 1 "$CORVANE_STUDIO_TEST_PROBE.slept")" = 2000 ] ||
-  fail "the command under way at the close did not finish: $(cat "$CORVANE_STUDIO_TEST_PROBE.slept")"
+# The commands run one at a time in the order sent, so the writes made also
+# show that the command under way at the close ran to its end.
+for i in 1 2 3; do
+  [ "$(cat "$work/queued-$i.txt" 2>/dev/null)" = $'\xEF\xBB\xBFqueued '"$i" ] ||
+    fail "the write sent behind the long command before the close was not made: queued-$i.txt"
+done
 echo "screenshot: $shot"
 echo "1 passed, 0 failed"

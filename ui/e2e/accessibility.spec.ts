@@ -14,10 +14,18 @@ test.beforeEach(async ({ request }) => {
 const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
 const BLOCKING = new Set(['serious', 'critical']);
 
+// Each scan gets its own share of the test's time, so that a test's limit
+// grows with the scans it makes rather than one limit for all of them.
+const SCAN_BUDGET_MS = 30_000;
+
 // Each serious or critical violation as a few lines: the rule, what it means,
-// and every element it was found on with axe's own account of why.
-async function blockingViolations(page: Page): Promise<string> {
-  const results = await new AxeBuilder({ page }).withTags(TAGS).analyze();
+// and every element it was found on with axe's own account of why. `within`
+// limits the scan to the part of the page the test is about.
+async function blockingViolations(page: Page, within?: string): Promise<string> {
+  test.info().setTimeout(test.info().timeout + SCAN_BUDGET_MS);
+  let axe = new AxeBuilder({ page }).withTags(TAGS);
+  if (within) axe = axe.include(within);
+  const results = await axe.analyze();
   return results.violations
     .filter((v) => BLOCKING.has(v.impact ?? ''))
     .map((v) =>
@@ -29,9 +37,15 @@ async function blockingViolations(page: Page): Promise<string> {
     .join('\n');
 }
 
-async function expectAccessible(page: Page, where: string) {
-  expect(await blockingViolations(page), `axe on ${where}`).toBe('');
+async function expectAccessible(page: Page, where: string, within?: string) {
+  expect(await blockingViolations(page, within), `axe on ${where}`).toBe('');
 }
+
+// The sheets are scanned within the main content and the dialogs within
+// themselves; the frame around them (sidebar and top bar) is scanned with the
+// Overview, under the settings dialog and at 720 px.
+const MAIN = 'main.sheet-area';
+const DIALOG = 'dialog.modal';
 
 // Sixty more papers in a journal rated A*: the papers table and the
 // decisions of the run then scroll in their boxes.
@@ -53,56 +67,76 @@ async function fullProject(request: APIRequestContext, folder = tempFolder('a11y
   return projectPath;
 }
 
-test('every sheet of an open project', async ({ page, request }) => {
+async function openFullProject(page: Page, request: APIRequestContext) {
   const projectPath = await fullProject(request);
   await openPage(page);
   await openInPage(page, request, projectPath, 'Access');
+}
 
-  await page.locator('.details-toggle').click();
-  await expect(page.locator('.overview-page .real-trend')).toBeVisible();
-  await expectAccessible(page, 'the Overview with its import details');
+test.describe('every sheet of an open project', () => {
+  test('the Overview with its import details, and the frame around it', async ({ page, request }) => {
+    await openFullProject(page, request);
+    await page.locator('.details-toggle').click();
+    await expect(page.locator('.overview-page .real-trend')).toBeVisible();
+    await expectAccessible(page, 'the Overview with its import details');
+  });
 
-  await showSheet(page, 'Papers');
-  await page.locator('.ledger-toggle').click();
-  await expect(page.getByRole('button', { name: 'Not a duplicate — restore' }).first()).toBeVisible();
-  await expectAccessible(page, 'the Papers sheet with its duplicates ledger');
+  test('the Papers sheet with its duplicates ledger', async ({ page, request }) => {
+    await openFullProject(page, request);
+    await showSheet(page, 'Papers');
+    await page.locator('.ledger-toggle').click();
+    await expect(page.getByRole('button', { name: 'Not a duplicate — restore' }).first()).toBeVisible();
+    await expectAccessible(page, 'the Papers sheet with its duplicates ledger', MAIN);
+  });
 
-  await showSheet(page, 'Journals');
-  await page.locator('.explainer summary').click();
-  await page.locator('tr.expandable-row', { hasText: 'Academy of Management Annals' }).click();
-  await expect(page.locator('.expanded-detail')).toHaveCount(1);
-  await qualityPanel(page).locator('.results-toggle').click();
-  await expect(qualityPanel(page).locator('.decisions-table tbody tr').first()).toBeVisible();
-  await expectAccessible(page, "the Journals sheet with its explainer, a journal's details and the screening decisions");
+  test("the Journals sheet with its explainer, a journal's details and the screening decisions", async ({ page, request }) => {
+    await openFullProject(page, request);
+    await showSheet(page, 'Journals');
+    await page.locator('.explainer summary').click();
+    await page.locator('tr.expandable-row', { hasText: 'Academy of Management Annals' }).click();
+    await expect(page.locator('.expanded-detail')).toHaveCount(1);
+    await qualityPanel(page).locator('.results-toggle').click();
+    await expect(qualityPanel(page).locator('.decisions-table tbody tr').first()).toBeVisible();
+    await expectAccessible(page, "the Journals sheet with its explainer, a journal's details and the screening decisions", MAIN);
+  });
 
-  await showSheet(page, 'PRISMA');
-  await page.getByLabel('Include searches outside databases').check();
-  await expect(page.locator('.prisma-diagram [data-box="other-identified"]')).toBeVisible();
-  await expect(page.getByRole('group', { name: 'PRISMA 2020 flow diagram' })).toHaveAccessibleDescription(
-    [
-      'Records identified from: Databases (n = 67) Registers (n = 3)',
-      'Records identified from: Websites (n = —) Citation searching (n = —)',
-      'Records removed before screening: Duplicates (n = 1) Other reasons (n = 1)',
-      'Records screened n = 65',
-      'Records excluded Journal quality (n = 3)',
-      'Reports sought for retrieval n = 5',
-      'Reports not retrieved n = 1',
-      'Reports assessed for eligibility n = 4',
-      'Reports excluded: Not empirical (n = 1) Reason 2 (n = —) Reason 3 (n = —)',
-      'Reports assessed (other methods) n = —',
-      'Studies included in review n = 3 Reports of included studies (n = —)',
-    ].join(' '),
-  );
-  await expectAccessible(page, 'the PRISMA sheet');
+  test('the PRISMA sheet', async ({ page, request }) => {
+    await openFullProject(page, request);
+    await showSheet(page, 'PRISMA');
+    await page.getByLabel('Include searches outside databases').check();
+    await expect(page.locator('.prisma-diagram [data-box="other-identified"]')).toBeVisible();
+    await expect(page.getByRole('group', { name: 'PRISMA 2020 flow diagram' })).toHaveAccessibleDescription(
+      [
+        'Records identified from: Databases (n = 67) Registers (n = 3)',
+        'Records identified from: Websites (n = —) Citation searching (n = —)',
+        'Records removed before screening: Duplicates (n = 1) Other reasons (n = 1)',
+        'Records screened n = 65',
+        'Records excluded Journal quality (n = 3)',
+        'Reports sought for retrieval n = 5',
+        'Reports not retrieved n = 1',
+        'Reports assessed for eligibility n = 4',
+        'Reports excluded: Not empirical (n = 1) Reason 2 (n = —) Reason 3 (n = —)',
+        'Reports assessed (other methods) n = —',
+        'Studies included in review n = 3 Reports of included studies (n = —)',
+      ].join(' '),
+    );
+    await expectAccessible(page, 'the PRISMA sheet', MAIN);
+  });
 
-  await showSheet(page, 'Summary');
-  await expect(page.locator('.summary-page h1')).toHaveText('Summary');
-  await expect(page.locator('.summary-page .chart-figure')).toHaveCount(3);
-  await expectAccessible(page, 'the Summary sheet');
+  test('the Summary sheet', async ({ page, request }) => {
+    await openFullProject(page, request);
+    await showSheet(page, 'Summary');
+    await expect(page.locator('.summary-page h1')).toHaveText('Summary');
+    await expect(page.locator('.summary-page .chart-figure')).toHaveCount(3);
+    await expectAccessible(page, 'the Summary sheet', MAIN);
+  });
 
-  await page.locator('.side-item', { hasText: 'Export' }).click();
-  await expect(page.locator('.export-page')).toBeVisible();
-  await expectAccessible(page, 'the Export view');
+  test('the Export view', async ({ page, request }) => {
+    await openFullProject(page, request);
+    await page.locator('.side-item', { hasText: 'Export' }).click();
+    await expect(page.locator('.export-page')).toBeVisible();
+    await expectAccessible(page, 'the Export view', MAIN);
+  });
 });
 
 // The edge of every field, select and search box against what lies on
@@ -158,7 +192,7 @@ test('the edges of fields, selects and search boxes stand out 3:1', async ({ pag
   expect(faults).toEqual([]);
 });
 
-test('the recent projects and settings dialogs', async ({ page, request }) => {
+test('the recent projects dialog with an available and a moved project', async ({ page, request }) => {
   const folder = tempFolder('a11y-recent');
   const moved = await makeProject(request, 'Moved away', undefined, folder);
   const staying = await makeProject(request, 'Staying', undefined, folder);
@@ -170,12 +204,14 @@ test('the recent projects and settings dialogs', async ({ page, request }) => {
   await page.locator('.switcher').click();
   const dialog = page.getByRole('dialog');
   await expect(dialog.locator('.recent-row')).toHaveCount(2);
-  await expectAccessible(page, 'the recent projects dialog with an available and a moved project');
-  await dialog.locator('.dialog-close').click();
+  await expectAccessible(page, 'the recent projects dialog with an available and a moved project', DIALOG);
+});
 
+test('the settings dialog over the frame without a project', async ({ page }) => {
+  await openPage(page);
   await page.getByRole('button', { name: 'Open settings' }).click();
-  await expect(dialog.getByRole('heading', { name: 'Settings' })).toBeVisible();
-  await expectAccessible(page, 'the settings dialog');
+  await expect(page.getByRole('dialog').getByRole('heading', { name: 'Settings' })).toBeVisible();
+  await expectAccessible(page, 'the settings dialog over the frame without a project');
 });
 
 test('the import studio at each step', async ({ page, request }) => {
@@ -192,26 +228,26 @@ test('the import studio at each step', async ({ page, request }) => {
 
   await page.getByRole('button', { name: 'Add data' }).click();
   await expect(dialog.getByRole('heading', { name: 'Add research data' })).toBeVisible();
-  await expectAccessible(page, 'the import studio at Choose file');
+  await expectAccessible(page, 'the import studio at Choose file', DIALOG);
 
   await choose([broken]);
   await expect(dialog.locator('.import-error')).toBeVisible();
-  await expectAccessible(page, 'the import studio with a file it cannot read');
+  await expectAccessible(page, 'the import studio with a file it cannot read', DIALOG);
 
   await choose([odd]);
   await expect(dialog.locator('.mapping-row select').first()).toBeVisible();
-  await expectAccessible(page, 'the import studio asking for the columns');
+  await expectAccessible(page, 'the import studio asking for the columns', DIALOG);
   await dialog.getByRole('button', { name: 'Back' }).click();
 
   await choose([source]);
   await expect(dialog.getByRole('heading', { name: 'Dataset recognized' })).toBeVisible();
   await dialog.getByRole('button', { name: 'Show file-by-file breakdown and skipped duplicates ▾' }).click();
   await expect(dialog.locator('.duplicate-sample')).toHaveCount(1);
-  await expectAccessible(page, 'the import studio at Inspect with the breakdown shown');
+  await expectAccessible(page, 'the import studio at Inspect with the breakdown shown', DIALOG);
 
   await dialog.getByRole('button', { name: 'Continue' }).click();
   await expect(dialog.getByRole('heading', { name: 'Create your Corvane project' })).toBeVisible();
-  await expectAccessible(page, 'the import studio at Save project');
+  await expectAccessible(page, 'the import studio at Save project', DIALOG);
 });
 
 test('the sheet tabs are one stop in the Tab order and move with the arrow keys, Home and End', async ({ page, request }) => {
@@ -283,7 +319,7 @@ test.describe('at 720 px width', () => {
     const projectPath = await fullProject(request);
     await openPage(page);
     await openInPage(page, request, projectPath, 'Access');
-    await expectAccessible(page, 'the Overview at 720 px');
+    await expectAccessible(page, 'the Overview and the frame at 720 px');
 
     // The strip is wider than the room it has: the keyboard scrolls the last
     // tab whole into view, and it can be chosen.

@@ -1,5 +1,6 @@
 import { expect, test } from '@playwright/test';
 import { request as httpRequest } from 'node:http';
+import { bridgeToken } from './support';
 
 const port = Number(process.env.CORVANE_BRIDGE_PORT);
 
@@ -23,14 +24,52 @@ const call = JSON.stringify(['get_title_matching', '{}']);
 
 test('the bridge answers only its own loopback address', async () => {
   const own = `127.0.0.1:${port}`;
+  const token = { 'X-Corvane-Token': bridgeToken };
   expect(await send('/index.html', { Host: own })).toBe(200);
-  expect(await send('/ipc', { Host: own, Origin: `http://${own}` }, call)).toBe(200);
+  expect(await send('/ipc', { Host: own, Origin: `http://${own}`, ...token }, call)).toBe(200);
   for (const host of [`localhost:${port}`, 'evil.example', `127.0.0.1:${port + 1}`, '127.0.0.1', `0.0.0.0:${port}`]) {
     expect(await send('/index.html', { Host: host }), host).toBe(403);
-    expect(await send('/ipc', { Host: host }, call), host).toBe(403);
+    expect(await send('/ipc', { Host: host, ...token }, call), host).toBe(403);
   }
   for (const origin of ['http://evil.example', `http://localhost:${port}`, 'null', `https://${own}`]) {
-    expect(await send('/ipc', { Host: own, Origin: origin }, call), origin).toBe(403);
+    expect(await send('/ipc', { Host: own, Origin: origin, ...token }, call), origin).toBe(403);
+  }
+});
+
+test('commands and test calls need the bridge token; the page itself does not', async () => {
+  const own = { Host: `127.0.0.1:${port}` };
+  const wrong: Record<string, string>[] = [
+    {},
+    { 'X-Corvane-Token': '' },
+    { 'X-Corvane-Token': bridgeToken.slice(1) },
+    { 'X-Corvane-Token': `${bridgeToken}0` },
+  ];
+  for (const headers of wrong) {
+    const label = JSON.stringify(headers);
+    expect(await send('/ipc', { ...own, ...headers }, call), label).toBe(403);
+    expect(await send('/test/dialog-answers', { ...own, ...headers }, '["/planted.csv"]'), label).toBe(403);
+    expect(await send('/test/reset', { ...own, ...headers }, ''), label).toBe(403);
+    expect(await send('/test/dialog-calls', { ...own, ...headers }), label).toBe(403);
+  }
+  expect(await send('/index.html', own)).toBe(200);
+  expect(await send('/test/dialog-calls', { ...own, 'X-Corvane-Token': bridgeToken })).toBe(200);
+});
+
+test('a page opened by hand takes the token from its address', async ({ browser }) => {
+  const context = await browser.newContext({ baseURL: `http://127.0.0.1:${port}`, extraHTTPHeaders: {} });
+  try {
+    const page = await context.newPage();
+    const firstAnswer = () => page.waitForResponse((r) => r.url().endsWith('/ipc'));
+    let answered = firstAnswer();
+    await page.goto('/index.html');
+    expect((await answered).status()).toBe(403);
+    answered = firstAnswer();
+    await page.goto('about:blank');
+    await page.goto(`/index.html#token=${bridgeToken}`);
+    expect((await answered).status()).toBe(200);
+    await expect(page.locator('.sidebar')).toBeVisible();
+  } finally {
+    await context.close();
   }
 });
 
@@ -69,22 +108,17 @@ test('dialog answers come from the queue in order, then cancel', async ({ reques
   expect(calls[2].options).toEqual({ defaultPath: 'x.csv' });
 });
 
-test('numbered calls run in the order the page sent them, and a missing one stops no one for long', async ({
+// Which of two overtaking calls runs first is the arrival order's own test;
+// here the bridge reads the page's numbering and answers every call.
+test('numbered calls are answered in turn, and one whose predecessor never comes is answered too', async ({
   request,
 }) => {
   const level = (n: number) => ['set_title_matching', JSON.stringify({ level: n })];
   const numbered = (mark: string, n: number, body: string[]) =>
     request.post('/ipc', { data: JSON.stringify(body), headers: { 'X-Corvane-Order': `${mark} ${n}` } });
   try {
-    // The second call overtakes the first on its way: the first still runs first.
-    const second = numbered('overtaken', 1, level(2));
-    await new Promise((done) => setTimeout(done, 60));
-    await numbered('overtaken', 0, level(0));
-    await second;
-    expect(await (await request.post('/ipc', { data: JSON.stringify(['get_title_matching', '{}']) })).json()).toEqual({
-      ok: 2,
-    });
-    // A call whose predecessor never comes is answered all the same.
+    await numbered('in-turn', 0, level(2));
+    expect(await (await numbered('in-turn', 1, ['get_title_matching', '{}'])).json()).toEqual({ ok: 2 });
     expect((await (await numbered('lost', 5, level(0))).json()).ok).toBeDefined();
   } finally {
     await request.post('/ipc', { data: JSON.stringify(level(1)) });

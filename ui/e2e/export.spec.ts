@@ -84,7 +84,6 @@ test('screening decisions choose the newest run, and the select lists them all',
   const folder = tempFolder('export-runs');
   const projectPath = await makeProject(request, 'Runs', undefined, folder);
   const older = await screen(request, projectPath, 'Older run');
-  await page.waitForTimeout(20);
   const newer = await screen(request, projectPath, 'Newer run');
   const sent = recordCommands(page);
   await openPage(page);

@@ -1,6 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import {
   dialogCalls,
@@ -10,6 +9,8 @@ import {
   recordCommands,
   removeRecentFile,
   resetBridge,
+  settled,
+  tempFolder,
   writeRecentFile,
 } from './support';
 
@@ -48,7 +49,7 @@ test.describe('first start', () => {
     await loadAndWaitForRecentList(page);
     await expectEmptyFrame(page);
     await expect(page.locator('.sheet-area')).toHaveAttribute('data-recent-count', '0');
-    await page.waitForTimeout(200);
+    await settled(page);
     expect(sent).toEqual([['list_recent_projects', {}]]);
   });
 
@@ -64,7 +65,7 @@ test.describe('first start', () => {
   });
 
   test('with a readable recent list keeps it but opens no project', async ({ page, request }) => {
-    const folder = mkdtempSync(join(tmpdir(), 'corvane-recent-'));
+    const folder = tempFolder('recent');
     const entry = {
       projectId: '7b0f3a52-8c1e-4a57-9f43-2f6c1d0e9a10',
       projectName: 'Moved review',
@@ -161,7 +162,7 @@ test.describe('frame', () => {
 
 test.describe('error banner', () => {
   test('survives view changes until Dismiss; a cancelled dialog leaves it', async ({ page, request }) => {
-    const notAProject = mkdtempSync(join(tmpdir(), 'corvane-plain-'));
+    const notAProject = tempFolder('plain');
     const expected = await ipc(request, 'open_project', { projectPath: notAProject });
     expect(expected.ok).toBe(false);
     await openPage(page);
@@ -188,7 +189,7 @@ test.describe('error banner', () => {
     // Cancelling the folder dialog is no failure and keeps the earlier text.
     await page.locator('.topbar').getByRole('button', { name: 'Open project' }).click();
     await expect.poll(async () => (await dialogCalls(request)).length).toBe(2);
-    await page.waitForTimeout(200);
+    await settled(page);
     await expect(banner).toContainText(expected.value as string);
 
     await banner.getByRole('button', { name: 'Dismiss' }).click();
@@ -235,7 +236,7 @@ test.describe('dialog frame', () => {
 
 test.describe('dataset', () => {
   test('badges appear only with a dataset, and a dataset without journals shows 0', async ({ page, request }) => {
-    const folder = mkdtempSync(join(tmpdir(), 'corvane-dataset-'));
+    const folder = tempFolder('dataset');
     const source = join(folder, 'two-papers.bib');
     writeFileSync(
       source,
@@ -268,13 +269,14 @@ test.describe('page policy and serving', () => {
     const outcome = await page.evaluate(async () => {
       const violations: string[] = [];
       document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+      const reported = new Promise((r) => document.addEventListener('securitypolicyviolation', r, { once: true }));
       let failed = false;
       try {
         await fetch('http://127.0.0.1:9/elsewhere');
       } catch {
         failed = true;
       }
-      await new Promise((r) => setTimeout(r, 100));
+      await reported;
       return { failed, violations };
     });
     expect(outcome.failed).toBe(true);
@@ -290,12 +292,17 @@ test.describe('page policy and serving', () => {
       loaded.push({ path: url.pathname, encoding: headers['content-encoding'], csp: headers['content-security-policy'] });
     });
     await openPage(page);
-    await page.waitForLoadState('networkidle');
-    const paths = loaded.map((l) => l.path).sort();
-    expect(paths).toHaveLength(5);
-    expect(paths[0]).toMatch(/^\/assets\/index-[\w-]+\.js$/);
-    expect(paths[1]).toMatch(/^\/assets\/[\w-]+\.css$/);
-    expect(paths.slice(2)).toEqual(['/corvane-mark.svg', '/favicon.svg', '/index.html']);
+    // The browser asks for the page's icon in its own time, after the page
+    // has loaded: the list is complete once that has come too.
+    await expect
+      .poll(() => loaded.map((l) => l.path).sort())
+      .toEqual([
+        expect.stringMatching(/^\/assets\/index-[\w-]+\.js$/),
+        expect.stringMatching(/^\/assets\/[\w-]+\.css$/),
+        '/corvane-mark.svg',
+        '/favicon.svg',
+        '/index.html',
+      ]);
     for (const l of loaded) {
       expect(l.encoding, l.path).toBe('br');
       expect(l.csp, l.path).toBe(

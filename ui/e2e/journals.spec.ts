@@ -1,6 +1,7 @@
 import { expect, test, type Page } from '@playwright/test';
-import { ipc, openPage, recordCommands, resetBridge } from './support';
-import { clearRecentProjects, failCommand, makeProject, openInPage } from './workspace';
+import { rmSync } from 'node:fs';
+import { inView, ipc, openPage, recordCommands, resetBridge, settled } from './support';
+import { clearRecentProjects, failCommand, makeProject, openInPage, tempFolder } from './workspace';
 
 test.beforeEach(async ({ request }) => {
   await clearRecentProjects(request);
@@ -45,7 +46,7 @@ test('without a dataset only the empty card shows', async ({ page }) => {
   );
   await expect(sheet(page).locator('select')).toHaveCount(0);
   await expect(page.getByText('Journal quality filter')).toHaveCount(0);
-  await page.waitForTimeout(150);
+  await settled(page);
   expect(sent).toEqual([]);
 });
 
@@ -190,9 +191,10 @@ test('a long journal list draws only the rows in view, yet every row scrolls, se
   const toFoot = () =>
     expect(async () => {
       await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
-      await expect(names(page).last()).toHaveText('Journal 1500', { timeout: 200 });
-      await expect(names(page).last()).toBeInViewport({ timeout: 200 });
-    }).toPass({ intervals: [100] });
+      await settled(page);
+      expect(await names(page).last().textContent()).toBe('Journal 1500');
+      expect(await inView(names(page).last())).toBe(true);
+    }).toPass();
   await toFoot();
   await expect(table.locator('tbody tr').last()).toHaveClass(/expandable-row/);
 
@@ -201,7 +203,7 @@ test('a long journal list draws only the rows in view, yet every row scrolls, se
   const stripes: (readonly [number, string])[] = [];
   for (const by of [0, 60, 60]) {
     await page.evaluate((up) => window.scrollBy(0, -up), by);
-    await page.waitForTimeout(100);
+    await settled(page);
     stripes.push(
       ...(await drawn().evaluateAll((rows) =>
         rows.map((row) => [Number(row.getAttribute('data-index')), getComputedStyle(row).backgroundColor] as const),
@@ -318,6 +320,35 @@ test('the arrow keys only walk the levels: Enter applies one, leaving the select
   );
 });
 
+test('a level chosen from the open list applies at once, and the reopen is said where a screen reader hears it', async ({
+  page,
+  request,
+}) => {
+  const folder = tempFolder('list-levels');
+  try {
+    const projectPath = await makeProject(request, 'ListLevels', JOURNALS_CSV, folder);
+    await openPage(page);
+    await openInPage(page, request, projectPath, 'ListLevels');
+    await showJournals(page);
+    const level = sheet(page).getByRole('combobox', { name: 'Title matching' });
+    await expect(level).toHaveValue('1');
+    await page.evaluate(() =>
+      document.querySelectorAll('[role="status"]').forEach((region) => region.setAttribute('data-was-there', '')),
+    );
+
+    // A pick from the list sends no key to the select, as a click does not.
+    await level.focus();
+    await level.selectOption('2');
+    await expect(page.getByRole('tab', { name: 'Overview' })).toHaveAttribute('aria-selected', 'true');
+    await expect(page.locator('[role="status"][data-was-there]').filter({ hasText: 'Title matching is now' })).toHaveText(
+      'Title matching is now extended: the project was reopened and its journals matched again.',
+    );
+    expect((await ipc(request, 'get_title_matching')).value).toBe(2);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 test('a refused level change keeps the choice and reloads nothing', async ({ page, request }) => {
   const projectPath = await makeProject(request, 'Refused', JOURNALS_CSV);
   await openPage(page);
@@ -332,7 +363,7 @@ test('a refused level change keeps the choice and reloads nothing', async ({ pag
   const titleCommands = () =>
     sent.map(([name]) => name).filter((name) => name !== 'list_screening_rules' && name !== 'get_system_status');
   await expect.poll(titleCommands).toEqual(['get_title_matching', 'set_title_matching']);
-  await page.waitForTimeout(150);
+  await settled(page);
   expect(titleCommands()).toEqual(['get_title_matching', 'set_title_matching']);
   await expect(level).toHaveValue('0');
   await expect(sheet(page).locator('.matching-hint')).toHaveText(

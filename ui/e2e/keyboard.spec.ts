@@ -1,5 +1,6 @@
 import { expect, test, type Locator, type Page } from '@playwright/test';
-import { PAPERS_CSV, makeProject, openInPage, qualityPanel, screen, showSheet } from './projects';
+import { rmSync } from 'node:fs';
+import { PAPERS_CSV, makeProject, openInPage, qualityPanel, screen, showSheet, tempFolder } from './projects';
 import { papersCsv } from './workspace';
 import { openPage, removeRecentFile, resetBridge } from './support';
 
@@ -316,6 +317,59 @@ test('a long journal table tells its size, and Tab and Shift+Tab reach its rows 
   await expect(row(1)).toBeFocused();
   await page.keyboard.press('Tab');
   await expect(row(2)).toBeFocused();
+});
+
+// The removed record of the pair holding the focus, or what the focused control says.
+const focusedPair = (page: Page) =>
+  page.evaluate(() => {
+    const e = document.activeElement;
+    const pair = e?.closest('.ledger-pair');
+    if (pair) return pair.querySelector('.removed strong')?.textContent;
+    return e?.getAttribute('aria-label') ?? e?.getAttribute('placeholder') ?? e?.textContent;
+  });
+
+test('Tab and Shift+Tab walk every pair of a long ledger in order, wherever the page is scrolled', async ({
+  page,
+  request,
+}) => {
+  const folder = tempFolder('key-pairs');
+  try {
+    const projectPath = await makeProject(request, 'KeyPairs', ledgerCsv(60), folder);
+    await openPage(page);
+    await openInPage(page, request, projectPath, 'KeyPairs');
+    await showSheet(page, 'Papers');
+    await page.getByRole('button', { name: 'Removed duplicates (60)' }).click();
+    const pairs = Array.from({ length: 60 }, (_, i) => `Paper ${String(i + 1).padStart(3, '0')} copy`);
+    const search = page.getByPlaceholder('Search title, author, journal, DOI…');
+    const scrollTo = (where: 'top' | 'bottom') =>
+      page.evaluate((end) => window.scrollTo(0, end === 'top' ? 0 : document.documentElement.scrollHeight), where);
+    // Presses `key` once per pair and once more, scrolling the page to the
+    // other end halfway through: the walk goes on from the focused pair.
+    const walk = async (key: string, away: 'top' | 'bottom') => {
+      const seen = [];
+      for (let i = 0; i <= pairs.length; i++) {
+        if (i === pairs.length / 2) await scrollTo(away);
+        await page.keyboard.press(key);
+        seen.push(await focusedPair(page));
+      }
+      return seen;
+    };
+
+    // Back from the papers search below the ledger, with the page scrolled to
+    // its top, where the pairs below the first few are not drawn: the last
+    // pair comes first.
+    await search.focus();
+    await scrollTo('top');
+    await expect(page.locator('.ledger-pair', { hasText: pairs[40] })).toHaveCount(0);
+    expect(await walk('Shift+Tab', 'bottom')).toEqual([...pairs].reverse().concat('Hide removed duplicates'));
+
+    // Forward from the button above the ledger, with the page at its bottom.
+    await scrollTo('bottom');
+    await expect(page.locator('.ledger-pair', { hasText: pairs[19] })).toHaveCount(0);
+    expect(await walk('Tab', 'top')).toEqual([...pairs, 'Search title, author, journal, DOI…']);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 test('the PRISMA boxes that open a sheet work from the keyboard', async ({ page, request }) => {

@@ -1,5 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
-import { ipc, openPage, recordCommands, resetBridge } from './support';
+import { dirname, join } from 'node:path';
+import { inView, ipc, openPage, queueDialogAnswers, recordCommands, resetBridge, settled } from './support';
 import { PAPERS_CSV, screen, showSheet } from './projects';
 import { clearRecentProjects, failCommand, holdCommand, makeProject, openInPage, papersCsv, tempFolder } from './workspace';
 
@@ -29,7 +30,7 @@ test('without a dataset only the card shows and nothing is sent', async ({ page 
     'Import Scopus, Web of Science or BibTeX files — or reopen a saved project — and every record will appear here for inspection. Nothing is shown that was not read from your own data.',
   );
   await expect(sheet(page).locator('table')).toHaveCount(0);
-  await page.waitForTimeout(150);
+  await settled(page);
   expect(sent).toEqual([]);
 });
 
@@ -119,10 +120,8 @@ test('only the latest page request counts', async ({ page, request }) => {
   await search.fill('Paper 01');
   await search.fill('Paper 02');
   await expect(footer(page)).toHaveText('Showing 1–10 of 10 records');
-  const answered = page.waitForResponse((r) => r.url().endsWith('/ipc'));
   release();
-  await answered;
-  await page.waitForTimeout(100);
+  await settled(page);
   await expect(titles(page).first()).toHaveText('Paper 020');
   await expect(footer(page)).toHaveText('Showing 1–10 of 10 records');
 });
@@ -245,6 +244,9 @@ test('after a restore every count on the page is the project’s own', async ({ 
   ]);
   await page.locator('.sidebar').getByRole('button', { name: 'Export' }).click();
   await expect(page.locator('.export-actions .btn.primary')).toHaveText('Export 6 records (CSV)');
+  await queueDialogAnswers(request, [join(dirname(projectPath), 'restored.csv')]);
+  await page.locator('.export-actions .btn.primary').click();
+  await expect(page.locator('.export-message')).toHaveText('6 records exported successfully.');
 });
 
 test('a restore whose project cannot be read again says how to see the new count', async ({ page, request }) => {
@@ -263,7 +265,10 @@ test('a restore whose project cannot be read again says how to see the new count
   await expect(page.getByRole('alert')).toHaveCount(0);
 });
 
-test('restoring from the keyboard keeps the focus in the ledger, then on the sheet', async ({ page, request }) => {
+test('restoring from the keyboard keeps the focus in the ledger, on its heading once the last pair is gone', async ({
+  page,
+  request,
+}) => {
   const csv = [
     'Title,Authors,Year,Source title,DOI',
     'Alpha,Doe,2020,J,10.5/a',
@@ -282,8 +287,11 @@ test('restoring from the keyboard keeps the focus in the ledger, then on the she
   await expect(sheet(page).locator('.ledger-pair')).toHaveCount(1);
   await expect(buttons).toBeFocused();
   await page.keyboard.press('Enter');
-  await expect(sheet(page).locator('.duplicates-ledger')).toHaveCount(0);
-  await expect(sheet(page).getByRole('heading', { name: 'Dataset' })).toBeFocused();
+  // The ledger stays for what the last restore said; only its toggle goes.
+  await expect(sheet(page).locator('.ledger-pair')).toHaveCount(0);
+  await expect(sheet(page).locator('.ledger-toggle')).toHaveCount(0);
+  await expect(sheet(page).locator('.ledger-message')).toHaveText('“Beta copy” restored into the dataset.');
+  await expect(sheet(page).locator('.ledger-heading')).toBeFocused();
 });
 
 test('a long ledger scrolls to its last pair and restores that one', async ({ page, request }) => {
@@ -306,9 +314,10 @@ test('a long ledger scrolls to its last pair and restores that one', async ({ pa
       const bottom = document.querySelector('.ledger-pairs')!.getBoundingClientRect().bottom;
       window.scrollBy(0, bottom - innerHeight + 40);
     });
-    await expect(last.locator('.removed strong')).toHaveText('Paper 300 copy', { timeout: 200 });
-    await expect(last).toBeInViewport({ timeout: 200 });
-  }).toPass({ intervals: [100] });
+    await settled(page);
+    expect(await last.locator('.removed strong').textContent()).toBe('Paper 300 copy');
+    expect(await inView(last)).toBe(true);
+  }).toPass();
   await expect(last.locator('.removed .ledger-line')).toHaveText('LongLedger.csv · row 601 · 2019 · 10.9/299 · Same DOI');
   await last.getByRole('button', { name: 'Not a duplicate — restore' }).click();
   await expect(ledger.locator('.ledger-message')).toHaveText('“Paper 300 copy” restored into the dataset.');

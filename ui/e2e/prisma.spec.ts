@@ -108,7 +108,6 @@ test('a stored report comes back with its extra keys, and the second arm widens 
     reportJson: '{"registers":"3","websites":"12","note":"kept"}',
   });
   const first = await screen(request, projectPath, 'First run');
-  await page.waitForTimeout(20);
   const newest = await screen(request, projectPath, 'Second run', { ...DEFAULT_RULE, abdc: null, yearTo: 2020 });
   await openPage(page);
   await openInPage(page, request, projectPath, 'Stored');

@@ -9,6 +9,7 @@ import {
   recentFile,
   recordCommands,
   resetBridge,
+  settled,
   writeRecentFile,
 } from './support';
 import { answerOf, clearRecentProjects, makeProject, tempFolder } from './workspace';
@@ -134,7 +135,7 @@ test('a moved project shows dimmed at start, cannot be opened and can be removed
   expect(await gone.locator('.recent-main').evaluate((b) => getComputedStyle(b).opacity)).toBe('0.55');
   expect(await gone.evaluate((r) => getComputedStyle(r).backgroundColor)).toBe('rgb(246, 244, 240)');
   await gone.locator('.recent-main').click({ force: true });
-  await page.waitForTimeout(150);
+  await settled(page);
   expect(sent).toEqual([]);
 
   await gone.getByRole('button', { name: 'Remove' }).click();

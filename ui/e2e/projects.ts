@@ -1,8 +1,9 @@
 import { expect, type APIRequestContext, type Page } from '@playwright/test';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { ipc, queueDialogAnswers } from './support';
+import { ipc, queueDialogAnswers, tempFolder } from './support';
+
+export { tempFolder };
 
 // Small projects for the reporting suites, made through the bridge itself.
 // Their journals are ones whose ratings agree between the small lists of a
@@ -19,9 +20,6 @@ export const PAPERS_CSV = [
   '"Nobody",,2020,Academy of Management Annals,1,,,Article,English',
 ].join('\n');
 
-export function tempFolder(prefix: string): string {
-  return mkdtempSync(join(tmpdir(), `corvane-${prefix}-`));
-}
 
 // A new project from the given CSV text, committed through the bridge.
 export async function makeProject(

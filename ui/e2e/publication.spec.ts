@@ -2,7 +2,7 @@ import { expect, test, type Page } from '@playwright/test';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeProject, openInPage, requireCommand, showSheet, tempFolder, writtenText } from './projects';
-import { dialogCalls, openPage, queueDialogAnswers, removeRecentFile, resetBridge } from './support';
+import { dialogCalls, openPage, queueDialogAnswers, removeRecentFile, resetBridge, settled } from './support';
 
 test.beforeEach(async ({ request }) => {
   removeRecentFile();
@@ -56,7 +56,7 @@ test('writes the pack with its tables and the three figures, then flashes "Saved
     defaultPath: 'Review & <co>-publication-pack.doc',
     filters: [{ name: 'Word document', extensions: ['doc'] }],
   });
-  await expect(packButton(page)).toHaveText('Publication pack (Word)', { timeout: 4000 });
+  await expect(packButton(page)).toHaveText('Publication pack (Word)');
 });
 
 test('a cancelled dialog shows nothing; a refused write says why and flashes nothing', async ({ page, request }) => {
@@ -64,7 +64,7 @@ test('a cancelled dialog shows nothing; a refused write says why and flashes not
   await openSummary(page, request, 'Quiet', folder);
   await packButton(page).click();
   await expect.poll(async () => (await dialogCalls(request)).length).toBe(2);
-  await page.waitForTimeout(300);
+  await settled(page);
   await expect(packButton(page)).toHaveText('Publication pack (Word)');
 
   const nowhere = join(folder, 'missing-folder', 'pack.doc');

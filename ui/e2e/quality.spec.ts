@@ -2,7 +2,16 @@ import { expect, test, type Page } from '@playwright/test';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeProject, openInPage, qualityPanel, qualityRow, requireCommand, screen, showSheet, tempFolder } from './projects';
-import { dialogCalls, openPage, queueDialogAnswers, recordCommands, removeRecentFile, resetBridge } from './support';
+import {
+  dialogCalls,
+  inView,
+  openPage,
+  queueDialogAnswers,
+  recordCommands,
+  removeRecentFile,
+  resetBridge,
+  settled,
+} from './support';
 
 
 test.beforeEach(async ({ request }) => {
@@ -114,9 +123,10 @@ test('two hundred decisions scroll inside their box down to the last one', async
   await box.scrollIntoViewIfNeeded();
   await expect(async () => {
     await box.evaluate((element) => element.scrollTo(0, element.scrollHeight));
-    await expect(titles.last()).toHaveText('Decision 200', { timeout: 200 });
-    await expect(titles.last()).toBeInViewport({ timeout: 200 });
-  }).toPass({ intervals: [100] });
+    await settled(page);
+    expect(await titles.last().textContent()).toBe('Decision 200');
+    expect(await inView(titles.last())).toBe(true);
+  }).toPass();
 });
 
 test('rows switched off disable Apply, and a refused run shows its sentence', async ({ page, request }) => {

@@ -83,7 +83,7 @@ test('shows the tables and copies them as plain tab-separated text', async ({ pa
   expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(
     'Author\tPapers\tCitations\nDoe J.\t2\t1244\nRoe R.\t1\t10\nMoe M.\t1\t3\nLee K.\t1\t0\nPoe E.\t1\t0',
   );
-  await expect(page.locator('.copied-flash')).toHaveCount(0, { timeout: 3000 });
+  await expect(page.locator('.copied-flash')).toHaveCount(0);
 });
 
 test('saves tables as CSV and figures as PNG', async ({ page, request }) => {

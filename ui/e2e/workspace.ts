@@ -1,8 +1,9 @@
 import { expect, type APIRequestContext, type Page, type Route } from '@playwright/test';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { ipc, queueDialogAnswers, removeRecentFile } from './support';
+import { ipc, queueDialogAnswers, removeRecentFile, tempFolder } from './support';
+
+export { tempFolder };
 
 // Small source files and projects for the workspace suites, written to a
 // fresh temporary folder and imported through the bridge itself.
@@ -20,9 +21,6 @@ export const SCOPUS_CSV = [
   '"Lee K.",Gamma notes,2019,Unknown Journal of Stuff,,,,Review,German',
 ].join('\n');
 
-export function tempFolder(prefix: string): string {
-  return mkdtempSync(join(tmpdir(), `corvane-${prefix}-`));
-}
 
 export function writeSource(folder: string, name: string, text: string): string {
   const path = join(folder, name);

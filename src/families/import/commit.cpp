@@ -29,8 +29,8 @@ constexpr const char* kInsertImport =
     "duplicates_skipped, records_skipped) VALUES (?1, ?2, ?3, ?4, ?5, 0, 0, 0)";
 constexpr const char* kInsertPaper =
     "INSERT INTO papers(id, import_id, source_row, title, authors_raw, publication_year, source_title, doi, "
-    "issn, citation_count, original_record_json, document_type, language) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
-    "?8, ?9, ?10, ?11, ?12, ?13)";
+    "issn, citation_count, original_record_json, document_type, language, eissn) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+    "?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
 constexpr const char* kInsertDuplicate =
     "INSERT INTO import_duplicates(id, import_id, source_row, title, publication_year, source_title, doi, "
     "matched_on) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
@@ -74,6 +74,7 @@ struct ReadyRecord {
   // Kept records only:
   std::string authors;
   std::string issn;  // normalised
+  std::optional<std::string> eissn;  // normalised; none when none or the same as `issn`
   std::optional<std::int64_t> citation_count;
   std::string original_json;
   std::string document_type;
@@ -143,6 +144,9 @@ class RecordMaker final : public RecordSink {
     } else {
       out.authors = std::move(record.authors);
       out.issn = normalize_issn_key(record.issn);
+      if (std::string eissn = normalize_issn_key(record.eissn); !eissn.empty() && eissn != out.issn) {
+        out.eissn = std::move(eissn);
+      }
       out.citation_count = widen(record.citation_count);
       original_record_json(out.original_json, record.original_fields);
       out.document_type = std::move(record.document_type);
@@ -252,14 +256,17 @@ class RecordWriter {
                         paper->bind_lasting_text(9, r.issn) && paper->bind_optional_int(10, r.citation_count) &&
                         paper->bind_lasting_text(11, r.original_json) &&
                         paper->bind_lasting_text(12, r.document_type) &&
-                        paper->bind_lasting_text(13, r.language) && paper->run();
+                        paper->bind_lasting_text(13, r.language) &&
+                        paper->bind_lasting_optional_text(14, r.eissn) && paper->run();
         if (!ok) {
           return db_.failure(piece.display_name + " row " + std::to_string(r.source_row) + " could not be saved.");
         }
         // What the row adds to the indexes of the papers: each text it is
-        // indexed by (the title and the ISSN twice), and a few bytes an entry.
+        // indexed by (the title and the ISSN twice, the electronic ISSN
+        // once), and a few bytes an entry.
         index_bytes_ += r.id.size() + 2 * (r.source_title.size() + r.issn.size()) + r.doi.size() +
-                        r.document_type.size() + r.language.size() + kIndexEntries * 12;
+                        r.document_type.size() + r.language.size() + (r.eissn ? r.eissn->size() : 0) +
+                        kIndexEntries * 12;
       }
       load_.fit_indexes(index_bytes_);
     }
@@ -327,6 +334,10 @@ Result<ProjectInfo> commit_import(const std::vector<std::string>& sources, const
   auto migrated = store::migrate_project_database(db);
   if (!migrated) return migrated.failure();
   const std::uint32_t schema_version = *migrated;
+  // The column before the indexes, which hold it.
+  if (auto added = store::add_eissn_column(db); !added) {
+    return say(added.failure(), {}, "The project database could not be prepared.");
+  }
   if (auto indexed = store::add_reading_indexes(db); !indexed) {
     return say(indexed.failure(), {}, "The project database could not be prepared.");
   }

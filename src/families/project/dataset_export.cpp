@@ -35,10 +35,10 @@ constexpr const char* kSourceRecordDamaged = "A source record is damaged.";
 
 constexpr std::array<const char*, 7> kCoreHeader = {"Title", "Authors", "Year", "Source title",
                                                      "Cited by", "DOI", "ISSN"};
-// The first is "ABDC " and the edition whose grades the ratings give.
-constexpr std::array<const char*, 9> kRatingsHeader = {
-    "ABDC", "ABS/AJG 2024", "FT50", "Scopus CiteScore", "CiteScore quartile",
-    "SNIP", "SJR", "Publisher", "Ranking matched by"};
+// After the ABDC column, which names the edition (abdc_header).
+constexpr std::array<const char*, 8> kRatingsHeader = {
+    "ABS/AJG 2024", "FT50", "Scopus CiteScore", "CiteScore quartile", "SNIP", "SJR", "Publisher",
+    "Ranking matched by"};
 constexpr std::array<const char*, 4> kScreeningHeader = {"Screening decision", "Qualifying list",
                                                           "Qualifying grade", "Screening reason"};
 
@@ -49,15 +49,24 @@ std::string abdc_header() {
 }
 
 constexpr const char* kSourceRecords = "SELECT original_record_json FROM papers";
-constexpr const char* kDatasetRows =
-    "SELECT title, authors_raw, publication_year, source_title, citation_count, doi, issn, "
-    "original_record_json FROM papers ORDER BY rowid";
-// One run gives a paper at most one decision: its key is (paper, run).
-constexpr const char* kDatasetRowsWithRun =
-    "SELECT p.title, p.authors_raw, p.publication_year, p.source_title, p.citation_count, p.doi, p.issn, "
-    "p.original_record_json, s.decision, s.qualifying_list, s.qualifying_grade, s.reason "
-    "FROM papers AS p LEFT JOIN paper_screening AS s ON s.paper_id = p.id AND s.rule_id = ?1 "
-    "ORDER BY p.rowid";
+
+// The rows of the dataset export: the core values (columns 0 to 6), the
+// source record (7), the electronic ISSN (8; NULL for a project without
+// that column) and, for a run, the paper's decision in it (9 to 12). One
+// run gives a paper at most one decision: its key is (paper, run).
+std::string dataset_rows(bool run, bool eissn) {
+  std::string query =
+      "SELECT p.title, p.authors_raw, p.publication_year, p.source_title, p.citation_count, p.doi, p.issn, "
+      "p.original_record_json, ";
+  query += eissn ? "p.eissn" : "NULL";
+  if (run) {
+    query += ", s.decision, s.qualifying_list, s.qualifying_grade, s.reason FROM papers AS p "
+             "LEFT JOIN paper_screening AS s ON s.paper_id = p.id AND s.rule_id = ?1";
+  } else {
+    query += " FROM papers AS p";
+  }
+  return query + " ORDER BY p.rowid";
+}
 constexpr const char* kProjectRows =
     "SELECT title, authors_raw, publication_year, source_title, citation_count, doi, issn FROM papers "
     "ORDER BY rowid";
@@ -207,20 +216,30 @@ csv_export::CsvRecord rating_cells(const JournalMatch& m) {
   return cells;
 }
 
-// Each distinct (journal, ISSN) pair, exactly as stored, is matched once per
-// export: most projects have far fewer journals than papers.
+// Each distinct (journal, ISSN, electronic ISSN), exactly as stored, is
+// matched once per export, at one level: most projects have far fewer
+// journals than papers.
 class JournalCache {
  public:
   // Valid until the next call.
-  const csv_export::CsvRecord& cells(const std::string& journal, const std::string& issn) {
-    make_pair_key(key_, journal, issn);
+  const csv_export::CsvRecord& cells(const std::string& journal, const std::string& issn, const std::string& eissn) {
+    make_pair_key(issns_, issn, eissn);
+    make_pair_key(key_, journal, issns_);
     const auto [position, added] = cache_.try_emplace(key_);
-    if (added) cache_[position].value = rating_cells(match_journal(journal, issn, 0));
+    if (added) {
+      if (!index_) index_ = get_journal_index();
+      std::vector<std::string> issns;
+      for (const std::string* text : {&issn, &eissn}) {
+        if (!text->empty()) issns.push_back(*text);
+      }
+      cache_[position].value = rating_cells(match_journal_issns(*index_, journal, issns, 0));
+    }
     return cache_[position].value;
   }
 
  private:
-  std::string key_;
+  std::shared_ptr<const JournalIndex> index_;  // fetched with the first journal
+  std::string issns_, key_;
   TextTable<csv_export::CsvRecord> cache_;
 };
 
@@ -247,7 +266,7 @@ Result<std::uint64_t> write_dataset(sql::Database& db, const std::string& destin
   for (const char* h : kCoreHeader) record.text(h);
   if (options.ratings) {
     record.text(abdc_header());
-    for (std::size_t i = 1; i < kRatingsHeader.size(); ++i) record.text(kRatingsHeader[i]);
+    for (const char* h : kRatingsHeader) record.text(h);
   }
   if (options.run) {
     for (const char* h : kScreeningHeader) record.text(h);
@@ -255,7 +274,7 @@ Result<std::uint64_t> write_dataset(sql::Database& db, const std::string& destin
   for (const auto& name : source_fields) record.text("Source: " + name);
   if (auto written = file->write_header(record); !written) return written.failure();
 
-  auto rows = db.prepare(options.run ? kDatasetRowsWithRun : kDatasetRows);
+  auto rows = db.prepare(dataset_rows(options.run.has_value(), store::papers_have_eissn(db)));
   if (!rows) return fail(kNotPrepared);
   if (options.run && !rows->bind_text(1, *options.run)) return fail(kNotStarted);
 
@@ -264,7 +283,7 @@ Result<std::uint64_t> write_dataset(sql::Database& db, const std::string& destin
   std::vector<SourceRecordReader::Field> fields;
   std::vector<std::string_view> source_cells(source_fields.size());
   CoreValues core;
-  std::string source_record;
+  std::string source_record, eissn;
   std::array<std::optional<std::string>, 4> decision;
   constexpr std::array<const char*, 4> kDecisionDamaged = {"A decision value is damaged.",
                                                            "A list value is damaged.", "A grade value is damaged.",
@@ -277,9 +296,10 @@ Result<std::uint64_t> write_dataset(sql::Database& db, const std::string& destin
 
     if (const char* damaged = read_core(*rows, kDatasetReadOrder, core)) return fail(damaged);
     if (!rows->read_text(7, source_record)) return fail(kSourceRecordDamaged);
+    if (options.ratings && !read_text_or_empty(*rows, 8, eissn)) return fail("An ISSN value is damaged.");
     if (options.run) {
       for (int i = 0; i < 4; ++i) {
-        if (!rows->read_text_or_null(8 + i, decision[static_cast<std::size_t>(i)])) {
+        if (!rows->read_text_or_null(9 + i, decision[static_cast<std::size_t>(i)])) {
           return fail(kDecisionDamaged[static_cast<std::size_t>(i)]);
         }
       }
@@ -287,7 +307,7 @@ Result<std::uint64_t> write_dataset(sql::Database& db, const std::string& destin
 
     record.clear();
     add_core_cells(record, core);
-    if (options.ratings) record.append(journals.cells(core.journal, core.issn));
+    if (options.ratings) record.append(journals.cells(core.journal, core.issn, eissn));
     if (options.run) {
       for (const auto& value : decision) record.optional_text(value);
     }

@@ -76,7 +76,7 @@ Status validate_quality_rule(const QualityRule& rule, std::span<const std::strin
 }
 
 JournalDecision decide_journal(const QualityRule& rule, std::string_view title, std::string_view issn,
-                               const std::function<const JournalIndex&()>& index) {
+                               std::string_view eissn, const std::function<const JournalIndex&()>& index) {
   if (text::is_blank(title)) {
     return JournalDecision{false, "The paper has no journal title, so quality lists cannot be checked",
                            std::nullopt, std::nullopt, "None"};
@@ -87,9 +87,14 @@ JournalDecision decide_journal(const QualityRule& rule, std::string_view title, 
 
   const JournalIndex& idx = index();
   const std::vector<std::string> variants = build_title_variants(title, idx.level);
-  const std::string issn_key = normalize_issn_key(issn);
+  // Both ISSNs are the journal's; its records are looked up by the first
+  // that a list knows, as the journal lists of a project do.
+  std::string issn_key = normalize_issn_key(issn);
+  std::string eissn_key = normalize_issn_key(eissn);
+  if (!listed_by_issn(idx, issn_key) && listed_by_issn(idx, eissn_key)) std::swap(issn_key, eissn_key);
   std::vector<std::string> own_issns;
-  if (!issn_key.empty()) own_issns.push_back(issn_key);
+  add_issn_key(own_issns, issn_key);
+  add_issn_key(own_issns, std::move(eissn_key));
   auto paper = [&](std::size_t variant) { return PaperSide{own_issns, variant > 0}; };
 
   if (rule.abdc) {

@@ -1,5 +1,5 @@
 // How a screening rule decides the papers of one journal: the rule's own
-// checks, and the decision for a (journal title, ISSN) pair against the
+// checks, and the decision for a journal (its title and ISSNs) against the
 // quality lists. Nothing here reads or writes a project.
 #pragma once
 
@@ -23,7 +23,7 @@ Status validate_quality_rule(const QualityRule& rule, std::span<const std::strin
 // Whether the rule names a quality list (ABDC, ABS/AJG, Scopus or FT50).
 bool has_list_criterion(const QualityRule& rule);
 
-// How papers of one (journal title, ISSN) pair are decided.
+// How the papers of one journal (title and ISSNs) are decided.
 struct JournalDecision {
   bool included = false;
   std::string reason;
@@ -32,9 +32,10 @@ struct JournalDecision {
   std::string match_method;  // "ISSN", "Title" or "None"
 };
 
-// Decides one pair; `index` is asked for only when a title has to be
-// looked up. The rule must have passed validate_quality_rule.
+// Decides one journal, named by its title, ISSN and electronic ISSN (either
+// may be empty); `index` is asked for only when a title has to be looked
+// up. The rule must have passed validate_quality_rule.
 JournalDecision decide_journal(const QualityRule& rule, std::string_view title, std::string_view issn,
-                               const std::function<const JournalIndex&()>& index);
+                               std::string_view eissn, const std::function<const JournalIndex&()>& index);
 
 }  // namespace corvane

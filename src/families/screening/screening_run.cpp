@@ -78,48 +78,54 @@ class ForeignKeysUnchecked {
   bool checked_ = false;  // whether the connection checked them before
 };
 
-// A distinct (title, ISSN) pair: the positions of its texts in the journal
-// pass's columns.
-std::uint64_t pair_key(std::uint32_t title, std::uint32_t issn) {
-  return (static_cast<std::uint64_t>(title) << 32) | issn;
-}
+// A distinct journal of the papers, as stored: the positions of its title,
+// ISSN and electronic ISSN in the journal pass's columns.
+struct JournalKey {
+  static constexpr std::uint32_t kNoEissn = 0xFFFFFFFFu;  // the paper has no electronic ISSN
+  std::uint32_t title = 0, issn = 0, eissn = kNoEissn;
+  auto operator<=>(const JournalKey&) const = default;
+};
 
-// The journal pass: every distinct (title, ISSN) pair of the papers with its
-// decision.
+// The journal pass: every distinct journal of the papers with its decision.
 struct JournalPass {
   std::optional<std::int64_t> data_version;  // before the columns were read
   TextColumn titles, issns;
-  std::vector<std::uint64_t> pairs;  // ascending
-  std::vector<JournalDecision> decisions;  // by position in `pairs`
+  TextColumn eissns;  // only the papers that have one
+  std::vector<JournalKey> journals;  // ascending
+  std::vector<JournalDecision> decisions;  // by position in `journals`
 
-  const JournalDecision* decision(std::uint64_t pair) const {
-    auto it = std::lower_bound(pairs.begin(), pairs.end(), pair);
-    return it == pairs.end() || *it != pair ? nullptr : &decisions[static_cast<std::size_t>(it - pairs.begin())];
+  std::string_view eissn(const JournalKey& key) const {
+    return key.eissn == JournalKey::kNoEissn ? std::string_view() : eissns.value(key.eissn);
+  }
+  const JournalDecision* decision(const JournalKey& key) const {
+    auto it = std::lower_bound(journals.begin(), journals.end(), key);
+    return it == journals.end() || *it != key ? nullptr
+                                             : &decisions[static_cast<std::size_t>(it - journals.begin())];
   }
 };
 
-// Decides the pairs [begin, end) into `out`.
-void decide_pairs(const JournalPass& pass, const QualityRule& rule, const std::function<const JournalIndex&()>& index,
-                  std::size_t begin, std::size_t end, std::vector<JournalDecision>& out) {
+// Decides the journals [begin, end) into `out`.
+void decide_journals(const JournalPass& pass, const QualityRule& rule,
+                     const std::function<const JournalIndex&()>& index, std::size_t begin, std::size_t end,
+                     std::vector<JournalDecision>& out) {
   for (std::size_t i = begin; i < end; ++i) {
-    const std::string_view title = pass.titles.value(static_cast<std::uint32_t>(pass.pairs[i] >> 32));
-    const std::string_view issn = pass.issns.value(static_cast<std::uint32_t>(pass.pairs[i] & 0xFFFFFFFFu));
-    out[i] = decide_journal(rule, title, issn, index);
+    const JournalKey& key = pass.journals[i];
+    out[i] = decide_journal(rule, pass.titles.value(key.title), pass.issns.value(key.issn), pass.eissn(key), index);
   }
 }
 
-// Every pair's decision. Each pair is decided on its own, against the
-// shared read-only index, so a project with many journals shares them out
-// among a few threads.
+// Every journal's decision. Each is decided on its own, against the shared
+// read-only index, so a project with many journals shares them out among a
+// few threads.
 void decide_all(JournalPass& pass, const QualityRule& rule,
                 const std::function<std::shared_ptr<const JournalIndex>()>& index) {
-  const std::size_t count = pass.pairs.size();
+  const std::size_t count = pass.journals.size();
   pass.decisions.assign(count, JournalDecision{});
   // The index is fetched only when some title has to be looked up.
   std::shared_ptr<const JournalIndex> held;
   if (has_list_criterion(rule)) {
-    for (std::uint64_t pair : pass.pairs) {
-      if (!text::is_blank(pass.titles.value(static_cast<std::uint32_t>(pair >> 32)))) {
+    for (const JournalKey& key : pass.journals) {
+      if (!text::is_blank(pass.titles.value(key.title))) {
         held = index();
         break;
       }
@@ -132,13 +138,13 @@ void decide_all(JournalPass& pass, const QualityRule& rule,
   if (workers >= 2) {
     const std::size_t share = count / workers + 1;
     const bool decided = threads::run_shared(workers, [&](std::size_t w) {
-      decide_pairs(pass, rule, lookup, w * share, std::min(count, (w + 1) * share), pass.decisions);
+      decide_journals(pass, rule, lookup, w * share, std::min(count, (w + 1) * share), pass.decisions);
       return true;
     });
     if (decided) return;
   }
   // Small projects, and any trouble with the threads: one pass here.
-  decide_pairs(pass, rule, lookup, 0, count, pass.decisions);
+  decide_journals(pass, rule, lookup, 0, count, pass.decisions);
 }
 
 // Every paper's rowid and id, in the order of the ids.
@@ -179,7 +185,7 @@ Result<PaperIds> read_paper_ids(sql::Database& db) {
 // succeeded; any trouble leaves it to be read on the command's connection,
 // which then meets the same fault and words it.
 struct ReadAhead {
-  std::optional<TextColumn> issns, document_types, languages;
+  std::optional<TextColumn> issns, eissns, document_types, languages;
   std::optional<YearColumn> years;
   std::optional<PaperIds> ids;
 };
@@ -195,7 +201,7 @@ Result<TextColumn> read_titles(sql::Database& db, bool read_ahead, ReadAhead& ah
   std::optional<Result<TextColumn>> titles;
   std::exception_ptr thrown;
   store::on_helper_connections(
-      db, read_ahead ? 6 : 1,
+      db, read_ahead ? 7 : 1,
       [&](std::size_t job, sql::Database& connection) {
         switch (job) {
           case 0:
@@ -211,6 +217,7 @@ Result<TextColumn> read_titles(sql::Database& db, bool read_ahead, ReadAhead& ah
           case 3: keep(store::read_text_column(connection, PaperText::Language), ahead.languages); break;
           case 4: keep(store::read_year_column(connection), ahead.years); break;
           case 5: keep(read_paper_ids(connection), ahead.ids); break;
+          case 6: keep(store::read_text_column(connection, PaperText::ElectronicIssn), ahead.eissns); break;
         }
         return true;
       },
@@ -231,19 +238,27 @@ Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
                : ahead.issns ? Result<TextColumn>(std::move(*ahead.issns))
                              : store::read_text_column(db, PaperText::Issn);
   ahead.issns.reset();
-  if (!issns) {
-    return say(issns.failure(), {{Kind::Damaged, "A journal record is damaged."}},
+  auto eissns = !issns        ? issns.failure()
+                : ahead.eissns ? Result<TextColumn>(std::move(*ahead.eissns))
+                               : store::read_text_column(db, PaperText::ElectronicIssn);
+  ahead.eissns.reset();
+  if (!eissns) {
+    return say(eissns.failure(), {{Kind::Damaged, "A journal record is damaged."}},
                "The project journals could not be read.");
   }
   pass.titles = std::move(*titles);
   pass.issns = std::move(*issns);
+  pass.eissns = std::move(*eissns);
 
-  pass.pairs.reserve(pass.titles.rows().size());
+  pass.journals.reserve(pass.titles.rows().size());
   for (const auto& [rowid, title] : pass.titles.rows()) {
-    if (const std::uint32_t* issn = pass.issns.position_at(rowid)) pass.pairs.push_back(pair_key(title, *issn));
+    const std::uint32_t* issn = pass.issns.position_at(rowid);
+    if (issn == nullptr) continue;
+    const std::uint32_t* eissn = pass.eissns.position_at(rowid);
+    pass.journals.push_back(JournalKey{title, *issn, eissn ? *eissn : JournalKey::kNoEissn});
   }
-  std::sort(pass.pairs.begin(), pass.pairs.end());
-  pass.pairs.erase(std::unique(pass.pairs.begin(), pass.pairs.end()), pass.pairs.end());
+  std::sort(pass.journals.begin(), pass.journals.end());
+  pass.journals.erase(std::unique(pass.journals.begin(), pass.journals.end()), pass.journals.end());
   decide_all(pass, rule, index);
   return pass;
 }
@@ -253,7 +268,7 @@ Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
 // and ISSNs, and those read ahead) are what the paper pass would read;
 // otherwise every column is read again inside the run's transaction.
 struct PaperColumns {
-  std::optional<TextColumn> titles, issns;  // none: the journal pass's
+  std::optional<TextColumn> titles, issns, eissns;  // none: the journal pass's
   TextColumn document_types, languages;
   YearColumn years;
 };
@@ -278,6 +293,7 @@ Result<PaperColumns> read_paper_columns(sql::Database& db, bool journal_columns_
   if (!journal_columns_current) {
     text(PaperText::JournalTitle, none, columns.titles.emplace());
     text(PaperText::Issn, none, columns.issns.emplace());
+    text(PaperText::ElectronicIssn, none, columns.eissns.emplace());
   }
   text(PaperText::DocumentType, ahead.document_types, columns.document_types);
   text(PaperText::Language, ahead.languages, columns.languages);
@@ -524,6 +540,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
   if (!columns) return columns.failure();
   const TextColumn& titles = columns->titles ? *columns->titles : journals->titles;
   const TextColumn& issns = columns->issns ? *columns->issns : journals->issns;
+  const TextColumn& eissns = columns->eissns ? *columns->eissns : journals->eissns;
 
   auto ids = journal_columns_current && ahead.ids ? Result<PaperIds>(std::move(*ahead.ids)) : read_paper_ids(db);
   if (!ids) {
@@ -555,6 +572,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
           const std::int64_t rowid = ids->rowids[paper];
           const std::uint32_t* title_at = titles.position_at(rowid);
           const std::uint32_t* issn_at = issns.position_at(rowid);
+          const std::uint32_t* eissn_at = eissns.position_at(rowid);  // none for most papers
           const std::uint32_t* document_type = columns->document_types.position_at(rowid);
           const std::uint32_t* language = columns->languages.position_at(rowid);
           const std::optional<std::int32_t>* year = columns->years.find(rowid);
@@ -570,15 +588,19 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
                                 columns->languages.value(*language));
           const JournalDecision* journal = nullptr;
           if (!ineligible) {
-            // The pair as the journal pass holds it: the same positions, or the
-            // same texts when the columns were read again.
+            // The journal as the journal pass holds it: the same positions, or
+            // the same texts when the columns were read again.
             std::optional<std::uint32_t> title_key = *title_at;
             std::optional<std::uint32_t> issn_key = *issn_at;
+            std::optional<std::uint32_t> eissn_key = eissn_at ? *eissn_at : JournalKey::kNoEissn;
             if (columns->titles) {
               title_key = journals->titles.find(title);
               issn_key = journals->issns.find(issns.value(*issn_at));
+              if (eissn_at) eissn_key = journals->eissns.find(eissns.value(*eissn_at));
             }
-            if (title_key && issn_key) journal = journals->decision(pair_key(*title_key, *issn_key));
+            if (title_key && issn_key && eissn_key) {
+              journal = journals->decision(JournalKey{*title_key, *issn_key, *eissn_key});
+            }
             if (journal == nullptr) {
               damaged = fail(Kind::Damaged, "A paper's journal decision is missing.");
               break;

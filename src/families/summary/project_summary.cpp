@@ -23,9 +23,14 @@ namespace {
 
 using Step = sql::Statement::Step;
 
+// A project without the electronic ISSN column reads as if every paper's
+// were NULL.
 constexpr const char* kReadPapers =
     "SELECT title, COALESCE(authors_raw, ''), publication_year, COALESCE(source_title, ''), "
-    "COALESCE(issn, ''), citation_count FROM papers";
+    "COALESCE(issn, ''), citation_count, COALESCE(eissn, '') FROM papers";
+constexpr const char* kReadPapersWithoutEissn =
+    "SELECT title, COALESCE(authors_raw, ''), publication_year, COALESCE(source_title, ''), "
+    "COALESCE(issn, ''), citation_count, '' FROM papers";
 
 constexpr std::string_view kNotListed = "Not listed";
 constexpr std::size_t kTopCount = 10;
@@ -132,7 +137,7 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
   }
   sql::Database& db = opened->connection;
 
-  auto query = db.prepare(kReadPapers);
+  auto query = db.prepare(store::papers_have_eissn(db) ? kReadPapers : kReadPapersWithoutEissn);
   if (!query) return fail("The project records could not be prepared.");
 
   // One index for the whole call, so that every journal is grouped and
@@ -144,7 +149,7 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
   TextArena row_texts;
   std::vector<AuthorName> author_names;
   JournalGrouper journals(index->level);
-  std::string title, author_text, journal, issn;
+  std::string title, author_text, journal, issn, eissn;
   std::vector<std::string_view> names;
   bool started = false;
   while (true) {
@@ -159,7 +164,8 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
     std::optional<std::int32_t> year;
     std::optional<std::uint32_t> count;
     if (!query->read_text(0, title) || !query->read_text(1, author_text) || !query->read_optional_i32(2, year) ||
-        !query->read_text(3, journal) || !query->read_text(4, issn) || !query->read_optional_u32(5, count)) {
+        !query->read_text(3, journal) || !query->read_text(4, issn) || !query->read_optional_u32(5, count) ||
+        !query->read_text(6, eissn)) {
       return fail("A project record is damaged.");
     }
     const std::uint32_t citations = count.value_or(0);
@@ -168,7 +174,7 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
     summary.total_citations += citations;
     if (citations >= 1) cited += 1;
     if (year) summary.documents_per_year[*year] += 1;
-    journals.add(journal, issn, 1, citations);
+    journals.add(journal, issn, 1, citations, eissn);
     rows.push_back(SummaryRow{row_texts.add(title), row_texts.add(author_text), row_texts.add(journal), year,
                               citations});
     // A name listed twice in one record counts twice.

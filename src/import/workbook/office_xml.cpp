@@ -233,7 +233,7 @@ class WorksheetHandler final : public XmlHandler {
       if (!has_v_ || text::is_blank(v_)) return true;
       std::uint64_t index = 0;
       if (!parse_index(v_, index) || index >= strings_.size()) return false;
-      return sheet_.add_text(cell_row_, cell_col_, std::string(text::trim(strings_[index])));
+      return sheet_.add_text(cell_row_, cell_col_, text::trim(strings_[index]));
     }
     if (t == "inlineStr") {
       if (has_is_) return sheet_.add(cell_row_, cell_col_, Cell::of_text(decode_escapes(is_)));

@@ -11,74 +11,34 @@
 //   POST /test/dialog-answers   body: JSON list of answers, appended in order
 //   GET  /test/dialog-calls     the calls so far: [{"command", "options"}, ...]
 //   POST /test/reset            empties both
+//
+// The commands run as whoever started the bridge, and any account on the
+// machine can reach the loopback port: /ipc and /test/* answer only requests
+// that carry the bridge's token, in the header X-Corvane-Token. The token is
+// CORVANE_BRIDGE_TOKEN when that is set (the browser tests choose one), or a
+// fresh random one. The address printed at the start hands it to a page
+// opened by hand after "#token=", which never leaves the browser.
 #include <httplib.h>
 
-#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
+#include <string_view>
 
+#include "base/uuid.h"
 #include "commands/dispatcher.h"
 #include "shells/app_config.h"
 #include "shells/assets.h"
+#include "shells/bridge/arrival_order.h"
 #include "shells/shell_ipc.h"
 
 namespace {
 
 using corvane::Json;
-
-// Hands out turns in the order the page sent its requests. A browser spreads
-// requests over several connections, so two sent back to back can reach the
-// handler the other way round, and a later save would be overwritten by an
-// earlier one. The page numbers its requests ("X-Corvane-Order: <page> <n>");
-// a request waits briefly for its predecessor to take its turn first. One that
-// never comes (held by a test, or lost) stops no one for longer than that.
-// Unnumbered requests take their turn as they arrive.
-class ArrivalOrder {
- public:
-  class Turn {
-   public:
-    Turn(ArrivalOrder& order, const std::string& header) : order_(order) {
-      std::unique_lock lock(order_.mutex_);
-      std::string page;
-      std::uint64_t number = 0;
-      std::istringstream in(header);
-      if (in >> page >> number) {
-        auto& expected = order_.expected_[page];
-        order_.cv_.wait_for(lock, kPredecessorWait, [&] { return expected >= number; });
-        expected = std::max(expected, number + 1);
-        order_.cv_.notify_all();
-      }
-      const std::uint64_t mine = order_.next_++;
-      order_.cv_.wait(lock, [&] { return order_.serving_ == mine; });
-    }
-    ~Turn() {
-      std::lock_guard lock(order_.mutex_);
-      ++order_.serving_;
-      order_.cv_.notify_all();
-    }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
-
-   private:
-    ArrivalOrder& order_;
-  };
-
- private:
-  static constexpr std::chrono::milliseconds kPredecessorWait{250};
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::map<std::string, std::uint64_t> expected_;
-  std::uint64_t next_ = 0;
-  std::uint64_t serving_ = 0;
-};
 
 struct DialogScript {
   std::mutex mutex;
@@ -100,6 +60,20 @@ void send_static(httplib::Response& res, const unsigned char* data, std::size_t 
     sink.write(reinterpret_cast<const char*>(data) + offset, length);
     return true;
   });
+}
+
+// Compares in time independent of where the texts first differ.
+bool same_token(std::string_view given, std::string_view token) {
+  if (given.size() != token.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < token.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ token[i]);
+  return diff == 0;
+}
+
+// Everything but reading the page's own files.
+bool needs_token(const httplib::Request& req) {
+  const bool reads = req.method == "GET" || req.method == "HEAD";
+  return !reads || req.path.rfind("/test/", 0) == 0;
 }
 
 std::string dialog_answer_json(const Json& answer, std::string_view command, const corvane::DialogOptions& options) {
@@ -131,7 +105,11 @@ int main(int argc, char** argv) {
   const corvane::AppContext ctx = std::move(*context);
   const std::string csp = corvane::content_security_policy("'self'");
   corvane::AppHandle app = corvane::default_app_handle();
-  ArrivalOrder order;
+  const char* chosen_token = std::getenv("CORVANE_BRIDGE_TOKEN");
+  const std::string token = chosen_token && *chosen_token ? chosen_token : corvane::new_uuid_v4();
+  // Long enough for a request that overtook its predecessor on the way, short
+  // enough that one held by a test or lost delays the others only a little.
+  corvane::bridge::ArrivalOrder order(std::chrono::milliseconds(250));
   DialogScript dialogs;
 
   httplib::Server server;
@@ -139,11 +117,13 @@ int main(int argc, char** argv) {
   std::string own_origin;  // "http://127.0.0.1:PORT"
 
   // Only the page of this very address may talk to the bridge: a different
-  // Host is a rebinding attempt, a different Origin another site's script.
+  // Host is a rebinding attempt, a different Origin another site's script,
+  // and a command or test call without the token another account's.
   server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
     const bool host_ok = req.get_header_value("Host") == own_host;
     const bool origin_ok = !req.has_header("Origin") || req.get_header_value("Origin") == own_origin;
-    if (host_ok && origin_ok) return httplib::Server::HandlerResponse::Unhandled;
+    const bool token_ok = !needs_token(req) || same_token(req.get_header_value("X-Corvane-Token"), token);
+    if (host_ok && origin_ok && token_ok) return httplib::Server::HandlerResponse::Unhandled;
     res.status = 403;
     send_bytes(res, "Forbidden\n", "text/plain; charset=utf-8");
     return httplib::Server::HandlerResponse::Handled;
@@ -163,7 +143,7 @@ int main(int argc, char** argv) {
                  "application/json");
       return;
     }
-    ArrivalOrder::Turn turn(order, req.get_header_value("X-Corvane-Order"));
+    corvane::bridge::ArrivalOrder::Turn turn(order, req.get_header_value("X-Corvane-Order"));
     corvane::CommandAnswer answer;
     if (corvane::is_shell_command(request->name)) {
       if (!corvane::capability_admits(ctx.capability, ctx.window.label, request->name)) {
@@ -243,7 +223,7 @@ int main(int argc, char** argv) {
   }
   own_host = "127.0.0.1:" + std::to_string(bound);
   own_origin = "http://" + own_host;
-  std::printf("corvane-bridge listening on %s/index.html\n", own_origin.c_str());
+  std::printf("corvane-bridge listening on %s/index.html#token=%s\n", own_origin.c_str(), token.c_str());
   std::fflush(stdout);
   return server.listen_after_bind() ? 0 : 1;
 }

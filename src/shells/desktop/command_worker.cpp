@@ -37,7 +37,6 @@ CommandWorker::~CommandWorker() {
   if (started_) pthread_join(thread_, nullptr);
   if (answer_source_ != 0) g_source_remove(answer_source_);
   answer_finished();
-  waiting_.clear();  // each responder answers that it was dropped
 }
 
 void CommandWorker::submit(std::string name, std::string arguments_json, std::unique_ptr<Responder> responder) {
@@ -60,7 +59,7 @@ void CommandWorker::serve() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
-      if (stopping_) return;
+      if (waiting_.empty()) return;
       job = std::move(waiting_.front());
       waiting_.pop_front();
     }

@@ -27,8 +27,10 @@ class CommandWorker {
   // description of why it could not be created.
   static Result<std::unique_ptr<CommandWorker>> start(CommandHandler handler, std::size_t stack_size);
 
-  // Lets the command under way finish, then ends the thread. Commands still
-  // waiting are not run: the page that sent them is gone.
+  // Lets the command under way finish and runs every command still waiting,
+  // in order, then ends the thread: a change the page sent is made even when
+  // the window closed before its turn came. Their answers reach no page: it
+  // is gone.
   ~CommandWorker();
   CommandWorker(const CommandWorker&) = delete;
   CommandWorker& operator=(const CommandWorker&) = delete;

@@ -362,7 +362,8 @@ int run() {
   }
 
   // 6: the event loop, until the window is closed. The window goes at once;
-  // a command still under way is let finish before the process ends.
+  // the command under way and every command sent before the close still run
+  // before the process ends (the worker, ended with the shell, sees to it).
   gtk_main();
   gdk_display_flush(gdk_display_get_default());
   shell.worker.reset();

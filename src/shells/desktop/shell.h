@@ -50,9 +50,11 @@ int run();
 // Test-only: when CORVANE_STUDIO_TEST_PROBE names a file, the page's frame,
 // command round trips and lock-down are checked once the page has loaded and
 // the findings written to that file; SIGUSR2 then shows the save and open
-// dialogs (answers in FILE.dialogs), SIGHUP has the page invert its colours
-// while a probe_sleep of 6 s is under way (answer in FILE.busy), and SIGUSR1
-// closes the window as a user would, while a probe_sleep of 2 s is under way.
+// dialogs (answers in FILE.dialogs), SIGHUP has the page send a probe_hold and
+// invert its colours once it holds the command thread, a second SIGHUP lets it
+// go (answer in FILE.busy), and SIGUSR1 closes the window as a user would
+// while a probe_hold holds the command thread and three writes of files
+// queued-N.txt beside FILE wait behind it, then lets the hold go.
 // Once the first findings are written, the page also works through the long
 // tables with keys the test presses (findings in FILE.keys).
 // With CORVANE_STUDIO_TEST_SAVE naming a source file, the page instead saves
@@ -60,9 +62,8 @@ int run();
 void install_test_probe(WebKitWebView* view, GtkWindow* window);
 
 // Test-only, with the probe: the command "probe_sleep" {ms} holds the command
-// thread that long, so that the probe can look at the window meanwhile, and
-// "probe_window" answers the longest pause of the window's main loop while the
-// latest one ran, in milliseconds. Other names reach `inner`.
+// thread that long and "probe_hold" until it is let go, so that the probe can
+// look at the window meanwhile. Other names reach `inner`.
 CommandHandler with_probe_commands(CommandHandler inner);
 
 }  // namespace corvane::desktop

@@ -3,16 +3,14 @@
 // script call from the native side.
 #include <glib-unix.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cinttypes>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
+#include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
 
 #include "base/json.h"
 #include "shells/desktop/shell.h"
@@ -29,29 +27,34 @@ const violations = [];
 document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
 const send = (name, args) =>
   window.webkit.messageHandlers.invoke.postMessage(JSON.stringify([name, JSON.stringify(args)])).then((t) => JSON.parse(t));
-for (let i = 0; i < 400 && !document.querySelector('.sidebar'); i++) await new Promise((r) => setTimeout(r, 25));
+await new Promise((done) => {
+  const look = () => (document.querySelector('.sidebar') ? done() : setTimeout(look, 25));
+  look();
+});
 const resolved = await send('get_title_matching', {});
 const refused = await send('set_title_matching', { level: 9 });
 const unknown = await send('no_such_command', {});
 // While a command holds the command thread, the window answers a request of
-// its own and its main loop keeps turning; the commands sent meanwhile wait
-// their turn and run in the order they were sent.
+// its own; the commands sent meanwhile wait their turn and run in the order
+// they were sent. The held command goes only once the page has its own
+// answer, so "first" needs no clock.
 const order = [];
-const sent = performance.now();
-const sleep = send('probe_sleep', { ms: 1500 }).then((a) => (order.push('sleep'), a));
+let heldAnswered = false;
+const hold = send('probe_hold', {}).then((a) => ((heldAnswered = true), order.push('hold'), a));
 const setLevel = send('set_title_matching', { level: 0 }).then((a) => (order.push('set'), a));
 const getLevel = send('get_title_matching', {}).then((a) => (order.push('get'), a));
 const own = await send('plugin:probe|nothing', {});
-const ownMs = performance.now() - sent;
-await sleep;
-const sleepMs = performance.now() - sent;
-const busy = { own, ownFirst: ownMs < sleepMs, set: await setLevel, levelAfter: await getLevel, order,
-  pauseMs: (await send('probe_window', {})).ok, sleepMs: Math.round(sleepMs) };
+const ownFirst = !heldAnswered;
+window.webkit.messageHandlers.probe.postMessage('release');
+const busy = { own, ownFirst, held: await hold, set: await setLevel, levelAfter: await getLevel, order };
 await send('set_title_matching', { level: 1 });
 let fetchFailed = false;
 try { await fetch('http://127.0.0.1:9/probe'); } catch (e) { fetchFailed = true; }
 // The page must stay where it is: no second window, no leaving its origin,
 // no reload. Had any of these gone through, this script would be gone too.
+// A refused navigation leaves nothing to wait for: the pauses only give a
+// wrong one time to happen, so a slow machine can at worst miss a fault here,
+// never fail a sound window.
 window.__corvaneProbe = 1;
 const popup = window.open('corvane://app/index.html');
 location.href = 'file:///';
@@ -87,45 +90,51 @@ struct Probe {
   GtkWindow* window;
   WebKitWebView* view;
   bool started = false;
+  bool busy_under_way = false;
+  bool close_hold_started = false;
+  bool close_writes_delivered = false;
 };
 
-// The span of the latest probe_sleep on the monotonic clock (its end is the
-// largest value while it runs), and the main loop's longest pause meanwhile,
-// seen by a ticker on it.
-std::atomic<std::int64_t> g_sleep_start{std::numeric_limits<std::int64_t>::max()};
-std::atomic<std::int64_t> g_sleep_end{std::numeric_limits<std::int64_t>::max()};
-std::atomic<std::int64_t> g_longest_pause{0};
-std::int64_t g_last_tick = 0;
+Probe* g_probe = nullptr;  // set once, before the page loads
 
-gboolean on_tick(gpointer) {
-  const std::int64_t now = g_get_monotonic_time();
-  if (g_last_tick != 0 && now > g_sleep_start.load() && g_last_tick < g_sleep_end.load()) {
-    const std::int64_t pause = now - g_last_tick;
-    if (pause > g_longest_pause.load()) g_longest_pause.store(pause);
-  }
-  g_last_tick = now;
-  return G_SOURCE_CONTINUE;
+// What the main loop does once the next probe command has started on the
+// command thread: the steps that race a running command act on that event.
+// Main thread only.
+void (*g_on_command_started)(Probe*) = nullptr;
+
+gboolean run_started_step(gpointer) {
+  if (auto* step = std::exchange(g_on_command_started, nullptr)) step(g_probe);
+  return G_SOURCE_REMOVE;
 }
 
-CommandAnswer probe_sleep(std::string_view arguments_json) {
-  std::int64_t ms = 1000;
-  if (auto args = parse_json(arguments_json); args && args->is_object()) {
-    auto it = args->find("ms");
-    if (it != args->end() && it->is_number_integer()) ms = std::clamp<std::int64_t>(it->get<std::int64_t>(), 0, 10000);
+void command_started() { g_idle_add(run_started_step, nullptr); }
+
+// probe_hold keeps the command thread until the page or the test lets it go;
+// each release lets one hold go, whether it comes before the hold starts or
+// after. A hold nobody releases gives up after five minutes, longer than
+// any wait of the test, so that a broken window fails its test instead of
+// hanging it.
+std::mutex g_hold_mutex;
+std::condition_variable g_hold_released;
+std::uint64_t g_holds = 0;
+std::uint64_t g_releases = 0;
+
+void release_hold() {
+  {
+    std::lock_guard lock(g_hold_mutex);
+    ++g_releases;
   }
-  g_longest_pause.store(0);
-  g_sleep_end.store(std::numeric_limits<std::int64_t>::max());
-  g_sleep_start.store(g_get_monotonic_time());
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  g_sleep_end.store(g_get_monotonic_time());
-  // Each finished sleep leaves a line, so a test can tell that one ran to its
-  // end before the process did.
-  const std::string marker = std::string(g_getenv("CORVANE_STUDIO_TEST_PROBE")) + ".slept";
-  if (FILE* f = std::fopen(marker.c_str(), "a")) {
-    std::fprintf(f, "%" PRId64 "\n", ms);
-    std::fclose(f);
+  g_hold_released.notify_all();
+}
+
+CommandAnswer probe_hold() {
+  std::unique_lock lock(g_hold_mutex);
+  const std::uint64_t mine = ++g_holds;
+  command_started();
+  if (!g_hold_released.wait_for(lock, std::chrono::minutes(5), [&] { return g_releases >= mine; })) {
+    return CommandAnswer{false, json_string("The hold was never released.")};
   }
-  return CommandAnswer{true, std::to_string(ms)};
+  return CommandAnswer{true, json_string("released")};
 }
 
 void write_result(const std::string& path, GObject* source, GAsyncResult* result) {
@@ -210,27 +219,38 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
                                                  on_probe_done, probe);
 }
 
-// Third step: a command holds the command thread for six seconds; one second
-// in, the page turns its colours around, for the test to see the window draw
-// that while the command still runs. The answer goes to FILE.busy.
+// Third step: a command holds the command thread; once it has started, the
+// page turns its colours around, for the test to see the window draw that
+// while the command still runs. The test's second SIGHUP lets the command go;
+// its answer goes to FILE.busy.
 constexpr const char* kBusyProbe = R"JS(
-const invert = setTimeout(() => { document.body.style.filter = 'invert(1)'; }, 1000);
-const answer = await window.webkit.messageHandlers.invoke.postMessage(
-  JSON.stringify(['probe_sleep', JSON.stringify({ ms: 6000 })]));
-clearTimeout(invert);
+const answer = await window.webkit.messageHandlers.invoke.postMessage(JSON.stringify(['probe_hold', '{}']));
 document.body.style.filter = '';
 return answer;
 )JS";
 
 void on_busy_done(GObject* source, GAsyncResult* result, gpointer data) {
-  write_result(static_cast<Probe*>(data)->output + ".busy", source, result);
+  auto* probe = static_cast<Probe*>(data);
+  probe->busy_under_way = false;
+  write_result(probe->output + ".busy", source, result);
+}
+
+void invert_page(Probe* probe) {
+  webkit_web_view_call_async_javascript_function(probe->view, "document.body.style.filter = 'invert(1)'; return 1;",
+                                                 -1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 gboolean on_busy_signal(gpointer data) {
   auto* probe = static_cast<Probe*>(data);
+  if (probe->busy_under_way) {
+    release_hold();
+    return G_SOURCE_CONTINUE;
+  }
+  probe->busy_under_way = true;
+  g_on_command_started = invert_page;
   webkit_web_view_call_async_javascript_function(probe->view, kBusyProbe, -1, nullptr, nullptr, nullptr, nullptr,
                                                  on_busy_done, probe);
-  return G_SOURCE_REMOVE;
+  return G_SOURCE_CONTINUE;
 }
 
 // Keyboard step, once the first probe has answered: the long tables read by
@@ -245,7 +265,8 @@ constexpr const char* kKeyboardProbe = R"JS(
 const send = (name, args) =>
   window.webkit.messageHandlers.invoke.postMessage(JSON.stringify([name, JSON.stringify(args)])).then((t) => JSON.parse(t));
 const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
-const until = async (test, ms = 20000) => {
+// The limit only keeps a fault from hanging the test; each wait ends at its event.
+const until = async (test, ms = 120000) => {
   for (const end = performance.now() + ms; performance.now() < end && !test(); ) await frame();
   return !!test();
 };
@@ -327,40 +348,78 @@ void start_keyboard_probe(Probe* probe) {
                                                  nullptr, nullptr, on_keyboard_done, probe);
 }
 
-// Closes the window as a user would, while a command is still under way.
-gboolean close_window(gpointer data) {
-  gtk_window_close(static_cast<Probe*>(data)->window);
-  return G_SOURCE_REMOVE;
+// Last step: a command holds the command thread, and the page sends three
+// file writes behind it. Once the hold has started and the page's own
+// request, sent after the writes, has been answered (so all of them have
+// reached the window), the window is closed as a user would close it, and only
+// then is the hold let go: the close always falls while a command is under
+// way. The writes are for the test to find once the program has ended; as the
+// commands run in order, finding them also shows that the held one finished.
+constexpr const char* kCloseProbe = R"JS(
+const send = (name, args) =>
+  window.webkit.messageHandlers.invoke.postMessage(JSON.stringify([name, JSON.stringify(args)]));
+send('probe_hold', {});
+for (let i = 1; i <= 3; i++) send('write_text_file', { path: folder + '/queued-' + i + '.txt', contents: 'queued ' + i });
+await send('plugin:probe|nothing', {});
+return 1;
+)JS";
+
+void close_when_ready(Probe* probe) {
+  if (!probe->close_hold_started || !probe->close_writes_delivered) return;
+  gtk_window_close(probe->window);
+  release_hold();
+}
+
+void on_close_hold_started(Probe* probe) {
+  probe->close_hold_started = true;
+  close_when_ready(probe);
+}
+
+void on_writes_delivered(GObject* source, GAsyncResult* result, gpointer data) {
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+  if (value) g_object_unref(value);
+  auto* probe = static_cast<Probe*>(data);
+  probe->close_writes_delivered = true;
+  close_when_ready(probe);
 }
 
 gboolean on_close_signal(gpointer data) {
   auto* probe = static_cast<Probe*>(data);
-  webkit_web_view_call_async_javascript_function(
-      probe->view,
-      "window.webkit.messageHandlers.invoke.postMessage(JSON.stringify(['probe_sleep', JSON.stringify({ ms: 2000 })]));"
-      "return 1;",
-      -1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  g_timeout_add(300, close_window, probe);
+  probe->close_hold_started = false;
+  probe->close_writes_delivered = false;
+  g_on_command_started = on_close_hold_started;
+  char* folder = g_path_get_dirname(probe->output.c_str());
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "folder", "s", folder);
+  g_free(folder);
+  webkit_web_view_call_async_javascript_function(probe->view, kCloseProbe, -1, g_variant_dict_end(&args), nullptr,
+                                                 nullptr, nullptr, on_writes_delivered, probe);
   return G_SOURCE_REMOVE;
 }
+
+// The page lets its held command go through a message channel of its own:
+// the command channel is what the hold keeps busy.
+void on_probe_message(WebKitUserContentManager*, JSCValue*, gpointer) { release_hold(); }
 
 }  // namespace
 
 void install_test_probe(WebKitWebView* view, GtkWindow* window) {
-  auto* probe = new Probe{g_getenv("CORVANE_STUDIO_TEST_PROBE"), window, view};  // lives as long as the process
+  g_probe = new Probe{g_getenv("CORVANE_STUDIO_TEST_PROBE"), window, view};  // lives as long as the process
   // The page's console goes to standard output, so a failing test shows why.
   webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view), TRUE);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), probe);
-  g_unix_signal_add(SIGUSR2, on_dialogs_signal, probe);
-  g_unix_signal_add(SIGUSR1, on_close_signal, probe);
-  g_unix_signal_add(SIGHUP, on_busy_signal, probe);
-  g_timeout_add(10, on_tick, nullptr);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  webkit_user_content_manager_register_script_message_handler(content, "probe");
+  g_signal_connect(content, "script-message-received::probe", G_CALLBACK(on_probe_message), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), g_probe);
+  g_unix_signal_add(SIGUSR2, on_dialogs_signal, g_probe);
+  g_unix_signal_add(SIGUSR1, on_close_signal, g_probe);
+  g_unix_signal_add(SIGHUP, on_busy_signal, g_probe);
 }
 
 CommandHandler with_probe_commands(CommandHandler inner) {
   return [inner = std::move(inner)](std::string_view name, std::string_view arguments_json) {
-    if (name == "probe_sleep") return probe_sleep(arguments_json);
-    if (name == "probe_window") return CommandAnswer{true, std::to_string(g_longest_pause.load() / 1000)};
+    if (name == "probe_hold") return probe_hold();
     return inner(name, arguments_json);
   };
 }

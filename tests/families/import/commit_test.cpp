@@ -42,8 +42,62 @@ TEST(Commit, StoresOneIssnPerPaper) {
   const std::string project = dir / "Issns.corvane";
   ASSERT_TRUE(commit({dir / "savedrecs.csv"}, project).resolved);
   corvane::testing::ProjectDb db(project);
-  const auto issns = db.rows("SELECT issn FROM papers ORDER BY rowid");
-  EXPECT_EQ(issns, (std::vector<std::vector<std::string>>{{"21629730"}, {"02767783"}, {"14398516"}}));
+  const auto issns = db.rows("SELECT issn, eissn FROM papers ORDER BY rowid");
+  EXPECT_EQ(issns, (std::vector<std::vector<std::string>>{
+                       {"21629730", "NULL"}, {"02767783", "21629730"}, {"14398516", "NULL"}}));
+}
+
+// A journal that the lists know only by its electronic ISSN is rated in the
+// saved project, by every reader, as the preview rated it.
+TEST(Commit, TheSavedProjectRatesAJournalAsThePreviewDid) {
+  TempDir dir;
+  write_file(dir / "savedrecs.csv",
+             "Article Title,Source Title,ISSN,eISSN,Publication Year,Author Full Names\n"
+             "P1,Acc Rev,9999-9994,1558-7967,2020,A\n"
+             "P2,Other Journal,9999-9994,,2021,A\n");
+  const auto preview = corvane::testing::inspect({dir / "savedrecs.csv"});
+  ASSERT_TRUE(preview.resolved) << preview.json;
+  const std::string project = dir / "Rated.corvane";
+  ASSERT_TRUE(commit({dir / "savedrecs.csv"}, project).resolved);
+  const auto opened = corvane::testing::open_project(project);
+  ASSERT_TRUE(opened.resolved) << opened.json;
+
+  // The ratings, without the ISSN text shown (the project keeps it as its key).
+  const auto ratings = [](Json journals) {
+    for (Json& j : journals) j.erase("issn");
+    return journals;
+  };
+  const Json previewed = ratings(preview.value()["combined"]["journals"]);
+  ASSERT_EQ(previewed.size(), 2u);
+  EXPECT_EQ(previewed[0]["journal"], "Acc Rev");
+  EXPECT_EQ(previewed[0]["abs"], "4*");
+  EXPECT_EQ(previewed[0]["matchedBy"], "ISSN");
+  EXPECT_EQ(ratings(opened.value()["dataset"]["journals"]), previewed);
+
+  const auto summary = corvane::testing::invoke("project_summary", Json{{"projectPath", project}}.dump());
+  ASSERT_TRUE(summary.resolved) << summary.json;
+  const Json top = summary.value()["topJournals"];
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0]["journal"], "Acc Rev");
+  EXPECT_EQ(top[0]["abs"], "4*");
+  EXPECT_EQ(top[0]["verified"], true);
+
+  const auto exported = corvane::testing::invoke(
+      "export_dataset_csv", Json{{"projectPath", project}, {"destinationPath", dir / "dataset.csv"},
+                                 {"includeRankings", true}, {"includeOriginal", false}}
+                                .dump());
+  ASSERT_TRUE(exported.resolved) << exported.json;
+  const std::string csv = read_file(dir / "dataset.csv");
+  EXPECT_NE(csv.find("P1,A,2020,Acc Rev,,,99999994,,4*,,,,,,,ISSN"), std::string::npos) << csv;
+
+  const auto run = corvane::testing::invoke(
+      "apply_quality_screening",
+      Json{{"projectPath", project}, {"label", "ABS"}, {"rule", {{"abs", {{"minGrade", "4"}}}}}}.dump());
+  ASSERT_TRUE(run.resolved) << run.json;
+  corvane::testing::ProjectDb db(project);
+  EXPECT_EQ(db.rows("SELECT p.title, s.decision, s.match_method FROM paper_screening s JOIN papers p ON p.id = "
+                    "s.paper_id ORDER BY p.title"),
+            (std::vector<std::vector<std::string>>{{"P1", "included", "ISSN"}, {"P2", "excluded", "None"}}));
 }
 
 TEST(Commit, WritesImportsPapersLedgerAndMetadata) {
@@ -254,6 +308,7 @@ TEST(Commit, TheCommittedDatabaseKeepsTheSchemaAndSettingsOfANewOne) {
     auto created = store::create_project_database(dir / "new");
     ASSERT_TRUE(created) << created.error();
     ASSERT_TRUE(store::migrate_project_database(*created));
+    ASSERT_TRUE(store::add_eissn_column(*created));
     ASSERT_TRUE(store::add_reading_indexes(*created));
     ASSERT_TRUE(created->exec("PRAGMA wal_checkpoint(TRUNCATE);"));
   }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "families/import/import_support.h"
+#include "store/project_folder.h"
 
 using namespace corvane;
 using corvane::testing::TempDir;
@@ -65,6 +66,33 @@ TEST(Reliability, KilledCommitLeavesNothingAtTheProjectPath) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.csv", "p.corvane"}));
   EXPECT_EQ(retry.value()["recordCount"], 500);
   EXPECT_TRUE(corvane::testing::open_project(project).resolved);
+}
+
+// What a killed commit left beside a project goes when that project is
+// opened; a staging folder in use there stays its maker's.
+TEST(Reliability, OpeningAProjectClearsAwayAKilledCommitsStagingFolder) {
+  TempDir dir;
+  std::string body = corvane::testing::kScopusHeader;
+  for (int i = 0; i < 200; ++i) body += "Paper " + std::to_string(i) + ",A,2020,J,,,\n";
+  write_file(dir / "a.csv", body);
+  const std::string project = dir / "p.corvane";
+  ASSERT_TRUE(corvane::testing::commit({dir / "a.csv"}, project).resolved);
+  auto live = store::StagedProject::begin(dir / "r.corvane");
+  ASSERT_TRUE(live) << live.error();
+  const std::string args = Json{{"sourcePaths", {dir / "a.csv"}}, {"projectPath", dir / "q.corvane"}}.dump();
+  ASSERT_EQ(run_killed_at("commit.in-transaction", args), SIGKILL);
+  const auto staging = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".corvane.creating-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  };
+  ASSERT_EQ(staging().size(), 2u);
+
+  ASSERT_TRUE(corvane::testing::open_project(project).resolved);
+  EXPECT_EQ(staging(), std::vector<std::string>{std::filesystem::path(live->folder()).filename().string()});
 }
 
 // Commits side by side in one folder each clear away dead staging folders

@@ -243,6 +243,8 @@ TEST_F(RecentProjects, DamagedListIsReportedByAllThreeCommands) {
       "[{\"projectId\":\"a\xff\",\"projectName\":\"b\",\"projectPath\":\"/c\",\"lastOpenedAt\":\"d\","
       "\"available\":true}]",
       R"([{"projectId":"\ud800","projectName":"b","projectPath":"/c","lastOpenedAt":"d","available":true}])",
+      std::string("[]\0junk", 7),
+      "[" + entry + "]" + std::string(1, '\0'),
   };
   for (const auto& bytes : cases) {
     write_list(bytes);

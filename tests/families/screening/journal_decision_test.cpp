@@ -14,9 +14,9 @@ using testing::fixture_index;
 using testing::rule_of;
 
 JournalDecision decide(const QualityRule& rule, std::string_view title, std::string_view issn,
-                       std::uint8_t level = 1) {
+                       std::uint8_t level = 1, std::string_view eissn = "") {
   const auto index = fixture_index(level);
-  return decide_journal(rule, title, issn, [&]() -> const JournalIndex& { return *index; });
+  return decide_journal(rule, title, issn, eissn, [&]() -> const JournalIndex& { return *index; });
 }
 
 std::string describe(const JournalDecision& d) {
@@ -72,6 +72,7 @@ TEST(JournalDecisions, ListsInOrderWithTheirLookups) {
     const char* title;
     const char* issn;
     std::string expected;
+    const char* eissn = "";
   } cases[] = {
       {R"({"abdc":{"edition":"2025","minGrade":"A"}})", "Anything", "1111-1111",
        "in|ABDC 2025 grade A* meets the minimum A|ABDC|A*|ISSN"},
@@ -111,9 +112,17 @@ TEST(JournalDecisions, ListsInOrderWithTheirLookups) {
        "out|The paper has no journal title, so quality lists cannot be checked|-|-|None"},
       {R"({"abdc":{"edition":"2025","minGrade":"C"}})", "", "1111-1111",
        "out|The paper has no journal title, so quality lists cannot be checked|-|-|None"},
+      // The electronic ISSN is the journal's too: its records are found by
+      // the first of the two ISSNs that a list knows.
+      {R"({"abdc":{"edition":"2025","minGrade":"A"}})", "Anything", "9999-9994",
+       "in|ABDC 2025 grade A* meets the minimum A|ABDC|A*|ISSN", "1111-1111"},
+      {R"({"abdc":{"edition":"2025","minGrade":"A"}})", "Anything", "", "in|ABDC 2025 grade A* meets the minimum A|ABDC|A*|ISSN",
+       "1111-1111"},
+      {R"({"abdc":{"edition":"2025","minGrade":"A"}})", "Journal of Alpha", "2222-2222", kNone, "1111-1111"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(describe(decide(rule_of(c.rule), c.title, c.issn)), c.expected) << c.rule << " " << c.title;
+    EXPECT_EQ(describe(decide(rule_of(c.rule), c.title, c.issn, 1, c.eissn)), c.expected)
+        << c.rule << " " << c.title << " " << c.eissn;
   }
   // At the extended level the part before the colon is tried as well.
   EXPECT_EQ(describe(decide(rule_of(R"({"ft50":true})"), "Management Science: A Journal", "", 2)),

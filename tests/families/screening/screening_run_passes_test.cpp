@@ -114,6 +114,16 @@ TEST(ScreeningRunPasses, PapersWrittenBetweenThePassesAreDecidedOrRefused) {
     EXPECT_EQ(stored(folder), stored(quiet));
     EXPECT_EQ(stored(folder)[0], alpha);
   }
+  // Read again after such a write, a paper known by an electronic ISSN is
+  // still the journal the journal pass decided.
+  {
+    TempDir dir;
+    const auto folder = write_project(dir, {{.title = "e", .journal = "Other", .year = 2010, .eissn = "11111111"}});
+    auto result = run_with_write_between(folder, "UPDATE imports SET record_count = 1");
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(stored(folder), (std::vector<std::vector<std::string>>{
+                                  {"p1", "included", "ABDC 2025 grade A* meets the minimum B", "ABDC", "A*", "ISSN"}}));
+  }
 }
 
 TEST(ScreeningRunPasses, ManyJournalsAreEachDecidedAsOnTheirOwn) {
@@ -134,8 +144,8 @@ TEST(ScreeningRunPasses, ManyJournalsAreEachDecidedAsOnTheirOwn) {
     auto db = open_db(folder);
     ASSERT_TRUE(db.exec("BEGIN"));
     auto insert = db.prepare(
-        "INSERT INTO papers (id, import_id, source_row, title, publication_year, source_title, issn, "
-        "original_record_json) VALUES (?1, 'i1', ?2, 't', 2010, ?3, ?4, '{}')");
+        "INSERT INTO papers (id, import_id, source_row, title, publication_year, source_title, issn, eissn, "
+        "original_record_json) VALUES (?1, 'i1', ?2, 't', 2010, ?3, ?4, ?5, '{}')");
     ASSERT_TRUE(insert.ok());
     for (int i = 0; i < kPapers; ++i) {
       insert->reset();
@@ -143,6 +153,12 @@ TEST(ScreeningRunPasses, ManyJournalsAreEachDecidedAsOnTheirOwn) {
       insert->bind_int(2, i);
       insert->bind_text(3, i % 7 == 0 ? listed[(i / 7) % 8] : "Journal " + std::to_string(i));
       insert->bind_text(4, i % 11 == 0 ? "11111111" : std::to_string(i));
+      // Some papers are known by an electronic ISSN too, a listed one or not.
+      if (i % 13 == 0) {
+        insert->bind_text(5, i % 26 == 0 ? "22222222" : "11111111");
+      } else {
+        insert->bind_null(5);
+      }
       ASSERT_TRUE(insert->run());
     }
     ASSERT_TRUE(db.exec("COMMIT"));
@@ -159,19 +175,20 @@ TEST(ScreeningRunPasses, ManyJournalsAreEachDecidedAsOnTheirOwn) {
   const auto rows =
       query_rows(db,
               "SELECT p.source_title, p.issn, s.decision, s.reason, s.qualifying_list, "
-              "s.qualifying_grade, s.match_method FROM paper_screening s JOIN papers p ON p.id = "
-              "s.paper_id");
+              "s.qualifying_grade, s.match_method, COALESCE(p.eissn, '') FROM paper_screening s JOIN papers p ON "
+              "p.id = s.paper_id");
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kPapers));
   for (const auto& row : rows) {
     const JournalDecision d =
-        decide_journal(rule, row[0], row[1], [&]() -> const JournalIndex& { return *index; });
+        decide_journal(rule, row[0], row[1], row[7], [&]() -> const JournalIndex& { return *index; });
     const std::vector<std::string> expected = {row[0],
                                                row[1],
                                                d.included ? "included" : "excluded",
                                                d.reason,
                                                d.qualifying_list.value_or("NULL"),
                                                d.qualifying_grade.value_or("NULL"),
-                                               d.match_method};
+                                               d.match_method,
+                                               row[7]};
     EXPECT_EQ(row, expected);
     included += d.included ? 1 : 0;
   }

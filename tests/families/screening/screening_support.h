@@ -34,6 +34,7 @@ struct PaperSpec {
   std::optional<std::string> authors{};
   std::optional<std::string> doi{};
   std::optional<std::int64_t> citations{};
+  std::optional<std::string> eissn{};
 };
 
 // A project folder "<name>" in `dir` whose database holds one import and the
@@ -47,12 +48,13 @@ inline std::string write_project(const TempDir& dir, const std::vector<PaperSpec
   if (!created) return folder;
   sql::Database& db = *created;
   EXPECT_TRUE(store::migrate_project_database(db).ok());
+  EXPECT_TRUE(store::add_eissn_column(db).ok());
   EXPECT_TRUE(db.exec("INSERT INTO imports (id, source_file_name, source_sha256, source_format, imported_at, "
                       "record_count) VALUES ('i1', 'x.csv', 'abc', 'CSV', '2025-01-01T00:00:00+00:00', 0)"));
   auto insert = db.prepare(
       "INSERT INTO papers (id, import_id, source_row, title, authors_raw, publication_year, source_title, doi, "
-      "issn, citation_count, original_record_json, document_type, language) "
-      "VALUES (?1, 'i1', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, '{}', ?10, ?11)");
+      "issn, citation_count, original_record_json, document_type, language, eissn) "
+      "VALUES (?1, 'i1', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, '{}', ?10, ?11, ?12)");
   EXPECT_TRUE(insert.ok());
   int n = 0;
   for (const auto& p : papers) {
@@ -69,6 +71,7 @@ inline std::string write_project(const TempDir& dir, const std::vector<PaperSpec
     insert->bind_optional_int(9, p.citations);
     insert->bind_optional_text(10, p.document_type);
     insert->bind_optional_text(11, p.language);
+    insert->bind_optional_text(12, p.eissn);
     EXPECT_TRUE(insert->run()) << db.last_error();
   }
   return folder;

@@ -72,8 +72,9 @@ TEST(WosDocumentTypes, TabExportsAreScreenedByTheirDocumentTypes) {
     ASSERT_TRUE(answer.resolved) << answer.json;
     const auto included = static_cast<std::size_t>(std::count_if(want.begin(), want.end(), article_or_review));
     EXPECT_GT(included, 0u);
-    EXPECT_EQ(answer.value()["included"].get<std::size_t>(), included);
-    for (const auto& pair : answer.value()["exclusionReasons"]) {
+    const Json outcome = answer.value();
+    EXPECT_EQ(outcome["included"].get<std::size_t>(), included);
+    for (const auto& pair : outcome["exclusionReasons"]) {
       EXPECT_EQ(pair[0].get<std::string>().find("Document type: J"), std::string::npos) << pair.dump();
     }
   }

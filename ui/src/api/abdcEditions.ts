@@ -3,22 +3,28 @@
 import { useEffect, useState } from 'react';
 import { getSystemStatus } from './commands';
 
-// The editions of the lists until the build has answered: the reference
-// lists' newest edition, which the labels name.
+// The edition the labels name until the build has answered: the reference
+// lists' newest.
 export const ASSUMED_ABDC_EDITION = '2025';
 
 let known: string[] | null = null;
-let asked: Promise<string[]> | null = null;
+let asked: Promise<string[] | null> | null = null;
 
-export function askAbdcEditions(): Promise<string[]> {
+// null when the build could not say: a failed question is not an empty
+// list, and it is asked again next time.
+export function askAbdcEditions(): Promise<string[] | null> {
   asked ??= getSystemStatus().then(
     (status) => {
-      known = Array.isArray(status?.abdcEditions) ? status.abdcEditions : [];
+      if (!Array.isArray(status?.abdcEditions)) {
+        asked = null;
+        return null;
+      }
+      known = status.abdcEditions;
       return known;
     },
     () => {
-      asked = null;  // asked again next time
-      return [];
+      asked = null;
+      return null;
     },
   );
   return asked;
@@ -40,7 +46,10 @@ export function useAbdcEditions(): string[] | null {
 }
 
 // The edition whose grades the journal ratings carry: the newest held.
-export function useShownAbdcEdition(): string {
-  const editions = useAbdcEditions();
+export function shownAbdcEdition(editions: readonly string[] | null): string {
   return editions && editions.length > 0 ? editions[0] : ASSUMED_ABDC_EDITION;
+}
+
+export function useShownAbdcEdition(): string {
+  return shownAbdcEdition(useAbdcEditions());
 }

@@ -60,12 +60,19 @@ function nativeHandler(): NativeHandler | undefined {
 const pageMark = Math.random().toString(36).slice(2);
 let sent = 0;
 
+// The bridge answers only requests that carry its token. A page opened by
+// hand finds it in the address the bridge printed, after "#token=" (the part
+// of an address that is never sent anywhere); the browser tests add it to
+// every request themselves.
+const bridgeToken = typeof location !== 'undefined' ? new URLSearchParams(location.hash.slice(1)).get('token') : null;
+
 async function carry(request: [string, string], ordered: boolean): Promise<unknown> {
   const text = JSON.stringify(request);
   const handler = nativeHandler();
   if (handler) return handler.postMessage(text);
   const headers: Record<string, string> = { 'Content-Type': 'application/json' };
   if (ordered) headers['X-Corvane-Order'] = `${pageMark} ${sent++}`;
+  if (bridgeToken) headers['X-Corvane-Token'] = bridgeToken;
   const response = await fetch('/ipc', { method: 'POST', headers, body: text });
   return readTextInSlices(response);
 }

@@ -1,5 +1,5 @@
 import { Fragment, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
-import { ASSUMED_ABDC_EDITION, useAbdcEditions } from '../api/abdcEditions';
+import { shownAbdcEdition, useAbdcEditions } from '../api/abdcEditions';
 import { getTitleMatching, setTitleMatching } from '../api/commands';
 import { useNewestAnswer } from '../api/useNewestAnswer';
 import { Icon } from '../components/Icon';
@@ -71,7 +71,7 @@ function JournalsView({
   const [sort, setSort] = useState<JournalSort>('papers');
   const [level, setLevel] = useState(1);
   const editions = useAbdcEditions();
-  const shownEdition = editions && editions.length > 0 ? editions[0] : ASSUMED_ABDC_EDITION;
+  const shownEdition = shownAbdcEdition(editions);
   // A level the arrow keys moved the select to: shown, not yet applied.
   const [pending, setPending] = useState<number | null>(null);
   const keyed = useRef(false);

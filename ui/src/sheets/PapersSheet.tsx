@@ -65,14 +65,6 @@ function PapersView({ dataset, project, refreshProject }: PapersSheetProps & { d
   const [offset, setOffset] = useState(0);
   const [page, setPage] = useState<PaperPage | null>(null);
   const [duplicates, setDuplicates] = useState<ImportDuplicate[]>([]);
-  // Restoring the last pair takes the whole ledger away, with the focused button.
-  const title = useRef<HTMLHeadingElement>(null);
-  const restored = useRef(false);
-  useEffect(() => {
-    if (!restored.current) return;
-    restored.current = false;
-    if (duplicates.length === 0 && document.activeElement === document.body) title.current?.focus();
-  }, [duplicates]);
   const [ledgerShown, setLedgerShown] = useState(false);
   const [restoreMessage, setRestoreMessage] = useState('');
 
@@ -119,7 +111,6 @@ function PapersView({ dataset, project, refreshProject }: PapersSheetProps & { d
     }
     const done = restoredMessage(duplicate.title, true);
     setRestoreMessage(done);
-    restored.current = true;
     await askDuplicatesAgain(listImportDuplicates({ projectPath }), showDuplicates, (reason) =>
       setRestoreMessage(reasonAsText(reason)),
     );
@@ -136,9 +127,7 @@ function PapersView({ dataset, project, refreshProject }: PapersSheetProps & { d
       <div className="page-heading with-action">
         <div className="page-heading-text">
           <div className="eyebrow">INSPECTED SOURCE RECORDS</div>
-          <h1 tabIndex={-1} ref={title}>
-            Dataset
-          </h1>
+          <h1>Dataset</h1>
           <p className="subtitle">
             {page
               ? `${formatCount(page.total)} records from ${dataset.fileName} — all searchable.`
@@ -152,7 +141,9 @@ function PapersView({ dataset, project, refreshProject }: PapersSheetProps & { d
         )}
       </div>
 
-      {ledgerShown && duplicates.length > 0 && (
+      {/* Once its last pair is restored the ledger stays for what that
+          restore said, which would otherwise go with it unread. */}
+      {ledgerShown && (duplicates.length > 0 || restoreMessage !== '') && (
         <DuplicatesLedger duplicates={duplicates} restoreMessage={restoreMessage} onRestore={restore} />
       )}
 
@@ -216,9 +207,16 @@ function DuplicatesLedger({
 }) {
   const list = useRef<HTMLDivElement>(null);
   const heading = useRef<HTMLHeadingElement>(null);
-  const shown = usePageRows({ count: duplicates.length, estimate: () => LEDGER_PAIR_HEIGHT, list, gap: LEDGER_GAP });
+  const shown = usePageRows({
+    count: duplicates.length,
+    estimate: () => LEDGER_PAIR_HEIGHT,
+    list,
+    gap: LEDGER_GAP,
+    reachable: true,
+  });
   // A restored pair takes its button with it: the keyboard moves on to the
-  // pair that took its place (or the last one), never to the page's start.
+  // pair that took its place (or the last one, or the heading once no pair
+  // is left), never to the page's start.
   const pressed = useRef<number | null>(null);
   useEffect(() => {
     const index = pressed.current;
@@ -234,19 +232,18 @@ function DuplicatesLedger({
         Duplicates removed during import — each shown with the record kept in its place. Disagree with one? Restore it.
       </h2>
       <LiveStatus>{restoreMessage !== '' && <p className="ledger-message">{restoreMessage}</p>}</LiveStatus>
-      <div
-        className="ledger-pairs"
-        ref={list}
-        style={{ paddingTop: shown.rows[0]?.gapBefore ?? 0, paddingBottom: shown.after }}
-      >
-        {shown.rows.map(({ index }) => {
+      <div className="ledger-pairs" ref={list} onFocus={shown.onFocus} style={{ paddingBottom: shown.after }}>
+        {shown.rows.map(({ index, gapBefore }) => {
           const duplicate = duplicates[index];
+          // The first and last pairs are drawn with those in view, so pairs
+          // not drawn may stand between any two drawn ones.
           return (
             <div
               className="ledger-pair"
               key={`${index}:${duplicate.fileName}:${duplicate.sourceRow}`}
               data-index={index}
               ref={shown.measure}
+              style={gapBefore > 0 ? { marginTop: gapBefore } : undefined}
             >
               <div className="ledger-half kept">
                 <span className="status verified-state">Kept</span>
