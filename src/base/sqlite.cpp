@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "base/files.h"
@@ -138,6 +139,13 @@ bool Statement::read_text(int column, std::string& out) const {
   if (!text::is_valid_utf8(value)) return false;
   out.assign(value);
   return true;
+}
+
+bool Statement::same_text(int column, std::string_view known) const {
+  if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) return false;
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
+  return size == known.size() && (size == 0 || (data != nullptr && std::memcmp(data, known.data(), size) == 0));
 }
 
 bool Statement::read_text_or_null(int column, std::optional<std::string>& out) const {

@@ -51,6 +51,9 @@ class Statement {
   // type differs from the one asked for or the value does not fit.
   bool is_null(int column) const;
   bool read_text(int column, std::string& out) const;           // TEXT only
+  // Whether the column is TEXT of exactly these bytes: a row that repeats a
+  // text already read (and checked) need not be read again.
+  bool same_text(int column, std::string_view known) const;
   bool read_text_or_null(int column, std::optional<std::string>& out) const;
   bool read_i64(int column, std::int64_t& out) const;           // INTEGER only
   bool read_u64(int column, std::uint64_t& out) const;          // INTEGER >= 0

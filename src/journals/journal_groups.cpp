@@ -44,6 +44,12 @@ void JournalGrouper::add_issn(std::uint32_t group, std::string_view issn, std::u
   issns[issns_[issn_at].value].papers += papers;
 }
 
+std::optional<std::uint32_t> JournalGrouper::group_of(std::string_view title) const {
+  const TitlePlace* place = titles_.find(title);
+  if (place == nullptr) return std::nullopt;
+  return place->group;
+}
+
 std::vector<JournalGroup> JournalGrouper::groups() const {
   const auto more_papers = [](const Count& a, const Count& b) { return a.papers > b.papers; };
   std::vector<JournalGroup> out;
@@ -67,9 +73,13 @@ JournalMatch match_journal_group(const JournalIndex& index, const JournalGroup& 
 }
 
 std::vector<JournalMatch> match_journal_groups(const JournalIndex& index, const JournalGrouper& grouper) {
+  return match_journal_groups(index, grouper.groups());
+}
+
+std::vector<JournalMatch> match_journal_groups(const JournalIndex& index, const std::vector<JournalGroup>& groups) {
   std::vector<JournalMatch> matches;
-  matches.reserve(grouper.size());
-  for (const JournalGroup& group : grouper.groups()) matches.push_back(match_journal_group(index, group));
+  matches.reserve(groups.size());
+  for (const JournalGroup& group : groups) matches.push_back(match_journal_group(index, group));
   std::sort(matches.begin(), matches.end(), [](const JournalMatch& a, const JournalMatch& b) {
     return a.journal != b.journal ? a.journal < b.journal : a.issn < b.issn;
   });

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ class JournalGrouper {
            std::string_view eissn = {});
 
   std::size_t size() const { return groups_.size(); }
+  // The position in groups() of the group of a title given to add(); none
+  // for a title never added or a blank one.
+  std::optional<std::uint32_t> group_of(std::string_view title) const;
   // In the order each group was first added to.
   std::vector<JournalGroup> groups() const;
 
@@ -79,5 +83,6 @@ JournalMatch match_journal_group(const JournalIndex& index, const JournalGroup& 
 // Every group matched, as the journal list of a dataset: in byte order of
 // the title shown, then of the ISSN shown.
 std::vector<JournalMatch> match_journal_groups(const JournalIndex& index, const JournalGrouper& grouper);
+std::vector<JournalMatch> match_journal_groups(const JournalIndex& index, const std::vector<JournalGroup>& groups);
 
 }  // namespace corvane

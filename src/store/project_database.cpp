@@ -104,6 +104,13 @@ CREATE TABLE IF NOT EXISTS prisma_report (
 )sql"},
 }};
 
+// The electronic ISSN rides in the journal groups' index, rather than in one
+// of its own, so that every paper's title, ISSN and e-ISSN come from one
+// pass: it costs a byte a paper that has none, and nothing is repeated for
+// one that has one.
+constexpr const char* kReadingIndexes =
+    "CREATE INDEX IF NOT EXISTS idx_papers_journal_issns ON papers(source_title, issn, eissn);";
+
 constexpr const char* kCreateHistory =
     "CREATE TABLE IF NOT EXISTS schema_migrations (\n"
     "  version INTEGER PRIMARY KEY,\n"
@@ -133,6 +140,11 @@ Result<std::uint32_t> newest_recorded_version(sql::Database& db) {
 }  // namespace
 
 std::span<const Migration> migrations() { return kMigrations; }
+
+Status add_reading_indexes(sql::Database& db) {
+  if (!db.exec(kReadingIndexes)) return db.failure(db.last_error());
+  return {};
+}
 
 Result<std::uint32_t> read_schema_version(sql::Database& db) {
   if (!db.exec(kCreateHistory)) return db.failure("The project version history could not be prepared.");
@@ -254,9 +266,11 @@ Result<ProjectDatabase> open_project_database(const std::string& project_folder,
     return version.failure();
   }
   project.schema_version = *version;
-  // Once per older project; its failure (a full disk, say) leaves it as it
-  // was, read the same way.
+  // Once per older project; a failure (a full disk, say) leaves it as it
+  // was, read the same way, only slower without the index. The index holds
+  // the column, so the column comes first.
   (void)add_eissn_column(project.connection);
+  (void)add_reading_indexes(project.connection);
   return project;
 }
 
@@ -279,7 +293,18 @@ Result<BulkLoad> BulkLoad::begin(sql::Database& db, std::uint64_t source_bytes) 
       "PRAGMA foreign_keys = OFF; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; "
       "PRAGMA cache_size = -" + std::to_string(cache_kib) + ";";
   if (!db.exec(settings.c_str())) return db.failure(db.last_error());
-  return BulkLoad(db);
+  return BulkLoad(db, cache_kib);
+}
+
+void BulkLoad::fit_indexes(std::uint64_t bytes) {
+  // Half as much again for the room in the pages of indexes filled at
+  // random places, and a little for the rows' own pages on their way to the
+  // file.
+  const std::uint64_t wanted_kib = bytes / 1024 * 3 / 2 + 8192;
+  if (wanted_kib <= cache_kib_) return;
+  // Grown by a quarter at least, so that it is set a few times, not for every row.
+  cache_kib_ = std::max(wanted_kib, cache_kib_ + cache_kib_ / 4);
+  (void)db_->exec(("PRAGMA cache_size = -" + std::to_string(cache_kib_) + ";").c_str());
 }
 
 Status BulkLoad::end() {

@@ -34,6 +34,18 @@ struct Migration {
 // Versions 1 to 7, ascending.
 std::span<const Migration> migrations();
 
+// Indexes that only make reading faster, beside the versioned schema: the
+// journal groups of a project (its papers grouped by title, ISSN and
+// electronic ISSN) read from an index of their own instead of every row of
+// the papers, which is why the electronic ISSN column must be there first
+// (add_eissn_column). A database
+// has the same version with them or without them, so a build that does not
+// know them opens it as before (and keeps them up to date as it writes).
+// New projects are made with them and older ones gain them the first time
+// they are opened for writing. Failures carry the engine's kind; a project
+// that cannot take them reads the same, only slower.
+Status add_reading_indexes(sql::Database& db);
+
 // Creates `schema_migrations` when missing and answers the largest recorded
 // version (0 for none).
 Result<std::uint32_t> read_schema_version(sql::Database& db);
@@ -93,8 +105,8 @@ std::string database_path(const std::string& project_folder);
 // migration's failure otherwise. On a full disk ReadOnly and ReadCurrent
 // still read a project (ReadCurrent one at the current schema) without
 // writing anything, and whatever must write fails as NoSpace. An opening that
-// may write adds the electronic ISSN column when it is missing
-// (add_eissn_column).
+// may write adds the electronic ISSN column (add_eissn_column) and the
+// reading indexes (add_reading_indexes) when they are missing.
 Result<ProjectDatabase> open_project_database(const std::string& project_folder, Access access);
 
 // Creates "dataset.db" inside a new project folder, with the write-ahead log
@@ -118,14 +130,24 @@ Result<sql::Database> create_project_database(const std::string& project_folder)
 // log mode, with everything written on the disk, and references checked
 // again. The file's schema and persistent settings are those the migrations
 // made. Failures carry the engine's kind.
+//
+// Every row touches each index of its table somewhere, while its own pages
+// are written once: once the indexes outgrow the page cache, nearly every
+// row would write some index page out and read it back. The loader tells
+// how large the indexes have grown (fit_indexes), and the cache grows to
+// hold them.
 class BulkLoad {
  public:
   static Result<BulkLoad> begin(sql::Database& db, std::uint64_t source_bytes);
+  // Room in the page cache for indexes of about `bytes` in all; the cache
+  // never shrinks. A failure only costs speed.
+  void fit_indexes(std::uint64_t bytes);
   Status end();
 
  private:
-  explicit BulkLoad(sql::Database& db) : db_(&db) {}
+  BulkLoad(sql::Database& db, std::uint64_t cache_kib) : db_(&db), cache_kib_(cache_kib) {}
   sql::Database* db_;
+  std::uint64_t cache_kib_;
 };
 
 }  // namespace corvane::store

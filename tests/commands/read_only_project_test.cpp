@@ -208,7 +208,7 @@ TEST_F(ReadOnlyProject, OneSavedBeforeTheElectronicIssnReadsAsBefore) {
   EXPECT_NE(saved.find("\"abs\":\"4*\""), std::string::npos) << saved;
   {
     testing::ProjectDb db(project);
-    db.exec("ALTER TABLE papers DROP COLUMN eissn");
+    db.exec("DROP INDEX idx_papers_journal_issns; ALTER TABLE papers DROP COLUMN eissn");
   }
   set_writable(project, false);
   EXPECT_EQ(testing::run_unprivileged(readings), saved);

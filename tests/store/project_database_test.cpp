@@ -67,14 +67,18 @@ std::string schema_listing(sql::Database& db) {
   return out;
 }
 
-// Whether `papers` has the electronic ISSN column, which is then dropped:
-// what remains is the versioned schema.
-bool take_eissn_column(sql::Database& db) {
+// What an opening that may write adds beside the versioned schema, then
+// taken away: the columns of the reading index, and whether `papers` had the
+// electronic ISSN column (which the index holds, so it goes first).
+std::pair<std::string, bool> take_unversioned(sql::Database& db) {
+  std::vector<std::string> cols;
+  for (const auto& ic : query_rows(db, "PRAGMA index_info(idx_papers_journal_issns)")) cols.push_back(ic[2]);
+  EXPECT_TRUE(db.exec("DROP INDEX IF EXISTS idx_papers_journal_issns"));
   const bool had = store::papers_have_eissn(db);
   if (had) {
     EXPECT_TRUE(db.exec("ALTER TABLE papers DROP COLUMN eissn"));
   }
-  return had;
+  return {join_row(cols, ", "), had};
 }
 
 // Builds a database by hand up to `version` with the given recorded rows.
@@ -139,14 +143,15 @@ TEST(ProjectDatabase, VersionOneDatabaseWithRowsIsMigratedKeepingItsRows) {
   EXPECT_EQ(rows[0][1], "2020-01-01T00:00:00+00:00");
   for (std::size_t i = 2; i < rows.size(); ++i) EXPECT_EQ(rows[i][1], rows[1][1]);
   EXPECT_NE(rows[1][1], rows[0][1]);
-  EXPECT_TRUE(take_eissn_column(db));
+  EXPECT_EQ(take_unversioned(db), std::make_pair(std::string("source_title, issn, eissn"), true));
   EXPECT_EQ(schema_listing(db), testing::read_file(testing::fixture("store/schema_v7.txt")));
 }
 
-// The electronic ISSN column is no version: an opening that may write adds
-// it to a project at the current version, its papers' values NULL, without
-// recording anything; one that only reads leaves the file as it is.
-TEST(ProjectDatabase, AnOpeningThatMayWriteAddsTheElectronicIssnColumnOnce) {
+// The electronic ISSN column and the reading index are no version: an
+// opening that may write adds them to a project at the current version, its
+// papers' values NULL, without recording anything; one that only reads
+// leaves the file as it is.
+TEST(ProjectDatabase, AnOpeningThatMayWriteAddsTheElectronicIssnColumnAndTheReadingIndexOnce) {
   TempDir dir;
   build_database(store::database_path(dir.path()), 7, {1, 2, 3, 4, 5, 6, 7});
   {
@@ -163,21 +168,27 @@ TEST(ProjectDatabase, AnOpeningThatMayWriteAddsTheElectronicIssnColumnOnce) {
     auto db = testing::open_database(store::database_path(dir.path()));
     return stored(db);
   }();
+  const auto has_index = [&](sql::Database& db) {
+    return query_value(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_papers_journal_issns'");
+  };
   {
     auto read = store::open_project_database(dir.path(), Access::ReadOnly);
     ASSERT_TRUE(read) << read.error();
     EXPECT_FALSE(store::papers_have_eissn(read->connection));
+    EXPECT_EQ(has_index(read->connection), "0");
   }
   for (const Access access : {Access::ReadCurrent, Access::ReadWrite}) {
     auto opened = store::open_project_database(dir.path(), access);
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_EQ(opened->schema_version, 7u);
     EXPECT_TRUE(store::papers_have_eissn(opened->connection));
+    EXPECT_EQ(has_index(opened->connection), "1");
     EXPECT_EQ(stored(opened->connection), before);
     EXPECT_EQ(query_value(opened->connection, "SELECT COUNT(*) FROM papers WHERE eissn IS NULL"), "1");
+    EXPECT_EQ(query_value(opened->connection, "PRAGMA integrity_check"), "ok");
   }
   auto db = testing::open_database(store::database_path(dir.path()));
-  EXPECT_TRUE(take_eissn_column(db));
+  EXPECT_EQ(take_unversioned(db), std::make_pair(std::string("source_title, issn, eissn"), true));
   EXPECT_EQ(schema_listing(db), testing::read_file(testing::fixture("store/schema_v7.txt")));
 }
 

@@ -1,16 +1,19 @@
-// How quickly the Journals sheet becomes usable on large datasets. Each
-// project named in CORVANE_BENCH_JOURNALS ("label=path,label=path") is opened
-// through the page, and these are timed from the action to the first frame
-// painted after it, the best of CORVANE_BENCH_RUNS runs (default 3):
+// How quickly the Journals sheet becomes usable on large datasets, on the
+// first visit. Each project named in CORVANE_BENCH_JOURNALS
+// ("label=path,label=path") is opened through the page, which is timed:
+//   open     choosing the project until the overview is painted, and the
+//            longest stretch the page was busy meanwhile (its longest task);
+// then these are timed from the action to the first frame painted after it,
+// on the sheet's first visit (CORVANE_BENCH_RUNS further visits, default 2,
+// give the best of the repeats beside it):
 //   switch  pressing the Journals tab until its table is painted;
 //   search  typing a search until the narrowed table is painted;
 //   sort    choosing "Journal A–Z" until the new order is painted;
 //   end     scrolling to the foot of the page until the last row is painted.
 // The figures go to CORVANE_BENCH_RESULT as JSON lines.
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
 import { appendFileSync } from 'node:fs';
-import { openPage } from '../e2e/support';
-import { openInPage } from '../e2e/workspace';
+import { openPage, queueDialogAnswers } from '../e2e/support';
 
 const projects = (process.env.CORVANE_BENCH_JOURNALS ?? '')
   .split(',')
@@ -19,7 +22,7 @@ const projects = (process.env.CORVANE_BENCH_JOURNALS ?? '')
     const at = entry.indexOf('=');
     return { label: entry.slice(0, at), path: entry.slice(at + 1) };
   });
-const runs = Number(process.env.CORVANE_BENCH_RUNS ?? 3);
+const repeats = Number(process.env.CORVANE_BENCH_RUNS ?? 2);
 const result = process.env.CORVANE_BENCH_RESULT ?? '';
 
 test.setTimeout(30 * 60_000);
@@ -80,31 +83,75 @@ async function timed(page: Page, action: string, until: string, arg = ''): Promi
   );
 }
 
+// Opens the project through the top bar and times it in the page: from the
+// click until the top bar shows the project, with the longest task the page
+// ran meanwhile.
+async function timedOpen(page: Page, request: APIRequestContext, path: string, name: string) {
+  await page.evaluate(() => {
+    const w = window as unknown as { benchLongest: number; benchObserver?: PerformanceObserver };
+    w.benchLongest = 0;
+    w.benchObserver?.disconnect();
+    w.benchObserver = new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) w.benchLongest = Math.max(w.benchLongest, entry.duration);
+    });
+    w.benchObserver.observe({ type: 'longtask' });
+  });
+  await queueDialogAnswers(request, [path]);
+  // Pressed and waited for by the page itself: Playwright's locators would
+  // run their own queries in the page meanwhile, and their stretches would
+  // be counted as the page's.
+  const start = await page.evaluate(() => {
+    const start = performance.now();
+    Array.from(document.querySelectorAll<HTMLElement>('.topbar button'))
+      .find((button) => button.textContent?.trim() === 'Open project')!
+      .click();
+    return start;
+  });
+  await page.waitForFunction((name) => document.querySelector('.switcher-title')?.textContent === name, name, {
+    polling: 'raf',
+    timeout: 10 * 60_000,
+  });
+  return page.evaluate(async (start) => {
+    await new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+    const w = window as unknown as { benchLongest: number; benchObserver?: PerformanceObserver };
+    for (const entry of w.benchObserver?.takeRecords() ?? []) w.benchLongest = Math.max(w.benchLongest, entry.duration);
+    w.benchObserver?.disconnect();
+    return { open: performance.now() - start, longest: w.benchLongest };
+  }, start);
+}
+
 for (const project of projects) {
   test(`Journals sheet, ${project.label}`, async ({ page, request }) => {
     await openPage(page);
-    await openInPage(page, request, project.path, project.path.split('/').pop()!.replace(/\.corvane$/, ''));
+    const name = project.path.split('/').pop()!.replace(/\.corvane$/, '');
+    const opened = await timedOpen(page, request, project.path, name);
+    const first: Record<string, number> = {};
     const best: Record<string, number> = {};
-    const keep = (name: string, ms: number) => (best[name] = Math.min(best[name] ?? Infinity, ms));
-    for (let run = 0; run < runs; run++) {
-      await page.getByRole('tab', { name: 'Overview' }).click();
-      await expect(page.locator('.journals-page')).toHaveCount(0);
+    const keep = (name: string, ms: number, run: number) => {
+      if (run === 0) first[name] = ms;
+      else best[name] = Math.min(best[name] ?? Infinity, ms);
+    };
+    for (let run = 0; run <= repeats; run++) {
+      if (run > 0) {
+        await page.getByRole('tab', { name: 'Overview' }).click();
+        await expect(page.locator('.journals-page')).toHaveCount(0);
+      }
       await page.waitForTimeout(200);
-      keep('switch', await timed(page, 'switch', 'switch'));
+      keep('switch', await timed(page, 'switch', 'switch'), run);
       await page.waitForTimeout(200);
-      keep('search', await timed(page, 'search', 'search', 'jus'));
+      keep('search', await timed(page, 'search', 'search', 'jus'), run);
       await timed(page, 'search', 'switch', '');
       await page.waitForTimeout(200);
-      keep('sort', await timed(page, 'sort', 'sort'));
+      keep('sort', await timed(page, 'sort', 'sort'), run);
       await page.waitForTimeout(200);
-      keep('end', await timed(page, 'end', 'end'));
+      keep('end', await timed(page, 'end', 'end'), run);
       await page.evaluate(() => window.scrollTo(0, 0));
     }
     const journals = await page.evaluate(() => {
       const tab = Array.from(document.querySelectorAll('[role="tab"]')).find((t) => t.textContent?.startsWith('Journals'));
       return tab?.querySelector('.tab-badge')?.textContent ?? '';
     });
-    const line = { label: project.label, tabCount: journals, runs, ...best };
+    const line = { label: project.label, tabCount: journals, repeats, ...opened, first, best };
     console.log(JSON.stringify(line));
     if (result) appendFileSync(result, JSON.stringify(line) + '\n');
   });

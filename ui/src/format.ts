@@ -1,9 +1,18 @@
 import type { DatasetSummary, ProjectInfo, SaveOutcome, SaveUnderWay } from './types';
 
+// One formatter a locale: making one costs far more than using it, and a
+// sheet shows many counts.
+const countFormats = new Map<string | undefined, Intl.NumberFormat>();
+
 // Counts use the user's locale grouping; a missing value shows as a dash.
 export function formatCount(value: number | null | undefined, locale?: string): string {
   if (value === null || value === undefined || !Number.isFinite(value)) return '—';
-  return new Intl.NumberFormat(locale).format(value);
+  let format = countFormats.get(locale);
+  if (!format) {
+    format = new Intl.NumberFormat(locale);
+    countFormats.set(locale, format);
+  }
+  return format.format(value);
 }
 
 // The switcher names the project when one is open, else the dataset's file.

@@ -209,8 +209,9 @@ class RecordMaker final : public RecordSink {
 // within its one transaction.
 class RecordWriter {
  public:
-  RecordWriter(sql::Database& db, const std::vector<std::string>& import_ids, const std::string& commit_time)
-      : db_(db), import_ids_(import_ids), commit_time_(commit_time) {}
+  RecordWriter(sql::Database& db, store::BulkLoad& load, const std::vector<std::string>& import_ids,
+               const std::string& commit_time)
+      : db_(db), load_(load), import_ids_(import_ids), commit_time_(commit_time) {}
 
   // False, with the failure kept, when a row cannot be written.
   bool write(Piece& piece) {
@@ -260,7 +261,14 @@ class RecordWriter {
         if (!ok) {
           return db_.failure(piece.display_name + " row " + std::to_string(r.source_row) + " could not be saved.");
         }
+        // What the row adds to the indexes of the papers: each text it is
+        // indexed by (the title and the ISSN twice, the electronic ISSN
+        // once), and a few bytes an entry.
+        index_bytes_ += r.id.size() + 2 * (r.source_title.size() + r.issn.size()) + r.doi.size() +
+                        r.document_type.size() + r.language.size() + (r.eissn ? r.eissn->size() : 0) +
+                        kIndexEntries * 12;
       }
+      load_.fit_indexes(index_bytes_);
     }
     if (!piece.done) return std::nullopt;
 
@@ -288,7 +296,12 @@ class RecordWriter {
     return std::nullopt;
   }
 
+  // The indexes of the papers, the rows' own key among them.
+  static constexpr std::uint64_t kIndexEntries = 9;
+
   sql::Database& db_;
+  store::BulkLoad& load_;
+  std::uint64_t index_bytes_ = 0;
   const std::vector<std::string>& import_ids_;
   const std::string& commit_time_;
   std::optional<FileFailure> failure_;
@@ -321,8 +334,12 @@ Result<ProjectInfo> commit_import(const std::vector<std::string>& sources, const
   auto migrated = store::migrate_project_database(db);
   if (!migrated) return migrated.failure();
   const std::uint32_t schema_version = *migrated;
+  // The column before the indexes, which hold it.
   if (auto added = store::add_eissn_column(db); !added) {
     return say(added.failure(), {}, "The project database could not be prepared.");
+  }
+  if (auto indexed = store::add_reading_indexes(db); !indexed) {
+    return say(indexed.failure(), {}, "The project database could not be prepared.");
   }
   const std::string commit_time = rfc3339_now();
 
@@ -342,7 +359,7 @@ Result<ProjectInfo> commit_import(const std::vector<std::string>& sources, const
   for (std::size_t i = 0; i < sources.size(); ++i) import_ids.push_back(new_uuid_v4());
 
   DuplicateKeySet keys;
-  RecordWriter writer(db, import_ids, commit_time);
+  RecordWriter writer(db, *load, import_ids, commit_time);
   std::optional<FileFailure> read_failure;
   threads::run_pipeline<Piece>(
       kPiecesInFlight,

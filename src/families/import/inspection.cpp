@@ -97,93 +97,132 @@ class RowList {
 
 }  // namespace
 
+namespace {
+
+// Takes each record as its reader makes it and keeps only what the answer
+// shows: counts, issues, the duplicate keys, the journal groups and the
+// samples. No file's records are held.
+class InspectionSink final : public RecordSink {
+ public:
+  InspectionSink(ImportInspection& result, std::uint8_t level) : result_(result), journals_(level) {}
+
+  void start_file() { file_ = SourceFileSummary{}; }
+  void begin(const std::string& display_name, const std::string& format_name) override {
+    file_.file_name = display_name;
+    file_.source_format = format_name;
+  }
+
+  void take(SourceRecord&& record) override {
+    DatasetSummary& summary = result_.combined;
+    if (record.column_count_status == ColumnCountStatus::More) ++issue_counts_[kExtra];
+    if (record.column_count_status == ColumnCountStatus::Fewer) ++issue_counts_[kIncomplete];
+    if (record.quoted_cell_spans) {
+      ++issue_counts_[kQuotedSpans];
+      quoted_span_rows_.add(file_.file_name, record.source_row);
+    }
+    ++summary.total_records;
+    ++file_.total_records;
+    if (record.title.empty()) {
+      ++issue_counts_[kMissingTitle];
+      return;
+    }
+    if (auto reason = check_duplicate(keys_, record.title, record.doi, record.year)) {
+      ++result_.duplicate_records;
+      ++file_.duplicate_records;
+      if (result_.duplicate_samples.size() < kDuplicateSampleLimit) {
+        result_.duplicate_samples.push_back(DuplicateSample{file_.file_name, std::move(record.title), record.year,
+                                                            std::move(record.source_title), std::move(record.doi),
+                                                            std::string(*reason)});
+      }
+      return;
+    }
+    if (!text::is_blank(record.source_title)) {
+      journals_.add(record.source_title, record.issn, 1, 0, record.eissn);
+    } else {
+      ++issue_counts_[kMissingSource];
+    }
+    if (record.year) ++summary.years[*record.year];
+    ++summary.ready_records;
+    ++file_.kept_records;
+    if (!record.year_text.empty() && !record.year) ++issue_counts_[kUnrecognizedYear];
+    if (summary.papers.size() < kPaperSampleLimit) {
+      summary.papers.push_back(PaperSample{std::move(record.title), std::move(record.authors), record.year,
+                                           std::move(record.source_title), record.citation_count,
+                                           std::move(record.doi), std::move(record.issn)});
+    }
+  }
+
+  // The file read: its display name and format as its reader gives them.
+  void end_file(const SourceSummary& read) {
+    file_.file_name = read.display_name;
+    file_.source_format = read.format_name;
+    // The kept records of a file without a year or an authors column have
+    // neither, whatever else they hold.
+    if (read.no_year_column && file_.kept_records > 0) {
+      issue_counts_[kNoYearColumn] += file_.kept_records;
+      no_year_files_.push_back(read.display_name);
+    }
+    if (read.no_authors_column && file_.kept_records > 0) {
+      issue_counts_[kNoAuthorsColumn] += file_.kept_records;
+      no_authors_files_.push_back(read.display_name);
+    }
+    result_.files.push_back(std::move(file_));
+  }
+
+  const JournalGrouper& journals() const { return journals_; }
+
+  void add_issues() {
+    DatasetSummary& summary = result_.combined;
+    issue_counts_[kDuplicates] = result_.duplicate_records;
+    for (int kind = 0; kind < kIssueKinds; ++kind) {
+      if (issue_counts_[kind] > 0) {
+        std::string guidance = kIssueTexts[kind].guidance;
+        if (kind == kQuotedSpans) guidance += quoted_span_rows_.text() + " in the source file before saving.";
+        if (kind == kNoYearColumn) guidance += name_list(no_year_files_) + kNoYearColumnEnd;
+        if (kind == kNoAuthorsColumn) guidance += name_list(no_authors_files_) + kNoAuthorsColumnEnd;
+        summary.issues.push_back(ImportIssue{kIssueTexts[kind].kind, issue_counts_[kind], std::move(guidance)});
+      }
+    }
+  }
+
+ private:
+  ImportInspection& result_;
+  SourceFileSummary file_;
+  DuplicateKeySet keys_;
+  JournalGrouper journals_;
+  std::array<std::uint64_t, kIssueKinds> issue_counts_{};
+  RowList quoted_span_rows_;
+  std::vector<std::string> no_year_files_, no_authors_files_;
+};
+
+}  // namespace
+
 Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, const ColumnMapping& mapping) {
   if (paths.empty()) return fail("Choose at least one source file to import.");
 
   ImportInspection result;
   DatasetSummary& summary = result.combined;
-  DuplicateKeySet keys;
   // One index for the whole call: the journals are grouped and matched at
   // the same level.
   const auto index = get_journal_index();
-  JournalGrouper journals(index->level);
-  std::array<std::uint64_t, kIssueKinds> issue_counts{};
-  RowList quoted_span_rows;
-  std::vector<std::string> no_year_files, no_authors_files;
+  InspectionSink sink(result, index->level);
   unsigned largest_mapped = 0;
   std::string single_name, single_format;
 
   for (const std::string& path : paths) {
-    auto parsed = parse_source_file(path, mapping);
-    if (!parsed) return parsed.failure();
-    largest_mapped = std::max(largest_mapped, parsed->mapped_field_count);
-    SourceFileSummary file{parsed->display_name, parsed->format_name, 0, 0, 0};
-
-    for (const SourceRecord& record : parsed->records) {
-      if (record.column_count_status == ColumnCountStatus::More) ++issue_counts[kExtra];
-      if (record.column_count_status == ColumnCountStatus::Fewer) ++issue_counts[kIncomplete];
-      if (record.quoted_cell_spans) {
-        ++issue_counts[kQuotedSpans];
-        quoted_span_rows.add(parsed->display_name, record.source_row);
-      }
-      ++summary.total_records;
-      ++file.total_records;
-      if (record.title.empty()) {
-        ++issue_counts[kMissingTitle];
-        continue;
-      }
-      if (auto reason = check_duplicate(keys, record.title, record.doi, record.year)) {
-        ++result.duplicate_records;
-        ++file.duplicate_records;
-        if (result.duplicate_samples.size() < kDuplicateSampleLimit) {
-          result.duplicate_samples.push_back(DuplicateSample{parsed->display_name, record.title, record.year,
-                                                             record.source_title, record.doi,
-                                                             std::string(*reason)});
-        }
-        continue;
-      }
-      if (!text::is_blank(record.source_title)) {
-        journals.add(record.source_title, record.issn, 1, 0, record.eissn);
-      } else {
-        ++issue_counts[kMissingSource];
-      }
-      if (record.year) ++summary.years[*record.year];
-      ++summary.ready_records;
-      ++file.kept_records;
-      if (!record.year_text.empty() && !record.year) ++issue_counts[kUnrecognizedYear];
-      if (summary.papers.size() < kPaperSampleLimit) {
-        summary.papers.push_back(PaperSample{record.title, record.authors, record.year, record.source_title,
-                                             record.citation_count, record.doi, record.issn});
-      }
-    }
-    // The kept records of a file without a year or an authors column have
-    // neither, whatever else they hold.
-    if (parsed->no_year_column && file.kept_records > 0) {
-      issue_counts[kNoYearColumn] += file.kept_records;
-      no_year_files.push_back(parsed->display_name);
-    }
-    if (parsed->no_authors_column && file.kept_records > 0) {
-      issue_counts[kNoAuthorsColumn] += file.kept_records;
-      no_authors_files.push_back(parsed->display_name);
-    }
-    single_name = parsed->display_name;
-    single_format = parsed->format_name;
-    result.files.push_back(std::move(file));
+    sink.start_file();
+    auto read = read_source_file(path, mapping, sink);
+    if (!read) return read.failure();
+    largest_mapped = std::max(largest_mapped, read->mapped_field_count);
+    single_name = read->display_name;
+    single_format = read->format_name;
+    sink.end_file(*read);
   }
 
   if (summary.total_records == 0) return fail("The selected files contain no research records.");
-  issue_counts[kDuplicates] = result.duplicate_records;
-  for (int kind = 0; kind < kIssueKinds; ++kind) {
-    if (issue_counts[kind] > 0) {
-      std::string guidance = kIssueTexts[kind].guidance;
-      if (kind == kQuotedSpans) guidance += quoted_span_rows.text() + " in the source file before saving.";
-      if (kind == kNoYearColumn) guidance += name_list(no_year_files) + kNoYearColumnEnd;
-      if (kind == kNoAuthorsColumn) guidance += name_list(no_authors_files) + kNoAuthorsColumnEnd;
-      summary.issues.push_back(ImportIssue{kIssueTexts[kind].kind, issue_counts[kind], std::move(guidance)});
-    }
-  }
+  sink.add_issues();
 
-  summary.journals = match_journal_groups(*index, journals);
+  summary.journals = match_journal_groups(*index, sink.journals());
   summary.matched_journals = count_matched_journals(summary.journals);
 
   summary.source_path = paths.front();
@@ -196,7 +235,7 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
   }
   summary.mapped_fields = largest_mapped;
   summary.confidence = largest_mapped >= 5 ? "High" : "Medium";
-  summary.unique_journals = journals.size();
+  summary.unique_journals = sink.journals().size();
   return result;
 }
 

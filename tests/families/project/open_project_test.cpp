@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "support/test_support.h"
 
@@ -152,6 +153,101 @@ TEST(OpenProject, RefusalsInStepOrder) {
     EXPECT_FALSE(a.resolved) << c.project;
     EXPECT_EQ(a.sentence(), c.sentence) << c.project;
   }
+}
+
+// A project saved before the journal groups had an index of their own gains
+// it when first opened, and answers as a project saved with it does. Among
+// spellings and ISSNs of equal counts a group shows the first saved, not the
+// first in the index's order.
+TEST(OpenProject, AnOlderProjectAnswersAsANewOneAndGainsTheJournalIndex) {
+  TempDir dir;
+  const std::string fresh = committed(dir, "new",
+                                      "P1,A,2020,journal of tests,,,2222-2222\n"
+                                      "P2,A,2020,Journal of Tests,,,1111-1111\n"
+                                      "P3,A,2021,Other Journal,,,\n"
+                                      "P4,A,2021,journal of tests,,,2222-2222\n"
+                                      "P5,A,2022,Journal of Tests,,,1111-1111\n"
+                                      "P6,A,2022,Other Journal,,,3333-3333\n");
+  const std::string older = dir / "older.corvane";
+  std::filesystem::copy(fresh, older, std::filesystem::copy_options::recursive);
+  {
+    corvane::testing::ProjectDb db(older);  // as an older build saved it, at version 6
+    db.exec("DROP INDEX idx_papers_journal_issns; DROP INDEX idx_papers_document_type; "
+            "DROP INDEX idx_papers_language; ALTER TABLE papers DROP COLUMN eissn; "
+            "ALTER TABLE papers DROP COLUMN document_type; ALTER TABLE papers DROP COLUMN language; "
+            "DROP TABLE prisma_report; DELETE FROM schema_migrations WHERE version = 7;"
+            "UPDATE papers SET issn = NULL WHERE title = 'P3'");
+  }
+  {
+    corvane::testing::ProjectDb db(fresh);
+    db.exec("UPDATE papers SET issn = NULL WHERE title = 'P3'");
+  }
+  auto from_older = open_project(older);
+  auto from_new = open_project(fresh);
+  ASSERT_TRUE(from_new.resolved) << from_new.json;
+  std::string answer = from_older.json;
+  for (std::size_t at; (at = answer.find(older)) != std::string::npos;) answer.replace(at, older.size(), fresh);
+  EXPECT_EQ(answer, from_new.json);
+
+  const Json journals = from_new.value()["dataset"]["journals"];
+  ASSERT_EQ(journals.size(), 2u);
+  EXPECT_EQ(journals[0]["journal"], "Other Journal");
+  EXPECT_EQ(journals[0]["papers"], 2);
+  EXPECT_EQ(journals[1]["journal"], "journal of tests");
+  EXPECT_EQ(journals[1]["issn"], "22222222");
+  EXPECT_EQ(journals[1]["papers"], 4);
+  corvane::testing::ProjectDb db(older);
+  EXPECT_EQ(db.one("SELECT MAX(version) FROM schema_migrations"), "7");
+  EXPECT_EQ(db.one("SELECT group_concat(name) FROM pragma_index_info('idx_papers_journal_issns')"),
+            "source_title,issn,eissn");
+}
+
+// A journal's electronic ISSNs group and rate it as the preview did: read
+// beside its titles and ISSNs, an e-ISSN that a list holds rates the journal
+// though no paper gives it as its ISSN, and among ISSNs of as many papers the
+// one given first shows, a paper's ISSN before its e-ISSN.
+TEST(OpenProject, ElectronicIssnsGroupAndRateAJournalAsThePreviewDid) {
+  TempDir dir;
+  write_file(dir / "savedrecs.csv",
+             "Article Title,Source Title,ISSN,eISSN,Publication Year,Author Full Names\n"
+             // Rated through the e-ISSN alone; the ISSN no list holds.
+             "P1,Acc Rev,99999994,15587967,2020,A\n"
+             "P2,Acc Rev,99999994,,2020,A\n"
+             // One paper each, both first given by P3: its ISSN shows.
+             "P3,Journal of Ties,55555555,11111111,2020,A\n"
+             "P4,JOURNAL OF TIES,11111111,,2020,A\n"
+             // Two papers each: 33333333 was given first, as P5's e-ISSN,
+             // though P8's ISSN sorts before P5's.
+             "P5,Early,22222222,33333333,2021,A\n"
+             "P6,Early,66666666,,2021,A\n"
+             "P7,Early,66666666,,2021,A\n"
+             "P8,Early,12121212,33333333,2021,A\n"
+             "P9,Early,33333333,,2021,A\n"
+             "P10,Early,33333333,,2021,A\n"
+             // An e-ISSN beside two ISSNs, and some papers' ISSN, counts once.
+             "P11,Mixed,44444444,77777777,2022,A\n"
+             "P12,Mixed,77777777,,2022,A\n"
+             "P13,Mixed,77777777,,2022,A\n"
+             "P14,Mixed,88888888,77777777,2022,A\n");
+  const auto preview = corvane::testing::invoke(
+      "inspect_import_many", Json{{"paths", std::vector<std::string>{dir / "savedrecs.csv"}}}.dump());
+  ASSERT_TRUE(preview.resolved) << preview.json;
+  const std::string project = dir / "Rated.corvane";
+  ASSERT_TRUE(commit({dir / "savedrecs.csv"}, project).resolved);
+  const auto opened = open_project(project);
+  ASSERT_TRUE(opened.resolved) << opened.json;
+
+  const Json journals = opened.value()["dataset"]["journals"];
+  EXPECT_EQ(journals, preview.value()["combined"]["journals"]);
+  std::map<std::string, std::pair<std::string, int>> shown;
+  for (const Json& j : journals) shown[j["journal"]] = {j["issn"], j["papers"]};
+  EXPECT_EQ(shown, (std::map<std::string, std::pair<std::string, int>>{{"Acc Rev", {"15587967", 2}},
+                                                                      {"Early", {"33333333", 6}},
+                                                                      {"Journal of Ties", {"55555555", 2}},
+                                                                      {"Mixed", {"77777777", 4}}}));
+  ASSERT_EQ(journals[0]["journal"], "Acc Rev");
+  EXPECT_EQ(journals[0]["abs"], "4*");
+  EXPECT_EQ(journals[0]["matchedBy"], "ISSN");
 }
 
 TEST(OpenProject, NameIdentityAndMigration) {

@@ -6,6 +6,8 @@
 // [name, argumentsJson], and the answer is {"ok": value} or {"err": value}.
 // The rejection value is the bare sentence (a string), never an Error object.
 
+import { parseJsonInSlices, readTextInSlices } from './slicedJson';
+
 export type CommandArgs = Record<string, unknown>;
 
 interface NativeHandler {
@@ -26,16 +28,28 @@ export type Answer = { ok: true; value: unknown } | { ok: false; value: unknown 
 
 export const UNKNOWN_FORM = 'The back-end answered in an unknown form.';
 
-// An answer that cannot be read is a failure of the carrier, not a command
-// answer: it rejects with an Error so callers fall back to their own sentence.
-export function decodeAnswer(text: unknown): Answer {
-  if (typeof text !== 'string') throw new Error(UNKNOWN_FORM);
-  const parsed: unknown = JSON.parse(text);
+function answerFrom(parsed: unknown): Answer {
   if (parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed)) {
     if (Object.prototype.hasOwnProperty.call(parsed, 'ok')) return { ok: true, value: (parsed as { ok: unknown }).ok };
     if (Object.prototype.hasOwnProperty.call(parsed, 'err')) return { ok: false, value: (parsed as { err: unknown }).err };
   }
   throw new Error(UNKNOWN_FORM);
+}
+
+// An answer that cannot be read is a failure of the carrier, not a command
+// answer: it rejects with an Error so callers fall back to their own sentence.
+export function decodeAnswer(text: unknown): Answer {
+  if (typeof text !== 'string') throw new Error(UNKNOWN_FORM);
+  return answerFrom(JSON.parse(text));
+}
+
+// The same for an answer of any size, whole or in the pieces it arrived in:
+// a large one (a project's journal list) is read a slice at a time, so that
+// the page keeps drawing meanwhile.
+export async function decodeAnswerInSlices(text: unknown): Promise<Answer> {
+  const pieces = Array.isArray(text) && text.every((piece) => typeof piece === 'string');
+  if (typeof text !== 'string' && !pieces) throw new Error(UNKNOWN_FORM);
+  return answerFrom(await parseJsonInSlices(text as string | string[]));
 }
 
 function nativeHandler(): NativeHandler | undefined {
@@ -62,11 +76,11 @@ async function carry(request: [string, string], ordered: boolean): Promise<unkno
   if (ordered) headers['X-Corvane-Order'] = `${pageMark} ${sent++}`;
   if (bridgeToken) headers['X-Corvane-Token'] = bridgeToken;
   const response = await fetch('/ipc', { method: 'POST', headers, body: text });
-  return response.text();
+  return readTextInSlices(response);
 }
 
 async function invoke<T>(name: string, args: CommandArgs, ordered: boolean): Promise<T> {
-  const answer = decodeAnswer(await carry(encodeRequest(name, args), ordered));
+  const answer = await decodeAnswerInSlices(await carry(encodeRequest(name, args), ordered));
   if (answer.ok) return answer.value as T;
   throw answer.value;
 }
