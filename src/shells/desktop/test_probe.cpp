@@ -164,15 +164,21 @@ void on_probe_done(GObject* source, GAsyncResult* result, gpointer data) {
   start_keyboard_probe(static_cast<Probe*>(data));
 }
 
-gboolean on_dialogs_signal(gpointer data) {
-  auto* probe = static_cast<Probe*>(data);
+// Runs a probe script in the page with `folder`, the probe file's folder, as
+// its argument, for the files the script writes there.
+void run_with_folder(Probe* probe, const char* script, GAsyncReadyCallback done) {
   char* folder = g_path_get_dirname(probe->output.c_str());
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "folder", "s", folder);
   g_free(folder);
-  webkit_web_view_call_async_javascript_function(probe->view, kDialogProbe, -1, g_variant_dict_end(&args), nullptr,
-                                                 nullptr, nullptr, on_dialogs_done, probe);
+  webkit_web_view_call_async_javascript_function(probe->view, script, -1, g_variant_dict_end(&args), nullptr, nullptr,
+                                                 nullptr, done, probe);
+}
+
+gboolean on_dialogs_signal(gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  run_with_folder(probe, kDialogProbe, on_dialogs_done);
   return G_SOURCE_REMOVE;
 }
 
@@ -388,13 +394,7 @@ gboolean on_close_signal(gpointer data) {
   probe->close_hold_started = false;
   probe->close_writes_delivered = false;
   g_on_command_started = on_close_hold_started;
-  char* folder = g_path_get_dirname(probe->output.c_str());
-  GVariantDict args;
-  g_variant_dict_init(&args, nullptr);
-  g_variant_dict_insert(&args, "folder", "s", folder);
-  g_free(folder);
-  webkit_web_view_call_async_javascript_function(probe->view, kCloseProbe, -1, g_variant_dict_end(&args), nullptr,
-                                                 nullptr, nullptr, on_writes_delivered, probe);
+  run_with_folder(probe, kCloseProbe, on_writes_delivered);
   return G_SOURCE_REMOVE;
 }
 
