@@ -62,25 +62,25 @@ std::string missing_field(std::string_view field) {
 }
 
 Result<std::string> text(const Json& value) {
-  if (!value.is_string()) return fail(Kind::Invalid, invalid_type(value, "a string"));
+  if (!value.is_string()) return fail(FailureKind::Invalid, invalid_type(value, "a string"));
   return value.get<std::string>();
 }
 
 Result<bool> boolean(const Json& value) {
-  if (!value.is_boolean()) return fail(Kind::Invalid, invalid_type(value, "a boolean"));
+  if (!value.is_boolean()) return fail(FailureKind::Invalid, invalid_type(value, "a boolean"));
   return value.get<bool>();
 }
 
 Result<std::uint64_t> unsigned_integer(const Json& value, std::uint64_t max, std::string_view name) {
   if (value.is_number_unsigned()) {
     const std::uint64_t v = value.get<std::uint64_t>();
-    if (v > max) return fail(Kind::Invalid, invalid_value(value, name));
+    if (v > max) return fail(FailureKind::Invalid, invalid_value(value, name));
     return v;
   }
   if (value.is_number_integer()) {  // a negative integer
-    return fail(Kind::Invalid, invalid_value(value, name));
+    return fail(FailureKind::Invalid, invalid_value(value, name));
   }
-  return fail(Kind::Invalid, invalid_type(value, name));
+  return fail(FailureKind::Invalid, invalid_type(value, name));
 }
 
 Result<std::int32_t> i32(const Json& value) {
@@ -88,31 +88,31 @@ Result<std::int32_t> i32(const Json& value) {
   constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
   if (value.is_number_unsigned()) {
     if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(hi)) {
-      return fail(Kind::Invalid, invalid_value(value, "i32"));
+      return fail(FailureKind::Invalid, invalid_value(value, "i32"));
     }
     return static_cast<std::int32_t>(value.get<std::uint64_t>());
   }
   if (value.is_number_integer()) {
     const std::int64_t v = value.get<std::int64_t>();
-    if (v < lo || v > hi) return fail(Kind::Invalid, invalid_value(value, "i32"));
+    if (v < lo || v > hi) return fail(FailureKind::Invalid, invalid_value(value, "i32"));
     return static_cast<std::int32_t>(v);
   }
-  return fail(Kind::Invalid, invalid_type(value, "i32"));
+  return fail(FailureKind::Invalid, invalid_type(value, "i32"));
 }
 
 Result<std::vector<std::string>> text_list(const Json& value) {
-  if (!value.is_array()) return fail(Kind::Invalid, invalid_type(value, "a sequence"));
+  if (!value.is_array()) return fail(FailureKind::Invalid, invalid_type(value, "a sequence"));
   std::vector<std::string> out;
   out.reserve(value.size());
   for (const Json& element : value) {
-    if (!element.is_string()) return fail(Kind::Invalid, invalid_type(element, "a string"));
+    if (!element.is_string()) return fail(FailureKind::Invalid, invalid_type(element, "a string"));
     out.push_back(element.get<std::string>());
   }
   return out;
 }
 
 Result<std::vector<std::uint8_t>> byte_list(const Json& value) {
-  if (!value.is_array()) return fail(Kind::Invalid, invalid_type(value, "a sequence"));
+  if (!value.is_array()) return fail(FailureKind::Invalid, invalid_type(value, "a sequence"));
   std::vector<std::uint8_t> out;
   out.reserve(value.size());
   for (const Json& element : value) {

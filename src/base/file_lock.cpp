@@ -46,23 +46,23 @@ void FileLock::release() {
 }
 
 Result<FileLock> FileLock::acquire(const std::string& path, std::chrono::milliseconds patience) {
-  if (!paths::usable(path) || path.empty()) return fail(Kind::Invalid, "unusable lock path");
+  if (!paths::usable(path) || path.empty()) return fail(FailureKind::Invalid, "unusable lock path");
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int error = errno;
-    const Kind kind = error == ENOSPC || error == EDQUOT ? Kind::NoSpace
-                      : error == EROFS || error == EACCES ? Kind::ReadOnly
-                                                          : Kind::Unavailable;
+    const FailureKind kind = error == ENOSPC || error == EDQUOT ? FailureKind::NoSpace
+                      : error == EROFS || error == EACCES ? FailureKind::ReadOnly
+                                                          : FailureKind::Unavailable;
     return fail(kind, std::string("lock file: ") + std::strerror(error));
   }
   FileLock lock(fd, LockState::Busy);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(Kind::Unavailable, "lock file is not a file");
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(FailureKind::Unavailable, "lock file is not a file");
 
   const auto deadline = std::chrono::steady_clock::now() + patience;
   auto pause = std::chrono::milliseconds(1);
   while ((lock.state_ = try_lock(fd)) == LockState::Busy) {
-    if (std::chrono::steady_clock::now() >= deadline) return fail(Kind::Unavailable, "lock held elsewhere");
+    if (std::chrono::steady_clock::now() >= deadline) return fail(FailureKind::Unavailable, "lock held elsewhere");
     std::this_thread::sleep_for(pause);
     if (pause < std::chrono::milliseconds(16)) pause *= 2;
   }

@@ -24,18 +24,18 @@ enum class Access { Read, Write };
 
 // The kind of the error in errno. Lacking permission to write is the place
 // being read-only; lacking permission to read is the file being out of reach.
-corvane::Kind kind_of_errno(int error, Access access) {
+corvane::FailureKind kind_of_errno(int error, Access access) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR: return corvane::Kind::NotFound;
+    case ENOTDIR: return corvane::FailureKind::NotFound;
     case EEXIST:
-    case ENOTEMPTY: return corvane::Kind::Exists;
+    case ENOTEMPTY: return corvane::FailureKind::Exists;
     case ENOSPC:
-    case EDQUOT: return corvane::Kind::NoSpace;
-    case EROFS: return corvane::Kind::ReadOnly;
+    case EDQUOT: return corvane::FailureKind::NoSpace;
+    case EROFS: return corvane::FailureKind::ReadOnly;
     case EACCES:
-    case EPERM: return access == Access::Write ? corvane::Kind::ReadOnly : corvane::Kind::Unavailable;
-    default: return corvane::Kind::IoError;
+    case EPERM: return access == Access::Write ? corvane::FailureKind::ReadOnly : corvane::FailureKind::Unavailable;
+    default: return corvane::FailureKind::IoError;
   }
 }
 
@@ -43,7 +43,7 @@ Failure os_failure(const char* what, Access access) {
   const int error = errno;
   return fail(kind_of_errno(error, access), std::string(what) + ": " + std::strerror(error));
 }
-Failure nul_failure() { return fail(corvane::Kind::Invalid, "path holds a NUL character"); }
+Failure nul_failure() { return fail(corvane::FailureKind::Invalid, "path holds a NUL character"); }
 
 }  // namespace
 
@@ -134,7 +134,7 @@ Status write_file(const std::string& path, std::string_view bytes) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return fail(corvane::Kind::Invalid, "not a regular file");
+    return fail(corvane::FailureKind::Invalid, "not a regular file");
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if ((flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) || ::ftruncate(fd, 0) != 0 ||
@@ -162,7 +162,7 @@ Status replace_file(const std::string& path, std::string_view bytes) {
   std::optional<unsigned> mode;
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return fail(corvane::Kind::Invalid, "not a regular file");
+    if (!S_ISREG(st.st_mode)) return fail(corvane::FailureKind::Invalid, "not a regular file");
     if (!writable(target)) {
       errno = EACCES;
       return os_failure("open", Access::Write);
@@ -175,7 +175,7 @@ Status replace_file(const std::string& path, std::string_view bytes) {
   auto file = StagedFile::begin(temp, target, 0);
   if (!file) return file.failure();
   if (!file->write(bytes) || (mode && !file->set_mode(*mode))) {
-    const corvane::Kind kind = file->failure_kind();
+    const corvane::FailureKind kind = file->failure_kind();
     file->abandon();
     return fail(kind, "write failed");
   }
@@ -214,7 +214,7 @@ Status create_directories(const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   if (ec) return fail(kind_of_errno(ec.value(), Access::Write), ec.message());
-  if (!is_directory(path)) return fail(corvane::Kind::Exists, "not a folder");
+  if (!is_directory(path)) return fail(corvane::FailureKind::Exists, "not a folder");
   return {};
 }
 
@@ -332,7 +332,7 @@ Result<StagedFile> StagedFile::begin(std::string temp_path, std::string final_pa
       const LockState lock = try_lock(fd);
       if (lock == LockState::Busy || (lock == LockState::Held && !still_at(fd, temp_path))) {
         ::close(fd);
-        return fail(corvane::Kind::Exists, "the temporary name is in use");
+        return fail(corvane::FailureKind::Exists, "the temporary name is in use");
       }
       return StagedFile(fd, std::move(temp_path), std::move(final_path), buffer_size);
     }
@@ -341,7 +341,7 @@ Result<StagedFile> StagedFile::begin(std::string temp_path, std::string final_pa
       struct stat st {};
       const bool plain_file = ::lstat(temp_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
       // A plain file is another writer's; anything else simply blocks the name.
-      return fail(plain_file ? corvane::Kind::Exists : corvane::Kind::IoError, "the temporary name is in use");
+      return fail(plain_file ? corvane::FailureKind::Exists : corvane::FailureKind::IoError, "the temporary name is in use");
     }
   }
 }
@@ -386,7 +386,7 @@ StagedFile::FinishError StagedFile::finish(Activation activation, bool durable) 
   // Moved while it is still open and locked, so that until it has its final
   // name nobody can take it for a leftover.
   if (!still_at(fd_, temp_path_)) {
-    failed_ = corvane::Kind::Exists;
+    failed_ = corvane::FailureKind::Exists;
     abandon();
     return FinishError::Activate;
   }

@@ -103,7 +103,7 @@ class StagedFile {
 
   // The kind of the first failure of write() or finish(); Failed when there
   // was none.
-  corvane::Kind failure_kind() const { return failed_.value_or(corvane::Kind::Failed); }
+  corvane::FailureKind failure_kind() const { return failed_.value_or(corvane::FailureKind::Failed); }
 
  private:
   StagedFile(int fd, std::string temp_path, std::string final_path, std::size_t buffer_size);
@@ -111,7 +111,7 @@ class StagedFile {
   bool fail_from_errno();  // records the kind of errno; false
 
   int fd_ = -1;
-  std::optional<corvane::Kind> failed_;
+  std::optional<corvane::FailureKind> failed_;
   std::string temp_path_;
   std::string final_path_;
   std::string buffer_;

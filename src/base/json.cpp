@@ -20,12 +20,12 @@ Result<Json> parse_json(std::string_view text, JsonParseOptions options) {
   // nlohmann skips a leading byte-order mark; our files must not carry one.
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
-    return fail(Kind::Invalid, "unexpected byte-order mark");
+    return fail(FailureKind::Invalid, "unexpected byte-order mark");
   }
   // nlohmann takes a NUL byte for the end of the text, and would read
   // "[]\0anything" as []. No JSON text holds one (in a string it must be
   // escaped), so the whole text is refused.
-  if (text.find('\0') != std::string_view::npos) return fail(Kind::Invalid, "unexpected NUL byte");
+  if (text.find('\0') != std::string_view::npos) return fail(FailureKind::Invalid, "unexpected NUL byte");
   try {
     if (!options.reject_duplicate_keys) {
       Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/true);
@@ -46,9 +46,9 @@ Result<Json> parse_json(std::string_view text, JsonParseOptions options) {
     Json value = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true);
     return value;
   } catch (const DuplicateKey&) {
-    return fail(Kind::Invalid, "duplicate key");
+    return fail(FailureKind::Invalid, "duplicate key");
   } catch (const Json::exception& e) {
-    return fail(Kind::Invalid, e.what());
+    return fail(FailureKind::Invalid, e.what());
   }
 }
 

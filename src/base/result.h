@@ -16,7 +16,7 @@
 
 namespace corvane {
 
-enum class Kind : std::uint8_t {
+enum class FailureKind : std::uint8_t {
   Failed,       // a step failed; the detail says which, in the user's words
   Invalid,      // the request, or a value it names, is not acceptable as it is
   NotFound,     // what was named is not there
@@ -29,16 +29,16 @@ enum class Kind : std::uint8_t {
 };
 
 struct Failure {
-  Kind kind = Kind::Failed;
+  FailureKind kind = FailureKind::Failed;
   std::string detail;
 };
 
-inline Failure fail(std::string sentence) { return Failure{Kind::Failed, std::move(sentence)}; }
-inline Failure fail(Kind kind, std::string detail) { return Failure{kind, std::move(detail)}; }
+inline Failure fail(std::string sentence) { return Failure{FailureKind::Failed, std::move(sentence)}; }
+inline Failure fail(FailureKind kind, std::string detail) { return Failure{kind, std::move(detail)}; }
 
 // The failure in the caller's words: the sentence listed for its kind, else
 // `otherwise` when given, else its own detail. The kind stays.
-inline Failure say(Failure failure, std::initializer_list<std::pair<Kind, const char*>> sentences,
+inline Failure say(Failure failure, std::initializer_list<std::pair<FailureKind, const char*>> sentences,
                    const char* otherwise = nullptr) {
   for (const auto& [kind, sentence] : sentences) {
     if (kind == failure.kind) return Failure{failure.kind, sentence};
@@ -65,7 +65,7 @@ class [[nodiscard]] Result {
   const T& operator*() const& { return value(); }
 
   const std::string& error() const { return std::get<1>(state_).detail; }
-  Kind kind() const { return std::get<1>(state_).kind; }
+  FailureKind kind() const { return std::get<1>(state_).kind; }
   const Failure& failure() const { return std::get<1>(state_); }
 
  private:
@@ -81,7 +81,7 @@ class [[nodiscard]] Result<void> {
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
   const std::string& error() const { return failure_.detail; }
-  Kind kind() const { return failure_.kind; }
+  FailureKind kind() const { return failure_.kind; }
   const Failure& failure() const { return failure_; }
 
  private:

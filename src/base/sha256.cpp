@@ -44,9 +44,9 @@ std::string Sha256::of(std::string_view bytes) {
 }
 
 Result<std::string> Sha256::of_file(const std::string& path) {
-  if (!paths::usable(path)) return fail(Kind::Unavailable, "open");
+  if (!paths::usable(path)) return fail(FailureKind::Unavailable, "open");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(Kind::Unavailable, "open");
+  if (fd < 0) return fail(FailureKind::Unavailable, "open");
   Sha256 h;
   static thread_local char buf[65536];
   while (true) {
@@ -54,7 +54,7 @@ Result<std::string> Sha256::of_file(const std::string& path) {
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
-      return fail(Kind::IoError, "read");
+      return fail(FailureKind::IoError, "read");
     }
     if (n == 0) break;
     h.update(std::string_view(buf, static_cast<std::size_t>(n)));

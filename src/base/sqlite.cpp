@@ -249,9 +249,9 @@ void Database::close() {
 }
 
 Result<Database> Database::open(const std::string& path, OpenMode mode) {
-  if (!paths::usable(path)) return fail(Kind::Unavailable, "path holds a NUL character");
+  if (!paths::usable(path)) return fail(FailureKind::Unavailable, "path holds a NUL character");
   auto absolute = files::absolute(path);
-  if (!absolute) return fail(Kind::Unavailable, "path cannot be made absolute");
+  if (!absolute) return fail(FailureKind::Unavailable, "path cannot be made absolute");
   const bool immutable = mode == OpenMode::ReadOnly && read_as_immutable(*absolute);
   auto db = open_connection(immutable ? file_uri(*absolute) + "?immutable=1" : *absolute,
                             open_flags(mode) | (immutable ? SQLITE_OPEN_URI : 0));
@@ -260,7 +260,7 @@ Result<Database> Database::open(const std::string& path, OpenMode mode) {
   // the disk. On a full disk the file is read as immutable, as on read-only
   // media, provided the log holds no change that the file lacks; the disk
   // being full, no writer can be adding any.
-  if (db->exec("PRAGMA schema_version;") || db->last_error_kind() != Kind::NoSpace) return db;
+  if (db->exec("PRAGMA schema_version;") || db->last_error_kind() != FailureKind::NoSpace) return db;
   if (log_holds_changes(*absolute)) return db->failure("the database cannot be read on a full disk");
   db->close();
   return open_connection(file_uri(*absolute) + "?immutable=1", open_flags(mode) | SQLITE_OPEN_URI);
@@ -272,11 +272,11 @@ Result<Database> Database::open_connection(const std::string& name, int flags) {
   Database db(raw);
   if (rc != SQLITE_OK || !raw) {
     std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-    return fail(Kind::Unavailable, reason);
+    return fail(FailureKind::Unavailable, reason);
   }
   sqlite3_busy_timeout(raw, 5000);
   // Debian's engine leaves enforcement off; every connection turns it on.
-  if (!db.exec("PRAGMA foreign_keys = ON;")) return fail(Kind::Unavailable, db.last_error());
+  if (!db.exec("PRAGMA foreign_keys = ON;")) return fail(FailureKind::Unavailable, db.last_error());
   return db;
 }
 
@@ -286,7 +286,7 @@ bool Database::exec(const char* sql) {
 }
 
 Result<Statement> Database::prepare(std::string_view sql) {
-  if (!db_) return fail(Kind::Unavailable, "no connection");
+  if (!db_) return fail(FailureKind::Unavailable, "no connection");
   sqlite3_stmt* stmt = nullptr;
   const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK || !stmt) {
@@ -316,21 +316,21 @@ std::string Database::file_name() const {
   return name ? name : "";
 }
 
-Kind Database::last_error_kind() const {
+FailureKind Database::last_error_kind() const {
   switch (db_ ? sqlite3_extended_errcode(db_) & 0xFF : SQLITE_MISUSE) {
-    case SQLITE_FULL: return Kind::NoSpace;
-    case SQLITE_READONLY: return Kind::ReadOnly;
+    case SQLITE_FULL: return FailureKind::NoSpace;
+    case SQLITE_READONLY: return FailureKind::ReadOnly;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return Kind::Damaged;
+    case SQLITE_NOTADB: return FailureKind::Damaged;
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN: {
       // These name the step that failed, not why: a file that could not grow
       // (the readers' index when it cannot be extended, for one) failed for
       // want of space when the system said so.
       const int error = sqlite3_system_errno(db_);
-      return error == ENOSPC || error == EDQUOT ? Kind::NoSpace : Kind::IoError;
+      return error == ENOSPC || error == EDQUOT ? FailureKind::NoSpace : FailureKind::IoError;
     }
-    default: return Kind::IoError;
+    default: return FailureKind::IoError;
   }
 }
 

@@ -106,7 +106,7 @@ class Database {
   // The kind of the engine's last error: NoSpace (the disk full, whatever
   // the engine's code for the step that met it), ReadOnly, Damaged, or
   // IoError for any other.
-  Kind last_error_kind() const;
+  FailureKind last_error_kind() const;
   // A failure of the last error's kind with the caller's detail.
   Failure failure(std::string detail) const;
   // The file of the main database; empty for one in memory.

@@ -80,7 +80,7 @@ Result<Arguments::Value> decode_value(ArgumentKind kind, const Json& value) {
       return Arguments::Value(std::move(*v));
     }
     case ArgumentKind::QualityRule: {
-      auto v = read_quality_rule_value(value);
+      auto v = screening::read_quality_rule_value(value);
       if (!v) return v.failure();
       return Arguments::Value(std::move(*v));
     }
@@ -158,7 +158,7 @@ std::optional<CommandAnswer> dispatch_command(const CommandRequest& request,
   try {
     Result<JsonText> answer = spec->body(decoded);
     if (answer) return resolved(std::move(answer).value());
-    return rejected(answer.kind() == Kind::NoSpace ? kDiskFull : answer.error());
+    return rejected(answer.kind() == FailureKind::NoSpace ? kDiskFull : answer.error());
   } catch (const std::bad_alloc&) {
     return rejected(kOutOfMemory);
   } catch (...) {

@@ -46,7 +46,7 @@ class Arguments {
  public:
   using Value = std::variant<std::monostate, std::string, std::optional<std::string>,
                              std::vector<std::string>, std::vector<std::uint8_t>, bool,
-                             std::uint64_t, ColumnMapping, QualityRule, AppHandle*>;
+                             std::uint64_t, ColumnMapping, screening::QualityRule, AppHandle*>;
 
   const std::string& text(std::size_t i) const { return std::get<std::string>(values_[i]); }
   const std::optional<std::string>& optional_text(std::size_t i) const {
@@ -61,7 +61,7 @@ class Arguments {
   bool boolean(std::size_t i) const { return std::get<bool>(values_[i]); }
   std::uint64_t integer(std::size_t i) const { return std::get<std::uint64_t>(values_[i]); }
   const ColumnMapping& mapping(std::size_t i) const { return std::get<ColumnMapping>(values_[i]); }
-  const QualityRule& rule(std::size_t i) const { return std::get<QualityRule>(values_[i]); }
+  const screening::QualityRule& rule(std::size_t i) const { return std::get<screening::QualityRule>(values_[i]); }
   AppHandle& app(std::size_t i) const { return *std::get<AppHandle*>(values_[i]); }
 
   std::vector<Value>& values() { return values_; }

@@ -22,28 +22,28 @@ constexpr ArgumentSpec kRestore[] = {
     {"projectPath", K::Text}, {"fileName", K::Text}, {"sourceRow", K::U64}};
 
 Result<JsonText> inspect_import(const std::string& path) {
-  auto inspection = inspect_sources({path}, ColumnMapping{});
+  auto inspection = import::inspect_sources({path}, ColumnMapping{});
   if (!inspection) return inspection.failure();
-  return encoded([&](JsonWriter& w) { write_dataset_summary(w, inspection->combined); });
+  return encoded([&](JsonWriter& w) { store::write_dataset_summary(w, inspection->combined); });
 }
 
 Result<JsonText> inspect_import_many(const std::vector<std::string>& paths, const ColumnMapping& mapping) {
-  auto inspection = inspect_sources(paths, mapping);
+  auto inspection = import::inspect_sources(paths, mapping);
   if (!inspection) return inspection.failure();
-  return encoded([&](JsonWriter& w) { write_import_inspection(w, *inspection); });
+  return encoded([&](JsonWriter& w) { import::write_import_inspection(w, *inspection); });
 }
 
 Result<JsonText> inspect_headers(const std::vector<std::string>& paths) {
-  auto entries = inspect_header_rows(paths);
+  auto entries = import::inspect_header_rows(paths);
   if (!entries) return entries.failure();
-  return header_inspections_json(*entries);
+  return import::header_inspections_json(*entries);
 }
 
 Result<JsonText> commit_import_many(const std::vector<std::string>& sources, const std::string& project_path,
                                     const ColumnMapping& mapping) {
-  auto info = commit_import(sources, project_path, mapping);
+  auto info = import::commit_import(sources, project_path, mapping);
   if (!info) return info.failure();
-  return project_info_json(*info);
+  return store::project_info_json(*info);
 }
 
 const CommandSpec kCommands[] = {
@@ -56,9 +56,9 @@ const CommandSpec kCommands[] = {
     {"commit_import_many", kCommitMany,
      [](const Arguments& a) { return commit_import_many(a.text_list(0), a.text(1), a.mapping(2)); }},
     {"list_import_duplicates", kProjectPathOnly,
-     [](const Arguments& a) { return list_import_duplicates(a.text(0)); }},
+     [](const Arguments& a) { return import::list_import_duplicates(a.text(0)); }},
     {"restore_duplicate", kRestore,
-     [](const Arguments& a) { return restore_duplicate(a.text(0), a.text(1), a.integer(2)); }},
+     [](const Arguments& a) { return import::restore_duplicate(a.text(0), a.text(1), a.integer(2)); }},
 };
 
 }  // namespace

@@ -27,9 +27,9 @@ constexpr ArgumentSpec kExportScreening[] = {{"projectPath", K::Text},
 std::uint32_t u32(const Arguments& a, std::size_t i) { return static_cast<std::uint32_t>(a.integer(i)); }
 
 Result<JsonText> apply_quality_screening(const Arguments& a) {
-  auto run = corvane::apply_quality_screening(a.text(0), a.text(1), a.rule(2));
+  auto run = screening::apply_quality_screening(a.text(0), a.text(1), a.rule(2));
   if (!run) return run.failure();
-  return encoded([&](JsonWriter& w) { write_screening_run_result(w, *run); });
+  return encoded([&](JsonWriter& w) { screening::write_screening_run_result(w, *run); });
 }
 
 const CommandSpec kCommands[] = {

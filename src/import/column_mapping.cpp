@@ -28,14 +28,14 @@ Result<ColumnMapping> read_column_mapping_array(const Json& array) {
     if (!text) return text.failure();
     mapping.fields[i] = std::move(*text);
   }
-  if (array.size() > n) return fail(Kind::Invalid, decode::invalid_length(array.size(), "fewer elements in array"));
+  if (array.size() > n) return fail(FailureKind::Invalid, decode::invalid_length(array.size(), "fewer elements in array"));
   return mapping;
 }
 
 Result<ColumnMapping> read_column_mapping_value(const Json& value) {
   if (value.is_object()) return read_column_mapping(value);
   if (value.is_array()) return read_column_mapping_array(value);
-  return fail(Kind::Invalid, decode::invalid_type(value, "struct ColumnMapping"));
+  return fail(FailureKind::Invalid, decode::invalid_type(value, "struct ColumnMapping"));
 }
 
 }  // namespace corvane

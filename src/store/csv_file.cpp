@@ -5,7 +5,7 @@
 
 #include "base/json.h"
 
-namespace corvane::csv_export {
+namespace corvane::store {
 
 namespace {
 
@@ -40,7 +40,7 @@ std::string temporary_path(std::string_view destination) {
 }
 
 Status check_destination(const std::string& destination) {
-  if (files::exists(destination)) return fail(Kind::Exists, kChooseNewFilename);
+  if (files::exists(destination)) return fail(FailureKind::Exists, kChooseNewFilename);
   return {};
 }
 
@@ -115,7 +115,7 @@ Result<CsvExportFile> CsvExportFile::begin(const std::string& destination) {
   std::string temp = temporary_path(destination);
   auto file = files::StagedFile::begin(temp, destination, 8192);
   // Whatever is at the temporary name and is not ours stays as it is.
-  if (!file) return say(file.failure(), {{Kind::Exists, kExportUnderWay}}, kCreateFailed);
+  if (!file) return say(file.failure(), {{FailureKind::Exists, kExportUnderWay}}, kCreateFailed);
   return CsvExportFile(std::move(file).value(), std::move(temp));
 }
 
@@ -147,4 +147,4 @@ Status CsvExportFile::finish() {
 
 void CsvExportFile::abandon() { file_.abandon(); }
 
-}  // namespace corvane::csv_export
+}  // namespace corvane::store

@@ -18,10 +18,10 @@
 // someone else put at the temporary name, makes the later export give way
 // with kExportUnderWay instead of sharing the file.
 //
-//   if (auto free = csv_export::check_destination(dest); !free) return free.failure();
-//   auto file = csv_export::CsvExportFile::begin(dest);
+//   if (auto free = store::check_destination(dest); !free) return free.failure();
+//   auto file = store::CsvExportFile::begin(dest);
 //   if (!file) return file.failure();
-//   csv_export::CsvRecord record;
+//   store::CsvRecord record;
 //   record.text("Title").text("Year");
 //   if (auto s = file->write_header(record); !s) return s.failure();
 //   for (each row) {
@@ -46,7 +46,7 @@
 #include "base/files.h"
 #include "base/result.h"
 
-namespace corvane::csv_export {
+namespace corvane::store {
 
 inline constexpr const char* kChooseNewFilename = "Choose a new filename for this export.";
 inline constexpr const char* kCreateFailed = "The export file could not be created at that location.";
@@ -159,4 +159,4 @@ class CsvExportFile {
   bool has_width_ = false;
 };
 
-}  // namespace corvane::csv_export
+}  // namespace corvane::store

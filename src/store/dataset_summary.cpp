@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace corvane {
+namespace corvane::store {
 
 void write_citations_field(JsonWriter& out, std::optional<std::uint32_t> citations) {
   out.key("citations").optional_number(citations);
@@ -65,4 +65,4 @@ std::uint64_t count_matched_journals(const std::vector<JournalMatch>& journals) 
   return n;
 }
 
-}  // namespace corvane
+}  // namespace corvane::store

@@ -11,7 +11,7 @@
 #include "base/json.h"
 #include "journals/match.h"
 
-namespace corvane {
+namespace corvane::store {
 
 struct ImportIssue {
   std::string kind;
@@ -54,4 +54,4 @@ void write_dataset_summary(JsonWriter& out, const DatasetSummary& summary);
 // Entries of `journals` whose match method is not "Unmatched".
 std::uint64_t count_matched_journals(const std::vector<JournalMatch>& journals);
 
-}  // namespace corvane
+}  // namespace corvane::store

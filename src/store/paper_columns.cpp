@@ -33,14 +33,14 @@ Result<TextColumn> read_text_column(sql::Database& db, PaperText which) {
     return column;
   }
   auto st = db.prepare(query_of(which));
-  if (!st) return fail(Kind::IoError, st.error());
+  if (!st) return fail(FailureKind::IoError, st.error());
   std::string text;
   for (;;) {
     const Step step = st->step();
     if (step == Step::Done) break;
     std::int64_t rowid = 0;
     if (step == Step::Error || !st->read_i64(0, rowid) || !st->read_text(1, text)) {
-      return fail(Kind::Damaged, "a row of a paper column");
+      return fail(FailureKind::Damaged, "a row of a paper column");
     }
     column.add(rowid, text);
   }
@@ -50,7 +50,7 @@ Result<TextColumn> read_text_column(sql::Database& db, PaperText which) {
 
 Result<YearColumn> read_year_column(sql::Database& db) {
   auto st = db.prepare(kYearsByRow);
-  if (!st) return fail(Kind::IoError, st.error());
+  if (!st) return fail(FailureKind::IoError, st.error());
   YearColumn column;
   for (;;) {
     const Step step = st->step();
@@ -58,7 +58,7 @@ Result<YearColumn> read_year_column(sql::Database& db) {
     std::int64_t rowid = 0;
     std::optional<std::int32_t> year;
     if (step == Step::Error || !st->read_i64(0, rowid) || !st->read_optional_i32(1, year)) {
-      return fail(Kind::Damaged, "a row of the year column");
+      return fail(FailureKind::Damaged, "a row of the year column");
     }
     column.add(rowid, year);
   }

@@ -133,7 +133,7 @@ Result<std::uint32_t> newest_recorded_version(sql::Database& db) {
   if (!query || query->step() != sql::Statement::Step::Row) return db.failure(kVersionUnreadable);
   if (query->is_null(0)) return std::uint32_t{0};
   std::uint32_t version = 0;
-  if (!query->read_u32(0, version)) return fail(Kind::Damaged, kVersionUnreadable);
+  if (!query->read_u32(0, version)) return fail(FailureKind::Damaged, kVersionUnreadable);
   return version;
 }
 
@@ -155,7 +155,7 @@ Result<std::uint32_t> migrate_project_database(sql::Database& db) {
   auto found = read_schema_version(db);
   if (!found) return found.failure();
   const std::uint32_t start = *found;
-  if (start > kCurrentSchemaVersion) return fail(Kind::Invalid, kNewerSchemaSentence);
+  if (start > kCurrentSchemaVersion) return fail(FailureKind::Invalid, kNewerSchemaSentence);
 
   // Every version of one run carries the same time.
   const std::string applied_at = rfc3339_now();
@@ -230,7 +230,7 @@ Result<ProjectDatabase> read_current_as_it_is(const std::string& path, const Fai
   ProjectDatabase project{std::move(opened).value(), std::nullopt};
   auto version = peek_schema_version(project.connection);
   if (!version) return version.failure();
-  if (*version > kCurrentSchemaVersion) return fail(Kind::Invalid, kNewerSchemaSentence);
+  if (*version > kCurrentSchemaVersion) return fail(FailureKind::Invalid, kNewerSchemaSentence);
   if (*version < kCurrentSchemaVersion) return older;
   project.schema_version = *version;
   return project;
@@ -242,10 +242,10 @@ Result<ProjectDatabase> open_project_database(const std::string& project_folder,
   const std::string path = database_path(project_folder);
   // The read-write flags would create a missing file: this test is what keeps
   // a folder that is not a project from receiving an empty database.
-  if (!files::is_regular_file(path)) return fail(Kind::NotFound, path + " is not a file");
+  if (!files::is_regular_file(path)) return fail(FailureKind::NotFound, path + " is not a file");
   if (access != Access::ReadOnly && !project_writable(project_folder)) {
-    if (access == Access::ReadWrite) return fail(Kind::ReadOnly, kReadOnlyProjectSentence);
-    return read_current_as_it_is(path, fail(Kind::ReadOnly, kReadOnlyOlderProjectSentence));
+    if (access == Access::ReadWrite) return fail(FailureKind::ReadOnly, kReadOnlyProjectSentence);
+    return read_current_as_it_is(path, fail(FailureKind::ReadOnly, kReadOnlyOlderProjectSentence));
   }
 
   auto opened = sql::Database::open(
@@ -259,7 +259,7 @@ Result<ProjectDatabase> open_project_database(const std::string& project_folder,
     // On a full disk nothing can be written, not even the readers' index
     // that a read-write connection sets up, but a project already at the
     // current schema is still read, as it is.
-    if (access == Access::ReadCurrent && version.kind() == Kind::NoSpace) {
+    if (access == Access::ReadCurrent && version.kind() == FailureKind::NoSpace) {
       project.connection.close();
       return read_current_as_it_is(path, version.failure());
     }

@@ -50,12 +50,12 @@ Status write_project_settings(const std::string& folder) {
 
 Result<ProjectIdentity> read_project_identity(const std::string& folder) {
   auto bytes = files::read_file(paths::join(folder, kMetadataFileName));
-  if (!bytes) return fail(Kind::Unavailable, "The project metadata could not be read.");
+  if (!bytes) return fail(FailureKind::Unavailable, "The project metadata could not be read.");
   auto parsed = parse_json(*bytes);
-  if (!parsed) return fail(Kind::Damaged, "The project metadata is damaged.");
+  if (!parsed) return fail(FailureKind::Damaged, "The project metadata is damaged.");
   const Json& meta = *parsed;
   if (!meta.is_object() || !meta.contains("projectId") || !meta["projectId"].is_string()) {
-    return fail(Kind::NotFound, "The project identifier is missing.");
+    return fail(FailureKind::NotFound, "The project identifier is missing.");
   }
   ProjectIdentity identity{meta["projectId"].get<std::string>(), kDefaultProjectName};
   if (auto it = meta.find("name"); it != meta.end() && it->is_string()) identity.name = it->get<std::string>();
@@ -111,17 +111,17 @@ void remove_dead_staging_folders_in(std::optional<std::string_view> folder, cons
 // apart, anything else is an I/O error, so that it is never taken for the
 // destination's own refusals (Exists, Invalid).
 Failure folder_failure(const Failure& failure) {
-  const bool told = failure.kind == Kind::NoSpace || failure.kind == Kind::ReadOnly;
-  return fail(told ? failure.kind : Kind::IoError, failure.detail);
+  const bool told = failure.kind == FailureKind::NoSpace || failure.kind == FailureKind::ReadOnly;
+  return fail(told ? failure.kind : FailureKind::IoError, failure.detail);
 }
 
 }  // namespace
 
 Result<StagedProject> StagedProject::begin(const std::string& destination) {
-  if (files::exists(destination)) return fail(Kind::Exists, "something is at the destination");
+  if (files::exists(destination)) return fail(FailureKind::Exists, "something is at the destination");
   const auto extension = paths::extension(destination);
   if (!extension || !text::is_valid_utf8(*extension) || *extension != kProjectExtension) {
-    return fail(Kind::Invalid, "the destination does not end in .corvane");
+    return fail(FailureKind::Invalid, "the destination does not end in .corvane");
   }
   if (auto parent = paths::parent(destination); parent && !parent->empty()) {
     if (auto made = files::create_directories(std::string(*parent)); !made) return folder_failure(made.failure());
@@ -147,7 +147,7 @@ Result<StagedProject> StagedProject::begin(const std::string& destination) {
     remove_dead_staging_folders_in(paths::parent(staged.folder_), staged.folder_);
     return staged;
   }
-  return fail(Kind::IoError, "the staging folder was taken by others each time");
+  return fail(FailureKind::IoError, "the staging folder was taken by others each time");
 }
 
 void remove_dead_staging_folders_beside(const std::string& project) {

@@ -3,7 +3,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 
-namespace corvane {
+namespace corvane::store {
 
 void write_project_info(JsonWriter& writer, const ProjectInfo& info) {
   writer.begin_object()
@@ -31,4 +31,4 @@ std::string project_name_from_destination(std::string_view destination) {
   return std::string(*stem);
 }
 
-}  // namespace corvane
+}  // namespace corvane::store

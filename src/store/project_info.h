@@ -8,7 +8,7 @@
 
 #include "base/json.h"
 
-namespace corvane {
+namespace corvane::store {
 
 inline constexpr const char* kDefaultProjectName = "Corvane Project";
 
@@ -32,4 +32,4 @@ std::string project_info_json(const ProjectInfo& info);
 // valid UTF-8.
 std::string project_name_from_destination(std::string_view destination);
 
-}  // namespace corvane
+}  // namespace corvane::store

@@ -27,7 +27,7 @@ TEST(FileLock, ALockFileIsHeldByOneOpeningAtATime) {
   const auto start = std::chrono::steady_clock::now();
   auto second = files::FileLock::acquire(path, milliseconds(100));
   ASSERT_FALSE(second.ok());
-  EXPECT_EQ(second.kind(), Kind::Unavailable);
+  EXPECT_EQ(second.kind(), FailureKind::Unavailable);
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(100));
 
   first->release();

@@ -16,17 +16,17 @@ namespace {
 using testing::TempDir;
 
 TEST(Failure, SayReplacesTheDetailOfAListedKindAndKeepsTheKind) {
-  const std::initializer_list<std::pair<Kind, const char*>> sentences = {{Kind::NotFound, "missing"},
-                                                                         {Kind::Unavailable, "unopened"}};
+  const std::initializer_list<std::pair<FailureKind, const char*>> sentences = {{FailureKind::NotFound, "missing"},
+                                                                         {FailureKind::Unavailable, "unopened"}};
   struct Case {
     Failure failure;
     const char* otherwise;
     const char* detail;
   } cases[] = {
-      {fail(Kind::NotFound, "no such file"), nullptr, "missing"},
-      {fail(Kind::Unavailable, "EACCES"), "other", "unopened"},
-      {fail(Kind::NoSpace, "The upgrade could not be saved."), nullptr, "The upgrade could not be saved."},
-      {fail(Kind::NoSpace, "write: ENOSPC"), "other", "other"},
+      {fail(FailureKind::NotFound, "no such file"), nullptr, "missing"},
+      {fail(FailureKind::Unavailable, "EACCES"), "other", "unopened"},
+      {fail(FailureKind::NoSpace, "The upgrade could not be saved."), nullptr, "The upgrade could not be saved."},
+      {fail(FailureKind::NoSpace, "write: ENOSPC"), "other", "other"},
   };
   for (const auto& c : cases) {
     const Failure said = say(c.failure, sentences, c.otherwise);
@@ -38,25 +38,25 @@ TEST(Failure, SayReplacesTheDetailOfAListedKindAndKeepsTheKind) {
 TEST(Failure, FileFailuresAreKindedByTheSystemsReason) {
   TempDir dir;
   testing::write_file(dir / "file", "x");
-  EXPECT_EQ(files::read_file(dir / "absent").kind(), Kind::NotFound);
-  EXPECT_EQ(files::read_file(dir.path()).kind(), Kind::IoError);
-  EXPECT_EQ(files::write_file(dir / "absent/file", "x").kind(), Kind::NotFound);
+  EXPECT_EQ(files::read_file(dir / "absent").kind(), FailureKind::NotFound);
+  EXPECT_EQ(files::read_file(dir.path()).kind(), FailureKind::IoError);
+  EXPECT_EQ(files::write_file(dir / "absent/file", "x").kind(), FailureKind::NotFound);
   // Only a regular file is ever written (a device is not).
-  EXPECT_EQ(files::write_file("/dev/full", "x").kind(), Kind::Invalid);
-  EXPECT_EQ(files::create_new_directory(dir / "file").kind(), Kind::Exists);
-  EXPECT_EQ(files::rename_no_replace(dir / "absent", dir / "other").kind(), Kind::NotFound);
-  EXPECT_EQ(files::write_file(std::string("a\0b", 3), "x").kind(), Kind::Invalid);
+  EXPECT_EQ(files::write_file("/dev/full", "x").kind(), FailureKind::Invalid);
+  EXPECT_EQ(files::create_new_directory(dir / "file").kind(), FailureKind::Exists);
+  EXPECT_EQ(files::rename_no_replace(dir / "absent", dir / "other").kind(), FailureKind::NotFound);
+  EXPECT_EQ(files::write_file(std::string("a\0b", 3), "x").kind(), FailureKind::Invalid);
 
   // A digest tells a file that cannot be opened from one that cannot be read.
-  EXPECT_EQ(Sha256::of_file(dir / "absent").kind(), Kind::Unavailable);
-  EXPECT_EQ(Sha256::of_file(dir.path()).kind(), Kind::IoError);
+  EXPECT_EQ(Sha256::of_file(dir / "absent").kind(), FailureKind::Unavailable);
+  EXPECT_EQ(Sha256::of_file(dir.path()).kind(), FailureKind::IoError);
 }
 
 TEST(Failure, AFullDiskIsNoSpaceForFilesAndTheEngine) {
   TempDir dir;
   testing::Mount disk = testing::Mount::small_disk(dir.path(), 64 * 1024);
   if (!disk.usable()) GTEST_SKIP() << disk.why();
-  EXPECT_EQ(files::write_file(dir / "big", std::string(200 * 1024, 'x')).kind(), Kind::NoSpace);
+  EXPECT_EQ(files::write_file(dir / "big", std::string(200 * 1024, 'x')).kind(), FailureKind::NoSpace);
   ::unlink((dir / "big").c_str());
 
   auto db = sql::Database::open(dir / "full.db", sql::OpenMode::ReadWrite);
@@ -64,7 +64,7 @@ TEST(Failure, AFullDiskIsNoSpaceForFilesAndTheEngine) {
   ASSERT_TRUE(db->exec("PRAGMA journal_mode = WAL; CREATE TABLE t(x)"));
   EXPECT_FALSE(db->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
                         "INSERT INTO t SELECT randomblob(1000) FROM n"));
-  EXPECT_EQ(db->last_error_kind(), Kind::NoSpace) << db->last_error();
+  EXPECT_EQ(db->last_error_kind(), FailureKind::NoSpace) << db->last_error();
 
   // With no byte left, even a read cannot make the readers' index beside the
   // database: that is the disk being full too (the engine calls it an I/O
@@ -84,7 +84,7 @@ TEST(Failure, AFullDiskIsNoSpaceForFilesAndTheEngine) {
   auto writer = sql::Database::open(dir / "full.db", sql::OpenMode::ReadWrite);
   ASSERT_TRUE(writer.ok());
   EXPECT_FALSE(writer->exec("SELECT COUNT(*) FROM t"));
-  EXPECT_EQ(writer->last_error_kind(), Kind::NoSpace) << writer->last_error();
+  EXPECT_EQ(writer->last_error_kind(), FailureKind::NoSpace) << writer->last_error();
   writer->close();
   auto reader = sql::Database::open(dir / "full.db", sql::OpenMode::ReadOnly);
   ASSERT_TRUE(reader.ok()) << reader.error();

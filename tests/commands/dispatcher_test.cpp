@@ -195,14 +195,14 @@ TEST(Dispatch, MappingAndRuleDecoders) {
   ASSERT_TRUE(empty.ok());
   EXPECT_FALSE(empty->in_force());
 
-  auto rule = read_quality_rule_value(
+  auto rule = screening::read_quality_rule_value(
       Json::parse(R"({"abdc":{"edition":"2022","minGrade":"A"},"yearFrom":2015,"documentTypes":["Article","Review"],"extra":1})"));
   ASSERT_TRUE(rule.ok());
-  EXPECT_EQ(quality_rule_json(*rule),
+  EXPECT_EQ(screening::quality_rule_json(*rule),
             R"({"abdc":{"edition":"2022","minGrade":"A"},"abs":null,"scopus":null,"ft50":false,"yearFrom":2015,"yearTo":null,"documentTypes":["Article","Review"],"languages":[]})");
-  auto nulls = read_quality_rule_value(Json::parse("[null,null,null]"));
+  auto nulls = screening::read_quality_rule_value(Json::parse("[null,null,null]"));
   ASSERT_TRUE(nulls.ok());
-  EXPECT_EQ(quality_rule_json(*nulls), quality_rule_json(*read_quality_rule_value(Json::parse("{}"))));
+  EXPECT_EQ(screening::quality_rule_json(*nulls), screening::quality_rule_json(*screening::read_quality_rule_value(Json::parse("{}"))));
   struct Bad {
     const char* json;
     const char* reason;
@@ -219,11 +219,11 @@ TEST(Dispatch, MappingAndRuleDecoders) {
       {R"({"ft50":1,"abs":5})", "invalid type: integer `5`, expected struct AbsCriterion"},
   };
   for (const auto& b : bad) {
-    auto r = read_quality_rule_value(Json::parse(b.json));
+    auto r = screening::read_quality_rule_value(Json::parse(b.json));
     ASSERT_FALSE(r.ok()) << b.json;
     EXPECT_EQ(r.error(), b.reason) << b.json;
   }
-  auto abs_null = read_quality_rule_value(Json::parse(R"({"abs":null,"Abdc":{"x":1}})"));
+  auto abs_null = screening::read_quality_rule_value(Json::parse(R"({"abs":null,"Abdc":{"x":1}})"));
   ASSERT_TRUE(abs_null.ok());
   EXPECT_FALSE(abs_null->abs.has_value());
   EXPECT_FALSE(abs_null->abdc.has_value());

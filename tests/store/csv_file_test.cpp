@@ -13,8 +13,8 @@
 namespace corvane {
 namespace {
 
-using csv_export::CsvExportFile;
-using csv_export::CsvRecord;
+using store::CsvExportFile;
+using store::CsvRecord;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -41,7 +41,7 @@ TEST(CsvTemporaryPath, ReplacesTheLastExtension) {
       {"out/a b.CSV", "out/a b.csv.creating"},
   };
   for (const auto& [destination, temp] : cases) {
-    EXPECT_EQ(csv_export::temporary_path(destination), temp) << destination;
+    EXPECT_EQ(store::temporary_path(destination), temp) << destination;
   }
 }
 
@@ -62,7 +62,7 @@ TEST(CsvDialect, QuotesOnlyWhenAFieldMust) {
   };
   for (const auto& [value, written] : cases) {
     std::string out;
-    csv_export::append_field(out, value);
+    store::append_field(out, value);
     EXPECT_EQ(out, written) << value;
   }
 }
@@ -108,7 +108,7 @@ TEST(CsvDialect, RecordCellsAndPadding) {
 
 // Writes a header and the given records through the protocol.
 Status export_rows(const std::string& destination, const std::vector<std::vector<std::string>>& rows) {
-  if (auto free = csv_export::check_destination(destination); !free) return free;
+  if (auto free = store::check_destination(destination); !free) return free;
   auto file = CsvExportFile::begin(destination);
   if (!file) return file.failure();
   CsvRecord record;
@@ -163,7 +163,7 @@ TEST(CsvExportFile, ADanglingLinkPassesTheCheckButIsNeverReplaced) {
   TempDir dir;
   const std::string dest = dir / "link.csv";
   ASSERT_EQ(::symlink((dir / "nowhere").c_str(), dest.c_str()), 0);
-  EXPECT_TRUE(csv_export::check_destination(dest).ok());
+  EXPECT_TRUE(store::check_destination(dest).ok());
   auto result = export_rows(dest, {{"a"}, {"b"}});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "The export file could not be activated.");
@@ -175,7 +175,7 @@ TEST(CsvExportFile, ADanglingLinkPassesTheCheckButIsNeverReplaced) {
 TEST(CsvExportFile, AFileThatAppearsMeanwhileIsNotReplaced) {
   TempDir dir;
   const std::string dest = dir / "out.csv";
-  ASSERT_TRUE(csv_export::check_destination(dest).ok());
+  ASSERT_TRUE(store::check_destination(dest).ok());
   auto file = CsvExportFile::begin(dest);
   ASSERT_TRUE(file.ok());
   CsvRecord record;
@@ -224,8 +224,8 @@ TEST(CsvExportFile, AnExportInProgressKeepsItsTemporaryFile) {
 
   auto second = CsvExportFile::begin(dest);
   ASSERT_FALSE(second.ok());
-  EXPECT_EQ(second.error(), csv_export::kExportUnderWay);
-  EXPECT_EQ(export_rows(dir / "out.txt", {{"second"}}).error(), csv_export::kExportUnderWay);
+  EXPECT_EQ(second.error(), store::kExportUnderWay);
+  EXPECT_EQ(export_rows(dir / "out.txt", {{"second"}}).error(), store::kExportUnderWay);
 
   ASSERT_TRUE(first->finish().ok());
   EXPECT_EQ(read_file(dest), "first\n");
@@ -242,7 +242,7 @@ TEST(CsvExportFile, AnotherUsersFileAtTheTemporaryNameIsNeverTaken) {
   // Its owner is not here to hold it, but it is not ours to reuse or remove.
   auto refused = export_rows(dir / "out.csv", {{"a"}});
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), csv_export::kExportUnderWay);
+  EXPECT_EQ(refused.error(), store::kExportUnderWay);
   EXPECT_EQ(read_file(dir / "out.csv.creating"), "planted");
   EXPECT_FALSE(fs::exists(dir / "out.csv"));
 }

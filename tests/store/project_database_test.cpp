@@ -204,7 +204,7 @@ TEST(ProjectDatabase, NewerDatabaseIsRefusedAndLeftByteForByteUnchanged) {
   auto rw = store::open_project_database(dir.path(), Access::ReadWrite);
   ASSERT_FALSE(rw);
   EXPECT_EQ(rw.error(), newer);
-  EXPECT_EQ(rw.kind(), Kind::Invalid);
+  EXPECT_EQ(rw.kind(), FailureKind::Invalid);
   auto screening = screening::open_for_screening(dir.path(), Access::ReadCurrent);
   ASSERT_FALSE(screening);
   EXPECT_EQ(screening.error(), newer);
@@ -345,7 +345,7 @@ TEST(ProjectDatabase, AnUpgradeOnAFullDiskFailsAsNoSpace) {
   }
   auto opened = store::open_project_database(dir.path(), Access::ReadWrite);
   ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.kind(), Kind::NoSpace) << opened.error();
+  EXPECT_EQ(opened.kind(), FailureKind::NoSpace) << opened.error();
   ::unlink((dir / "filler").c_str());
   auto db = testing::open_database(path);
   EXPECT_EQ(query_value(db, "SELECT MAX(version) FROM schema_migrations"), "1");
@@ -382,7 +382,7 @@ TEST(ProjectDatabase, AReadOnlyProjectIsReadAsItIsAndNeverWritten) {
   EXPECT_EQ(current->schema_version, 7u);
   auto write = store::open_project_database(view, Access::ReadWrite);
   ASSERT_FALSE(write);
-  EXPECT_EQ(write.kind(), Kind::ReadOnly);
+  EXPECT_EQ(write.kind(), FailureKind::ReadOnly);
   EXPECT_EQ(write.error(), store::kReadOnlyProjectSentence);
 }
 
@@ -409,13 +409,13 @@ TEST(ProjectDatabase, MissingDatabaseIsNeverCreatedByAnOpening) {
   for (auto access : {Access::ReadWrite, Access::ReadOnly}) {
     auto opened = store::open_project_database(dir.path(), access);
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.kind(), Kind::NotFound);
+    EXPECT_EQ(opened.kind(), FailureKind::NotFound);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   std::filesystem::create_directory(dir / "dataset.db");
   auto opened = store::open_project_database(dir.path(), Access::ReadWrite);
   ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.kind(), Kind::NotFound);
+  EXPECT_EQ(opened.kind(), FailureKind::NotFound);
 }
 
 TEST(ProjectDatabase, ScreeningOpeningSentences) {

@@ -43,18 +43,18 @@ TEST(StagedProject, RefusalsComeInOrderAndLeaveNothingOnDisk) {
   fs::create_directory(dir / "Review");
   struct Case {
     std::string destination;
-    Kind kind;
+    FailureKind kind;
   };
   const Case cases[] = {
-      {dir / "file.corvane", Kind::Exists},
-      {dir / "empty.corvane", Kind::Exists},
-      {dir / "Review", Kind::Exists},  // existence is tested before the extension
-      {dir / "Review.CORVANE", Kind::Invalid},
-      {dir / "new/Review", Kind::Invalid},
-      {dir / ".corvane", Kind::Invalid},
-      {dir / "x/..", Kind::Invalid},
-      {dir / "Review.corvane\xff", Kind::Invalid},
-      {dir / "Review.corvane.", Kind::Invalid},
+      {dir / "file.corvane", FailureKind::Exists},
+      {dir / "empty.corvane", FailureKind::Exists},
+      {dir / "Review", FailureKind::Exists},  // existence is tested before the extension
+      {dir / "Review.CORVANE", FailureKind::Invalid},
+      {dir / "new/Review", FailureKind::Invalid},
+      {dir / ".corvane", FailureKind::Invalid},
+      {dir / "x/..", FailureKind::Invalid},
+      {dir / "Review.corvane\xff", FailureKind::Invalid},
+      {dir / "Review.corvane.", FailureKind::Invalid},
   };
   for (const auto& c : cases) {
     auto staged = StagedProject::begin(c.destination);
@@ -197,7 +197,7 @@ TEST(StagedProject, StagingFolderIsRemovedWhenItsSubFoldersCannotBeMade) {
 
   auto staged = StagedProject::begin(destination);
   ASSERT_FALSE(staged);
-  EXPECT_EQ(staged.kind(), Kind::IoError);
+  EXPECT_EQ(staged.kind(), FailureKind::IoError);
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
@@ -253,22 +253,22 @@ TEST(ProjectFiles, IdentityIsReadFromTheMetadata) {
   TempDir dir;
   struct Case {
     const char* metadata;  // null: no file
-    Kind kind;             // of the failure; Failed for none
+    FailureKind kind;             // of the failure; Failed for none
     const char* id_or_sentence;
     const char* name;
   } cases[] = {
-      {R"({"projectId":"p1","name":"Study"})", Kind::Failed, "p1", "Study"},
-      {R"({"projectId":"p1","name":7})", Kind::Failed, "p1", "Corvane Project"},
-      {nullptr, Kind::Unavailable, "The project metadata could not be read.", ""},
-      {"{", Kind::Damaged, "The project metadata is damaged.", ""},
-      {R"(["projectId"])", Kind::NotFound, "The project identifier is missing.", ""},
-      {R"({"projectId":1})", Kind::NotFound, "The project identifier is missing.", ""},
+      {R"({"projectId":"p1","name":"Study"})", FailureKind::Failed, "p1", "Study"},
+      {R"({"projectId":"p1","name":7})", FailureKind::Failed, "p1", "Corvane Project"},
+      {nullptr, FailureKind::Unavailable, "The project metadata could not be read.", ""},
+      {"{", FailureKind::Damaged, "The project metadata is damaged.", ""},
+      {R"(["projectId"])", FailureKind::NotFound, "The project identifier is missing.", ""},
+      {R"({"projectId":1})", FailureKind::NotFound, "The project identifier is missing.", ""},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir / "metadata.json");
     if (c.metadata) testing::write_file(dir / "metadata.json", c.metadata);
     auto identity = read_project_identity(dir.path());
-    if (c.kind == Kind::Failed) {
+    if (c.kind == FailureKind::Failed) {
       ASSERT_TRUE(identity) << identity.error();
       EXPECT_EQ(identity->project_id, c.id_or_sentence);
       EXPECT_EQ(identity->name, c.name);

@@ -20,7 +20,7 @@
 #include "store/project_database.h"
 #include "store/project_folder.h"
 
-namespace corvane {
+namespace corvane::import {
 
 namespace {
 
@@ -175,7 +175,7 @@ class RecordMaker final : public RecordSink {
     if (!*read) return FileFailure{file, read->failure()};
     if (!*digest) {
       return FileFailure{file, say(digest->failure(),
-                                   {{Kind::Unavailable, "The source file could not be reopened for saving."}},
+                                   {{FailureKind::Unavailable, "The source file could not be reopened for saving."}},
                                    "The source file could not be verified.")};
     }
     piece_.display_name = (*read)->display_name;
@@ -312,22 +312,22 @@ class RecordWriter {
 
 }  // namespace
 
-Result<ProjectInfo> commit_import(const std::vector<std::string>& sources, const std::string& destination,
+Result<store::ProjectInfo> commit_import(const std::vector<std::string>& sources, const std::string& destination,
                                   const ColumnMapping& mapping) {
-  if (sources.empty()) return fail(Kind::Invalid, "Choose at least one source file to import.");
+  if (sources.empty()) return fail(FailureKind::Invalid, "Choose at least one source file to import.");
   progress::Work work;
   // Removed again on every way out below but the last.
   auto staged = store::StagedProject::begin(destination);
   if (!staged) {
     return say(staged.failure(),
-               {{Kind::Exists, "A project already exists at that location. Choose a new project name."},
-                {Kind::Invalid, "Corvane projects must use the .corvane extension."}},
+               {{FailureKind::Exists, "A project already exists at that location. Choose a new project name."},
+                {FailureKind::Invalid, "Corvane projects must use the .corvane extension."}},
                "The project folder could not be created at that location.");
   }
 
   auto created = store::create_project_database(staged->folder());
   if (!created) {
-    return say(created.failure(), {{Kind::Unavailable, "The project could not be prepared at that location."}},
+    return say(created.failure(), {{FailureKind::Unavailable, "The project could not be prepared at that location."}},
                "The project database could not be prepared.");
   }
   sql::Database& db = *created;
@@ -383,7 +383,7 @@ Result<ProjectInfo> commit_import(const std::vector<std::string>& sources, const
   store::ProjectMetadata metadata;
   metadata.sources = std::move(writer.sources());
   metadata.project_id = staged->project_id();
-  metadata.name = project_name_from_destination(destination);
+  metadata.name = store::project_name_from_destination(destination);
   metadata.schema_version = schema_version;
   metadata.created_at = commit_time;
   metadata.updated_at = commit_time;
@@ -397,7 +397,7 @@ Result<ProjectInfo> commit_import(const std::vector<std::string>& sources, const
   fault_point("commit.before-rename");
   if (auto activated = staged->activate(); !activated) return activated.failure();
 
-  ProjectInfo info;
+  store::ProjectInfo info;
   info.project_id = staged->project_id();
   info.project_path = destination;
   info.project_name = metadata.name;
@@ -409,4 +409,4 @@ Result<ProjectInfo> commit_import(const std::vector<std::string>& sources, const
   return info;
 }
 
-}  // namespace corvane
+}  // namespace corvane::import

@@ -14,7 +14,7 @@
 #include "journals/title_normalize.h"
 #include "store/project_database.h"
 
-namespace corvane {
+namespace corvane::import {
 
 namespace {
 
@@ -47,8 +47,8 @@ constexpr const char* kOpenCount = "SELECT COUNT(*) FROM import_duplicates WHERE
 Result<store::ProjectDatabase> open_ledger(const std::string& project_path, store::Access access) {
   auto opened = store::open_project_database(project_path, access);
   if (!opened) {
-    return say(opened.failure(), {{Kind::NotFound, "Open a valid Corvane project first."},
-                                  {Kind::Unavailable, "The project could not be opened."}});
+    return say(opened.failure(), {{FailureKind::NotFound, "Open a valid Corvane project first."},
+                                  {FailureKind::Unavailable, "The project could not be opened."}});
   }
   return opened;
 }
@@ -211,4 +211,4 @@ Result<JsonText> restore_duplicate(const std::string& project_path, const std::s
   return std::to_string(remaining);
 }
 
-}  // namespace corvane
+}  // namespace corvane::import

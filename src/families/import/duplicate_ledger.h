@@ -8,7 +8,7 @@
 #include "base/json.h"
 #include "base/result.h"
 
-namespace corvane {
+namespace corvane::import {
 
 // Every duplicate not yet restored, with the record kept in its place.
 Result<JsonText> list_import_duplicates(const std::string& project_path);
@@ -17,4 +17,4 @@ Result<JsonText> list_import_duplicates(const std::string& project_path);
 Result<JsonText> restore_duplicate(const std::string& project_path, const std::string& file_name,
                                    std::uint64_t source_row);
 
-}  // namespace corvane
+}  // namespace corvane::import

@@ -6,7 +6,7 @@
 #include "journals/title_level.h"
 #include "journals/title_normalize.h"
 
-namespace corvane {
+namespace corvane::import {
 
 std::string normalize_doi(std::string_view doi) {
   std::string lowered = text::to_ascii_lower(text::trim(doi));
@@ -40,4 +40,4 @@ std::optional<std::string_view> check_duplicate(DuplicateKeySet& keys, std::stri
   return reason;
 }
 
-}  // namespace corvane
+}  // namespace corvane::import

@@ -11,7 +11,7 @@
 
 #include "base/text_table.h"
 
-namespace corvane {
+namespace corvane::import {
 
 inline constexpr const char* kSameDoi = "Same DOI";
 inline constexpr const char* kSameTitleAndYear = "Same title and year";
@@ -29,4 +29,4 @@ using DuplicateKeySet = TextTable<std::monostate>;
 std::optional<std::string_view> check_duplicate(DuplicateKeySet& keys, std::string_view title,
                                                 std::string_view doi, std::optional<std::int32_t> year);
 
-}  // namespace corvane
+}  // namespace corvane::import

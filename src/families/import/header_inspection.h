@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "import/delimited_reader.h"
 
-namespace corvane {
+namespace corvane::import {
 
 // The seven proposed fields, in the order of the `detected` object.
 inline constexpr std::array<const char*, 7> kDetectedKeys = {"title", "authors", "year", "journal",
@@ -35,4 +35,4 @@ Result<std::vector<HeaderInspection>> inspect_header_rows(const std::vector<std:
 // The entries as the command answers them: a JSON array of objects.
 std::string header_inspections_json(const std::vector<HeaderInspection>& entries);
 
-}  // namespace corvane
+}  // namespace corvane::import

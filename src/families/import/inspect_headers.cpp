@@ -13,7 +13,7 @@
 #include "import/workbook_reader.h"
 #include "import/wos_reader.h"
 
-namespace corvane {
+namespace corvane::import {
 
 namespace {
 
@@ -141,4 +141,4 @@ std::string header_inspections_json(const std::vector<HeaderInspection>& entries
   return out;
 }
 
-}  // namespace corvane
+}  // namespace corvane::import

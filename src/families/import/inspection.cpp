@@ -8,7 +8,7 @@
 #include "import/reader_dispatch.h"
 #include "journals/journal_groups.h"
 
-namespace corvane {
+namespace corvane::import {
 
 namespace {
 
@@ -113,7 +113,7 @@ class InspectionSink final : public RecordSink {
   }
 
   void take(SourceRecord&& record) override {
-    DatasetSummary& summary = result_.combined;
+    store::DatasetSummary& summary = result_.combined;
     if (record.column_count_status == ColumnCountStatus::More) ++issue_counts_[kExtra];
     if (record.column_count_status == ColumnCountStatus::Fewer) ++issue_counts_[kIncomplete];
     if (record.quoted_cell_spans) {
@@ -146,7 +146,7 @@ class InspectionSink final : public RecordSink {
     ++file_.kept_records;
     if (!record.year_text.empty() && !record.year) ++issue_counts_[kUnrecognizedYear];
     if (summary.papers.size() < kPaperSampleLimit) {
-      summary.papers.push_back(PaperSample{std::move(record.title), std::move(record.authors), record.year,
+      summary.papers.push_back(store::PaperSample{std::move(record.title), std::move(record.authors), record.year,
                                            std::move(record.source_title), record.citation_count,
                                            std::move(record.doi), std::move(record.issn)});
     }
@@ -172,7 +172,7 @@ class InspectionSink final : public RecordSink {
   const JournalGrouper& journals() const { return journals_; }
 
   void add_issues() {
-    DatasetSummary& summary = result_.combined;
+    store::DatasetSummary& summary = result_.combined;
     issue_counts_[kDuplicates] = result_.duplicate_records;
     for (int kind = 0; kind < kIssueKinds; ++kind) {
       if (issue_counts_[kind] > 0) {
@@ -180,7 +180,7 @@ class InspectionSink final : public RecordSink {
         if (kind == kQuotedSpans) guidance += quoted_span_rows_.text() + " in the source file before saving.";
         if (kind == kNoYearColumn) guidance += name_list(no_year_files_) + kNoYearColumnEnd;
         if (kind == kNoAuthorsColumn) guidance += name_list(no_authors_files_) + kNoAuthorsColumnEnd;
-        summary.issues.push_back(ImportIssue{kIssueTexts[kind].kind, issue_counts_[kind], std::move(guidance)});
+        summary.issues.push_back(store::ImportIssue{kIssueTexts[kind].kind, issue_counts_[kind], std::move(guidance)});
       }
     }
   }
@@ -201,7 +201,7 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
   if (paths.empty()) return fail("Choose at least one source file to import.");
 
   ImportInspection result;
-  DatasetSummary& summary = result.combined;
+  store::DatasetSummary& summary = result.combined;
   // One index for the whole call: the journals are grouped and matched at
   // the same level.
   const auto index = get_journal_index();
@@ -223,7 +223,7 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
   sink.add_issues();
 
   summary.journals = match_journal_groups(*index, sink.journals());
-  summary.matched_journals = count_matched_journals(summary.journals);
+  summary.matched_journals = store::count_matched_journals(summary.journals);
 
   summary.source_path = paths.front();
   if (paths.size() == 1) {
@@ -241,7 +241,7 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
 
 void write_import_inspection(JsonWriter& out, const ImportInspection& inspection) {
   out.begin_object().key("combined");
-  write_dataset_summary(out, inspection.combined);
+  store::write_dataset_summary(out, inspection.combined);
   out.key("files").begin_array();
   for (const SourceFileSummary& f : inspection.files) {
     out.begin_object()
@@ -269,4 +269,4 @@ void write_import_inspection(JsonWriter& out, const ImportInspection& inspection
   out.end_object();
 }
 
-}  // namespace corvane
+}  // namespace corvane::import

@@ -12,7 +12,7 @@
 #include "import/column_mapping.h"
 #include "store/dataset_summary.h"
 
-namespace corvane {
+namespace corvane::import {
 
 struct SourceFileSummary {
   std::string file_name;
@@ -32,7 +32,7 @@ struct DuplicateSample {
 };
 
 struct ImportInspection {
-  DatasetSummary combined;
+  store::DatasetSummary combined;
   std::vector<SourceFileSummary> files;
   std::uint64_t duplicate_records = 0;
   std::vector<DuplicateSample> duplicate_samples;
@@ -46,4 +46,4 @@ Result<ImportInspection> inspect_sources(const std::vector<std::string>& paths, 
 
 void write_import_inspection(JsonWriter& out, const ImportInspection& inspection);
 
-}  // namespace corvane
+}  // namespace corvane::import

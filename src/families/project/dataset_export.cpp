@@ -127,7 +127,7 @@ constexpr std::array<Core, 7> kDatasetReadOrder = {Core::title,     Core::author
 constexpr std::array<Core, 7> kProjectReadOrder = {Core::year,    Core::citations, Core::title, Core::authors,
                                                    Core::journal, Core::doi,       Core::issn};
 
-void add_core_cells(csv_export::CsvRecord& record, const CoreValues& v) {
+void add_core_cells(store::CsvRecord& record, const CoreValues& v) {
   record.text(v.title)
       .text(v.authors)
       .optional_integer(v.year)
@@ -195,8 +195,8 @@ Result<std::vector<std::string>> collect_source_fields(sql::Database& db) {
 }
 
 // The nine rating cells of one journal.
-csv_export::CsvRecord rating_cells(const JournalMatch& m) {
-  csv_export::CsvRecord cells;
+store::CsvRecord rating_cells(const JournalMatch& m) {
+  store::CsvRecord cells;
   cells.optional_text(m.abdc2025).optional_text(m.abs);
   if (m.ft50) {
     cells.text("Yes");
@@ -222,7 +222,7 @@ csv_export::CsvRecord rating_cells(const JournalMatch& m) {
 class JournalCache {
  public:
   // Valid until the next call.
-  const csv_export::CsvRecord& cells(const std::string& journal, const std::string& issn, const std::string& eissn) {
+  const store::CsvRecord& cells(const std::string& journal, const std::string& issn, const std::string& eissn) {
     make_pair_key(issns_, issn, eissn);
     make_pair_key(key_, journal, issns_);
     const auto [position, added] = cache_.try_emplace(key_);
@@ -240,7 +240,7 @@ class JournalCache {
  private:
   std::shared_ptr<const JournalIndex> index_;  // fetched with the first journal
   std::string issns_, key_;
-  TextTable<csv_export::CsvRecord> cache_;
+  TextTable<store::CsvRecord> cache_;
 };
 
 struct DatasetOptions {
@@ -259,10 +259,10 @@ Result<std::uint64_t> write_dataset(sql::Database& db, const std::string& destin
   TextTable<std::size_t> field_column;
   for (std::size_t i = 0; i < source_fields.size(); ++i) field_column.insert(source_fields[i], i);
 
-  auto file = csv_export::CsvExportFile::begin(destination);
+  auto file = store::CsvExportFile::begin(destination);
   if (!file) return file.failure();
 
-  csv_export::CsvRecord record;
+  store::CsvRecord record;
   for (const char* h : kCoreHeader) record.text(h);
   if (options.ratings) {
     record.text(abdc_header());
@@ -329,9 +329,9 @@ Result<std::uint64_t> write_dataset(sql::Database& db, const std::string& destin
 }
 
 Result<std::uint64_t> write_project(sql::Database& db, const std::string& destination) {
-  auto file = csv_export::CsvExportFile::begin(destination);
+  auto file = store::CsvExportFile::begin(destination);
   if (!file) return file.failure();
-  csv_export::CsvRecord record;
+  store::CsvRecord record;
   for (const char* h : kCoreHeader) record.text(h);
   if (auto written = file->write_header(record); !written) return written.failure();
 
@@ -365,12 +365,12 @@ Result<JsonText> export_dataset_csv(const std::string& project_path, const std::
                                  bool include_rankings, bool include_original,
                                  const std::optional<std::string>& screening_rule_id) {
   if (!files::is_regular_file(store::database_path(project_path))) return fail(kNoProject);
-  if (auto free = csv_export::check_destination(destination_path); !free) return free.failure();
+  if (auto free = store::check_destination(destination_path); !free) return free.failure();
 
   auto opened = store::open_project_database(project_path, store::Access::ReadCurrent);
   if (!opened) {
     return say(opened.failure(),
-               {{Kind::NotFound, kNoProject}, {Kind::Unavailable, "The project could not be opened."}});
+               {{FailureKind::NotFound, kNoProject}, {FailureKind::Unavailable, "The project could not be opened."}});
   }
 
   DatasetOptions options;
@@ -384,13 +384,13 @@ Result<JsonText> export_dataset_csv(const std::string& project_path, const std::
 
 Result<JsonText> export_project_csv(const std::string& project_path, const std::string& destination_path) {
   if (!files::is_regular_file(store::database_path(project_path))) return fail(kNoProject);
-  if (auto free = csv_export::check_destination(destination_path); !free) return free.failure();
+  if (auto free = store::check_destination(destination_path); !free) return free.failure();
 
   // Read as it is: an older project is exported without being upgraded.
   auto opened = store::open_project_database(project_path, store::Access::ReadOnly);
   if (!opened) {
     return say(opened.failure(),
-               {{Kind::NotFound, kNoProject}, {Kind::Unavailable, "The project could not be opened for export."}});
+               {{FailureKind::NotFound, kNoProject}, {FailureKind::Unavailable, "The project could not be opened for export."}});
   }
 
   auto written = write_project(opened->connection, destination_path);

@@ -208,12 +208,12 @@ Result<JsonText> open_project(const std::string& project_path) {
 
   auto opened = store::open_project_database(project_path, store::Access::ReadCurrent);
   if (!opened) {
-    return say(opened.failure(), {{Kind::NotFound, "The project could not be opened."},
-                                  {Kind::Unavailable, "The project could not be opened."}});
+    return say(opened.failure(), {{FailureKind::NotFound, "The project could not be opened."},
+                                  {FailureKind::Unavailable, "The project could not be opened."}});
   }
   sql::Database& db = opened->connection;
 
-  ProjectInfo info;
+  store::ProjectInfo info;
   info.project_id = identity->project_id;
   info.project_path = project_path;
   info.project_name = identity->name;
@@ -229,7 +229,7 @@ Result<JsonText> open_project(const std::string& project_path) {
       return fail(kHistoryMissing);
     }
   }
-  DatasetSummary summary;
+  store::DatasetSummary summary;
   summary.source_path = project_path;
   summary.source_format = "Saved Corvane project";
   summary.confidence = "High";
@@ -264,7 +264,7 @@ Result<JsonText> open_project(const std::string& project_path) {
     while (true) {
       const Step step = papers->step();
       if (step == Step::Done) break;
-      PaperSample p;
+      store::PaperSample p;
       if (step == Step::Error || !papers->read_text(0, p.title) || !papers->read_text(1, p.authors) ||
           !papers->read_optional_i32(2, p.year) || !papers->read_text(3, p.journal) ||
           !papers->read_optional_u32(4, p.citations) || !papers->read_text(5, p.doi) ||
@@ -294,14 +294,14 @@ Result<JsonText> open_project(const std::string& project_path) {
     return fail("The project record count could not be read.");
   }
   summary.ready_records = summary.total_records;
-  summary.matched_journals = count_matched_journals(summary.journals);
+  summary.matched_journals = store::count_matched_journals(summary.journals);
 
   std::string out;
   JsonWriter w(out);
   w.begin_object().key("dataset");
-  write_dataset_summary(w, summary);
+  store::write_dataset_summary(w, summary);
   w.key("project");
-  write_project_info(w, info);
+  store::write_project_info(w, info);
   w.end_object();
   return out;
 }

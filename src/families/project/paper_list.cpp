@@ -85,8 +85,8 @@ Result<JsonText> list_papers(const std::string& project_path, const std::string&
                           const std::optional<std::string>& sort, std::uint32_t limit, std::uint32_t offset) {
   auto opened = store::open_project_database(project_path, store::Access::ReadOnly);
   if (!opened) {
-    return say(opened.failure(), {{Kind::NotFound, "Open a valid Corvane project first."},
-                                  {Kind::Unavailable, "The project could not be opened."}});
+    return say(opened.failure(), {{FailureKind::NotFound, "Open a valid Corvane project first."},
+                                  {FailureKind::Unavailable, "The project could not be opened."}});
   }
   const store::ListRequest request{.search = text::trim(query), .sort = sort, .limit = limit, .offset = offset};
   auto page = store::page_list(opened->connection, kPaperList, request, write_row);

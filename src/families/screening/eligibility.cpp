@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 
-namespace corvane {
+namespace corvane::screening {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::optional<std::string> check_eligibility(const QualityRule& rule, std::optio
   return EligibilityTest(rule).check(year, document_type, language);
 }
 
-}  // namespace corvane
+}  // namespace corvane::screening

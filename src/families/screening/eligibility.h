@@ -10,7 +10,7 @@
 
 #include "families/screening/quality_rule.h"
 
-namespace corvane {
+namespace corvane::screening {
 
 // The rule's paper tests with the listed items lower-cased once, so that a
 // run over many papers does not fold the same items again for every paper.
@@ -36,4 +36,4 @@ std::optional<std::string> check_eligibility(const QualityRule& rule, std::optio
 // mappings such as the final sigma included); ASCII text takes a short path.
 std::string unicode_lower(std::string_view text);
 
-}  // namespace corvane
+}  // namespace corvane::screening

@@ -8,7 +8,7 @@
 #include "journals/match.h"
 #include "journals/title_normalize.h"
 
-namespace corvane {
+namespace corvane::screening {
 
 namespace {
 
@@ -54,23 +54,23 @@ bool has_list_criterion(const QualityRule& rule) { return rule.abdc || rule.abs 
 Status validate_quality_rule(const QualityRule& rule, std::span<const std::string> abdc_editions) {
   if (!has_list_criterion(rule) && !rule.year_from && !rule.year_to && rule.document_types.empty() &&
       rule.languages.empty()) {
-    return fail(Kind::Invalid,
+    return fail(FailureKind::Invalid,
                 "Set at least one criterion \u2014 a publication window, document type, language, or ranking list.");
   }
   if (rule.abdc) {
     // An edition the lists hold no grades for would exclude every paper.
     if (std::find(abdc_editions.begin(), abdc_editions.end(), rule.abdc->edition) == abdc_editions.end()) {
-      return fail(Kind::Invalid, "ABDC edition " + rule.abdc->edition + " is not available.");
+      return fail(FailureKind::Invalid, "ABDC edition " + rule.abdc->edition + " is not available.");
     }
     if (abdc_rank(rule.abdc->min_grade) == 0) {
-      return fail(Kind::Invalid, "ABDC grade " + rule.abdc->min_grade + " is not recognized.");
+      return fail(FailureKind::Invalid, "ABDC grade " + rule.abdc->min_grade + " is not recognized.");
     }
   }
   if (rule.abs && abs_rank(rule.abs->min_grade) == 0) {
-    return fail(Kind::Invalid, "ABS grade " + rule.abs->min_grade + " is not recognized.");
+    return fail(FailureKind::Invalid, "ABS grade " + rule.abs->min_grade + " is not recognized.");
   }
   if (rule.scopus && quartile_rank(rule.scopus->min_quartile) == 0) {
-    return fail(Kind::Invalid, "Scopus quartile " + rule.scopus->min_quartile + " is not recognized.");
+    return fail(FailureKind::Invalid, "Scopus quartile " + rule.scopus->min_quartile + " is not recognized.");
   }
   return {};
 }
@@ -139,4 +139,4 @@ JournalDecision decide_journal(const QualityRule& rule, std::string_view title, 
                          std::nullopt, "None"};
 }
 
-}  // namespace corvane
+}  // namespace corvane::screening

@@ -13,7 +13,7 @@
 #include "families/screening/quality_rule.h"
 #include "journals/journal_index.h"
 
-namespace corvane {
+namespace corvane::screening {
 
 // The first fault of the rule, in the order the user is told about them;
 // Invalid. An ABDC edition must be one of `abdc_editions`, those the lists
@@ -38,4 +38,4 @@ struct JournalDecision {
 JournalDecision decide_journal(const QualityRule& rule, std::string_view title, std::string_view issn,
                                std::string_view eissn, const std::function<const JournalIndex&()>& index);
 
-}  // namespace corvane
+}  // namespace corvane::screening

@@ -6,7 +6,7 @@
 
 #include "base/decode.h"
 
-namespace corvane {
+namespace corvane::screening {
 
 namespace {
 
@@ -33,7 +33,7 @@ Result<std::array<std::string, N>> read_criterion(const Json& value, const Crite
       }
     }
     for (std::size_t i = 0; i < N; ++i) {
-      if (!seen[i]) return fail(Kind::Invalid, decode::missing_field(shape.keys[i]));
+      if (!seen[i]) return fail(FailureKind::Invalid, decode::missing_field(shape.keys[i]));
     }
     return out;
   }
@@ -44,11 +44,11 @@ Result<std::array<std::string, N>> read_criterion(const Json& value, const Crite
       if (!text) return text.failure();
       out[i] = std::move(*text);
     }
-    if (value.size() < N) return fail(Kind::Invalid, decode::invalid_length(value.size(), shape.length_expectation));
-    if (value.size() > N) return fail(Kind::Invalid, decode::invalid_length(value.size(), "fewer elements in array"));
+    if (value.size() < N) return fail(FailureKind::Invalid, decode::invalid_length(value.size(), shape.length_expectation));
+    if (value.size() > N) return fail(FailureKind::Invalid, decode::invalid_length(value.size(), "fewer elements in array"));
     return out;
   }
-  return fail(Kind::Invalid, decode::invalid_type(value, std::string("struct ") + std::string(shape.name)));
+  return fail(FailureKind::Invalid, decode::invalid_type(value, std::string("struct ") + std::string(shape.name)));
 }
 
 const CriterionShape<2> kAbdcShape{"AbdcCriterion", {"edition", "minGrade"},
@@ -154,10 +154,10 @@ Result<QualityRule> read_quality_rule_array(const Json& array) {
     if (auto st = read_field(rule, static_cast<Field>(i), array[i]); !st) return st.failure();
   }
   if (array.size() < 3) {
-    return fail(Kind::Invalid, decode::invalid_length(array.size(), "struct QualityRule with 8 elements"));
+    return fail(FailureKind::Invalid, decode::invalid_length(array.size(), "struct QualityRule with 8 elements"));
   }
   if (array.size() > kRuleKeys.size()) {
-    return fail(Kind::Invalid, decode::invalid_length(array.size(), "fewer elements in array"));
+    return fail(FailureKind::Invalid, decode::invalid_length(array.size(), "fewer elements in array"));
   }
   return rule;
 }
@@ -165,7 +165,7 @@ Result<QualityRule> read_quality_rule_array(const Json& array) {
 Result<QualityRule> read_quality_rule_value(const Json& value) {
   if (value.is_object()) return read_quality_rule(value);
   if (value.is_array()) return read_quality_rule_array(value);
-  return fail(Kind::Invalid, decode::invalid_type(value, "struct QualityRule"));
+  return fail(FailureKind::Invalid, decode::invalid_type(value, "struct QualityRule"));
 }
 
 std::string quality_rule_json(const QualityRule& rule) {
@@ -210,4 +210,4 @@ std::string quality_rule_json(const QualityRule& rule) {
   return out;
 }
 
-}  // namespace corvane
+}  // namespace corvane::screening

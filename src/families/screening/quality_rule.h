@@ -9,7 +9,7 @@
 #include "base/json.h"
 #include "base/result.h"
 
-namespace corvane {
+namespace corvane::screening {
 
 struct AbdcCriterion {
   std::string edition;
@@ -48,4 +48,4 @@ Result<ScopusCriterion> read_scopus_criterion(const Json& value);
 // The compact stored form (`rule_json`): all eight keys in declaration order.
 std::string quality_rule_json(const QualityRule& rule);
 
-}  // namespace corvane
+}  // namespace corvane::screening

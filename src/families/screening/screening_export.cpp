@@ -46,8 +46,8 @@ Result<Run> read_run(sql::Database& db, const std::string& rule_id) {
   return run;
 }
 
-Status write_leading_records(csv_export::CsvExportFile& file, const Run& run) {
-  csv_export::CsvRecord record;
+Status write_leading_records(store::CsvExportFile& file, const Run& run) {
+  store::CsvRecord record;
   const std::array<std::pair<const char*, const std::string*>, 5> comments = {{
       {"# Corvane Studio screening export", nullptr},
       {"# Rule", &run.label},
@@ -71,7 +71,7 @@ Status write_leading_records(csv_export::CsvExportFile& file, const Run& run) {
 }
 
 // Reads one row into the record, checking the values in their order.
-Status read_row(const sql::Statement& st, csv_export::CsvRecord& record) {
+Status read_row(const sql::Statement& st, store::CsvRecord& record) {
   std::optional<std::int32_t> year;
   std::string decision, title, authors, journal, issn, doi, reason;
   std::optional<std::string> list, grade;
@@ -99,12 +99,12 @@ Result<JsonText> export_screening_csv(const std::string& project_path, const std
   auto opened = screening::open_for_screening(project_path, store::Access::ReadCurrent);
   if (!opened) return opened.failure();
   sql::Database& db = opened->connection;
-  if (auto free = csv_export::check_destination(destination_path); !free) return free.failure();
+  if (auto free = store::check_destination(destination_path); !free) return free.failure();
   auto run = read_run(db, rule_id);
   if (!run) return run.failure();
 
   // From here on, returning early abandons the temporary file.
-  auto file = csv_export::CsvExportFile::begin(destination_path);
+  auto file = store::CsvExportFile::begin(destination_path);
   if (!file) return file.failure();
   if (auto written = write_leading_records(*file, *run); !written) return written.failure();
 
@@ -114,7 +114,7 @@ Result<JsonText> export_screening_csv(const std::string& project_path, const std
     return fail("The screening decisions could not be read for export.");
   }
   std::uint64_t count = 0;
-  csv_export::CsvRecord record;
+  store::CsvRecord record;
   for (;;) {
     const Step step = rows->step();
     if (step == Step::Done) break;

@@ -11,9 +11,7 @@
 #include "store/paged_list.h"
 #include "store/project_database.h"
 
-namespace corvane {
-
-namespace screening {
+namespace corvane::screening {
 
 namespace {
 
@@ -63,8 +61,6 @@ std::string run_decisions() {
   return store::joined_rows(kDecisionList);
 }
 
-}  // namespace screening
-
 namespace {
 
 using Step = sql::Statement::Step;
@@ -92,7 +88,7 @@ bool write_decision(JsonWriter& out, const sql::Statement& st) {
   out.field("journal", journal);
   out.field("issn", issn);
   out.field("doi", doi);
-  write_citations_field(out, citations);
+  store::write_citations_field(out, citations);
   out.field("decision", decision);
   out.field("reason", reason);
   out.field("qualifyingList", list);
@@ -119,8 +115,6 @@ const char* sentence_for(store::ListStep step) {
 }
 
 }  // namespace
-
-namespace screening {
 
 Result<JsonText> list_screening_rules(const std::string& project_path) {
   auto opened = screening::open_for_screening(project_path, store::Access::ReadCurrent);
@@ -170,6 +164,4 @@ Result<JsonText> list_screening_decisions(const std::string& project_path, const
   return std::move(page.json);
 }
 
-}  // namespace screening
-
-}  // namespace corvane
+}  // namespace corvane::screening

@@ -22,7 +22,7 @@
 #include "store/paper_columns.h"
 #include "store/project_database.h"
 
-namespace corvane {
+namespace corvane::screening {
 
 namespace {
 
@@ -163,7 +163,7 @@ struct PaperIds {
 // Fails as Damaged when a row cannot be read.
 Result<PaperIds> read_paper_ids(sql::Database& db) {
   auto papers = db.prepare(kPaperIds);
-  if (!papers) return fail(Kind::Failed, papers.error());
+  if (!papers) return fail(FailureKind::Failed, papers.error());
   PaperIds ids;
   std::string id;
   for (;;) {
@@ -171,7 +171,7 @@ Result<PaperIds> read_paper_ids(sql::Database& db) {
     if (step == Step::Done) break;
     std::int64_t rowid = 0;
     if (step == Step::Error || !papers->read_i64(0, rowid) || !papers->read_text(1, id)) {
-      return fail(Kind::Damaged, "a paper id");
+      return fail(FailureKind::Damaged, "a paper id");
     }
     ids.rowids.push_back(rowid);
     ids.text += id;
@@ -242,7 +242,7 @@ Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
                                : store::read_text_column(db, PaperText::ElectronicIssn);
   ahead.eissns.reset();
   if (!eissns) {
-    return say(eissns.failure(), {{Kind::Damaged, "A journal record is damaged."}},
+    return say(eissns.failure(), {{FailureKind::Damaged, "A journal record is damaged."}},
                "The project journals could not be read.");
   }
   pass.titles = std::move(*titles);
@@ -307,7 +307,7 @@ Result<PaperColumns> read_paper_columns(sql::Database& db, bool journal_columns_
     }
   }
   if (!read) {
-    return say(read.failure(), {{Kind::Damaged, "A paper record is damaged."}},
+    return say(read.failure(), {{FailureKind::Damaged, "A paper record is damaged."}},
                "The project papers could not be read for screening.");
   }
   return columns;
@@ -543,7 +543,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
 
   auto ids = journal_columns_current && ahead.ids ? Result<PaperIds>(std::move(*ahead.ids)) : read_paper_ids(db);
   if (!ids) {
-    return say(ids.failure(), {{Kind::Damaged, "A paper record is damaged."}},
+    return say(ids.failure(), {{FailureKind::Damaged, "A paper record is damaged."}},
                "The project papers could not be read for screening.");
   }
   DecisionInserts inserts(db, result.rule_id, result.created_at);
@@ -577,7 +577,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
           const std::optional<std::int32_t>* year = columns->years.find(rowid);
           // All columns come from one snapshot, so every paper is in each of them.
           if (!title_at || !issn_at || !document_type || !language || !year) {
-            damaged = fail(Kind::Damaged, "A paper record is damaged.");
+            damaged = fail(FailureKind::Damaged, "A paper record is damaged.");
             break;
           }
           const std::string_view title = titles.value(*title_at);
@@ -601,7 +601,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
               journal = journals->decision(JournalKey{*title_key, *issn_key, *eissn_key});
             }
             if (journal == nullptr) {
-              damaged = fail(Kind::Damaged, "A paper's journal decision is missing.");
+              damaged = fail(FailureKind::Damaged, "A paper's journal decision is missing.");
               break;
             }
           }
@@ -661,4 +661,4 @@ Result<ScreeningRunResult> apply_quality_screening(const std::string& project_pa
   return run_quality_screening(opened->connection, label, rule, [] { return get_journal_index(); });
 }
 
-}  // namespace corvane
+}  // namespace corvane::screening

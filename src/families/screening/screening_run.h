@@ -16,7 +16,7 @@
 #include "families/screening/quality_rule.h"
 #include "journals/journal_index.h"
 
-namespace corvane {
+namespace corvane::screening {
 
 // The text stored with every run: the versions of the embedded lists and the
 // title-matching level.
@@ -44,4 +44,4 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
                                                  const QualityRule& rule,
                                                  const std::function<std::shared_ptr<const JournalIndex>()>& index);
 
-}  // namespace corvane
+}  // namespace corvane::screening

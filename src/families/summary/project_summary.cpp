@@ -132,8 +132,8 @@ std::optional<double> annual_growth(const std::map<std::int32_t, std::uint64_t>&
 Result<ProjectSummary> summarize_project(const std::string& project_folder) {
   auto opened = store::open_project_database(project_folder, store::Access::ReadOnly);
   if (!opened) {
-    return say(opened.failure(), {{Kind::NotFound, "Open a valid Corvane project first."},
-                                  {Kind::Unavailable, "The project could not be opened."}});
+    return say(opened.failure(), {{FailureKind::NotFound, "Open a valid Corvane project first."},
+                                  {FailureKind::Unavailable, "The project could not be opened."}});
   }
   sql::Database& db = opened->connection;
 

@@ -4,6 +4,7 @@
 #include "journals/title_level.h"
 
 using namespace corvane;
+using namespace corvane::import;
 
 TEST(NormalizeDoi, OnePrefixTrimmedAndLowerCased) {
   struct Case {

@@ -460,7 +460,7 @@ TEST(ExportConcurrency, ExportsToOneNameGiveOneCompleteFileOrASentence) {
 
   const std::set<std::string> sentences = {"\"Choose a new filename for this export.\"",
                                            "\"The export file could not be activated.\"",
-                                           Json(corvane::csv_export::kExportUnderWay).dump()};
+                                           Json(corvane::store::kExportUnderWay).dump()};
   for (int r = 0; r < kRounds; ++r) {
     int winner = -1;
     for (int p = 0; p < kProcesses; ++p) {

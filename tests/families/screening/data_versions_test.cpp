@@ -13,7 +13,7 @@
 #include "families/screening/screening_support.h"
 #include "journals/datasets.h"
 
-namespace corvane {
+namespace corvane::screening {
 namespace {
 
 using testing::write_project;
@@ -133,4 +133,4 @@ TEST(DataVersions, RulesNameOnlyTheEditionsTheListsHold) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::screening

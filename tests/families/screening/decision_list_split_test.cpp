@@ -10,7 +10,7 @@
 #include "families/screening/screening_support.h"
 #include "store/split_scan.h"
 
-namespace corvane {
+namespace corvane::screening {
 namespace {
 
 using store::ScanTuning;
@@ -253,4 +253,4 @@ TEST(DecisionListSplitDamage, DamageAndMissingRowsAnswerAsTheSingleStatements) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::screening

@@ -7,7 +7,7 @@
 #include "families/screening/journal_decision.h"
 #include "families/screening/screening_support.h"
 
-namespace corvane {
+namespace corvane::screening {
 namespace {
 
 using testing::fixture_index;
@@ -131,4 +131,4 @@ TEST(JournalDecisions, ListsInOrderWithTheirLookups) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::screening

@@ -9,7 +9,7 @@
 
 #include "families/screening/screening_support.h"
 
-namespace corvane {
+namespace corvane::screening {
 namespace {
 
 using testing::invoke;
@@ -147,4 +147,4 @@ TEST(ScreeningRealData, EveryPaperDecidedOnceByItsRule) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::screening

@@ -3,7 +3,7 @@
 
 #include "families/screening/screening_support.h"
 
-namespace corvane {
+namespace corvane::screening {
 namespace {
 
 using testing::invoke;
@@ -206,4 +206,4 @@ TEST(ScreeningCommands, PageCapAndDamagedRows) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::screening

@@ -5,7 +5,7 @@
 
 #include "families/screening/screening_support.h"
 
-namespace corvane {
+namespace corvane::screening {
 namespace {
 
 using testing::invoke;
@@ -169,4 +169,4 @@ TEST(ScreeningExport, ADamagedValueLeavesNoFile) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::screening

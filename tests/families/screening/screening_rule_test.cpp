@@ -5,7 +5,7 @@
 #include "families/screening/quality_rule.h"
 #include "families/screening/screening_run.h"
 
-namespace corvane {
+namespace corvane::screening {
 namespace {
 
 Result<QualityRule> decode(const char* json) { return read_quality_rule_value(Json::parse(json)); }
@@ -142,4 +142,4 @@ TEST(Eligibility, UnicodeLowerCase) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::screening

@@ -8,7 +8,7 @@
 #include "families/screening/screening_support.h"
 #include "journals/journal_index.h"
 
-namespace corvane {
+namespace corvane::screening {
 namespace {
 
 using testing::write_project;
@@ -198,4 +198,4 @@ TEST(ScreeningRunPasses, ManyJournalsAreEachDecidedAsOnTheirOwn) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::screening

@@ -10,7 +10,7 @@
 #include "journals/journal_index.h"
 #include "journals/title_level.h"
 
-namespace corvane {
+namespace corvane::screening {
 namespace {
 
 using testing::fixture_index;
@@ -259,4 +259,4 @@ TEST(ScreeningRun, TheManifestNamesTheLevel) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::screening

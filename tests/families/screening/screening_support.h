@@ -109,10 +109,10 @@ inline std::shared_ptr<const JournalIndex> fixture_index(std::uint8_t level = 1)
 }
 
 // A rule from its JSON text, which must decode.
-inline QualityRule rule_of(const char* json) {
-  auto rule = read_quality_rule_value(Json::parse(json));
+inline screening::QualityRule rule_of(const char* json) {
+  auto rule = screening::read_quality_rule_value(Json::parse(json));
   EXPECT_TRUE(rule.ok()) << json;
-  return rule ? *rule : QualityRule{};
+  return rule ? *rule : screening::QualityRule{};
 }
 
 inline std::string short_digest(std::string_view bytes) { return Sha256::of(bytes).substr(0, 12); }

@@ -10,7 +10,7 @@
 
 #include "families/screening/screening_support.h"
 
-namespace corvane {
+namespace corvane::screening {
 namespace {
 
 using testing::invoke;
@@ -131,4 +131,4 @@ TEST(ScopusBibtexDocumentTypes, TheDocumentTypeFieldIsScreenedNotTheEntryType) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::screening
