@@ -30,7 +30,9 @@ function largeExport(): string {
 // Reads the records a progress text names ("40,960 of 100,000 records read")
 // each time it changes, until `enough` readings have been seen; resolves the
 // readings in the order they came.
-async function readingsOf(text: Locator, enough: number): Promise<number[]> {
+// `after`: the reading already seen elsewhere (the dialog's last figure, which
+// the banner shows again until the save moves on), so it is not counted twice.
+async function readingsOf(text: Locator, enough: number, after?: number): Promise<number[]> {
   const seen: number[] = [];
   await expect
     .poll(
@@ -38,7 +40,7 @@ async function readingsOf(text: Locator, enough: number): Promise<number[]> {
         const shown = (await text.textContent({ timeout: 1000 }).catch(() => null)) ?? '';
         const match = /^([\d,]+) of 100,000 records read$/.exec(shown);
         const read = match ? Number(match[1].replace(/,/g, '')) : null;
-        if (read !== null && read !== seen.at(-1)) seen.push(read);
+        if (read !== null && read !== (seen.at(-1) ?? after)) seen.push(read);
         return seen.length;
       },
       { intervals: [25], timeout: 60_000 },
@@ -88,7 +90,7 @@ test('a save of 100,000 records shows its progress, and Escape leaves it shown a
     await page.keyboard.press('Escape');
 
     // The figures go on advancing behind the closed dialog.
-    const later = await readingsOf(figures(banner), 2);
+    const later = await readingsOf(figures(banner), 2, first.at(-1));
     const readings = [...first, ...later];
     expect(readings.length).toBeGreaterThanOrEqual(3);
     for (let i = 1; i < readings.length; i += 1) expect(readings[i]).toBeGreaterThan(readings[i - 1]);
