@@ -13,14 +13,7 @@ import { OPEN_FAILED_FALLBACK, OPEN_PROJECT_DIALOG_TITLE, type ViewId } from './
 import { projectNameOf, rejectionText } from './format';
 import type { DatasetSummary, ProjectInfo, ProjectOverview, RecentProject, SaveUnderWay } from './types';
 import { attachColumnResizers } from './charts/columnResizers';
-import {
-  ImportedBanner,
-  NoDatasetBanner,
-  OpeningBanner,
-  ProjectErrorBanner,
-  SaveFailedBanner,
-  SavingBanner,
-} from './components/Banners';
+import { ErrorBanner, ImportedBanner, NoDatasetBanner, OpeningBanner, SavingBanner } from './components/Banners';
 import { LiveStatus } from './components/LiveStatus';
 import { SettingsDialog } from './components/SettingsDialog';
 import { ImportStudio, type CommitRequest } from './dialogs/ImportStudio';
@@ -235,9 +228,9 @@ export function AppRoot() {
             {saving && !importOpen && <SavingBanner save={saving} />}
             {opening !== null && !recentOpen && <OpeningBanner projectName={projectNameOf(opening)} />}
           </LiveStatus>
-          {saveFailure !== '' && <SaveFailedBanner text={saveFailure} onDismiss={() => setSaveFailure('')} />}
+          {saveFailure !== '' && <ErrorBanner title="Project could not be saved" text={saveFailure} onDismiss={() => setSaveFailure('')} />}
           <LiveStatus className="visually-hidden">{notice !== '' ? notice : null}</LiveStatus>
-          {errorText !== '' && <ProjectErrorBanner text={errorText} onDismiss={() => setErrorText('')} />}
+          {errorText !== '' && <ErrorBanner title="Project could not be opened" text={errorText} onDismiss={() => setErrorText('')} />}
           {dataset ? (
             <ImportedBanner dataset={dataset} project={project} />
           ) : (

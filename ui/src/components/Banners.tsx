@@ -2,11 +2,13 @@ import { formatCount, recordsRead, saveProgressText } from '../format';
 import type { DatasetSummary, ProjectInfo, SaveUnderWay } from '../types';
 import { Icon } from './Icon';
 
-export function ProjectErrorBanner({ text, onDismiss }: { text: string; onDismiss: () => void }) {
+// A failure the user must see and dismiss: why the project could not be
+// opened or saved.
+export function ErrorBanner({ title, text, onDismiss }: { title: string; text: string; onDismiss: () => void }) {
   return (
     <div className="banner banner-error" role="alert">
       <div className="banner-main">
-        <strong>Project could not be opened</strong>
+        <strong>{title}</strong>
         <span className="banner-text">{text}</span>
       </div>
       <button type="button" className="banner-dismiss" onClick={onDismiss}>
@@ -76,20 +78,6 @@ export function OpeningBanner({ projectName }: { projectName: string }) {
         <span className="banner-text">Large projects take a few seconds to read.</span>
       </div>
       <progress className="work-progress" aria-label="Opening" />
-    </div>
-  );
-}
-
-export function SaveFailedBanner({ text, onDismiss }: { text: string; onDismiss: () => void }) {
-  return (
-    <div className="banner banner-error" role="alert">
-      <div className="banner-main">
-        <strong>Project could not be saved</strong>
-        <span className="banner-text">{text}</span>
-      </div>
-      <button type="button" className="banner-dismiss" onClick={onDismiss}>
-        Dismiss
-      </button>
     </div>
   );
 }
