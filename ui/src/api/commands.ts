@@ -22,7 +22,8 @@ import type {
 } from '../types';
 import * as answers from './answers';
 import { invokeCommand, UNKNOWN_FORM } from './bridge';
-import { count, list, nothing, nullable, text, type Shape } from './shapes';
+import { giveWay } from './slicedJson';
+import { count, list, misfitInSlices, nothing, nullable, text, type Shape } from './shapes';
 
 type ProjectArgs = { projectPath: string };
 type PageArgs = { query: string; sort?: string | null; limit: number; offset: number };
@@ -111,7 +112,7 @@ const ANSWERS: { [N in Name]: Shape<Answer<N>> } = {
 
 async function checked<N extends Name>(name: N, request: Promise<unknown>): Promise<Answer<N>> {
   const answer = await request;
-  const where = ANSWERS[name].misfit(answer);
+  const where = await misfitInSlices(ANSWERS[name], answer, giveWay);
   if (where !== null) throw new Error(UNKNOWN_FORM, { cause: `${name}: answer${where}` });
   return answer as Answer<N>;
 }

@@ -9,7 +9,21 @@ export interface Shape<T> {
   // Where the value departs from the shape ('' for the value itself), or null
   // when it fits.
   misfit(value: unknown): string | null;
+  // The same check as steps, for shapes that hold lists: it pauses between
+  // batches of elements so that a long list (a project's journals) can be
+  // checked without holding the page. Absent where there is nothing to pause.
+  walk?(value: unknown): Walk;
   readonly type?: (value: T) => T;
+}
+
+// A check that pauses now and then (each `yield`), then answers as `misfit`.
+export type Walk = Generator<void, string | null, void>;
+
+// Elements checked between two pauses of a list's walk.
+const BATCH = 2048;
+
+function* check<T>(of: Shape<T>, value: unknown): Walk {
+  return of.walk ? yield* of.walk(value) : of.misfit(value);
 }
 
 function shape<T>(fits: (value: unknown) => boolean): Shape<T> {
@@ -31,7 +45,13 @@ function inside(step: string, where: string | null): string | null {
 }
 
 export function nullable<T>(of: Shape<T>): Shape<T | null> {
-  return { misfit: (value) => (value === null ? null : of.misfit(value)) };
+  const shape: Shape<T | null> = { misfit: (value) => (value === null ? null : of.misfit(value)) };
+  if (of.walk) {
+    shape.walk = function* (value) {
+      return value === null ? null : yield* check(of, value);
+    };
+  }
+  return shape;
 }
 
 export function list<T>(of: Shape<T>): Shape<T[]> {
@@ -44,16 +64,32 @@ export function list<T>(of: Shape<T>): Shape<T[]> {
       }
       return null;
     },
+    *walk(value) {
+      if (!Array.isArray(value)) return '';
+      for (let at = 0; at < value.length; at++) {
+        if (at > 0 && at % BATCH === 0) yield;
+        const where = inside(`[${at}]`, yield* check(of, value[at]));
+        if (where !== null) return where;
+      }
+      return null;
+    },
   };
 }
 
 export function pair<A, B>(first: Shape<A>, second: Shape<B>): Shape<[A, B]> {
-  return {
+  const shape: Shape<[A, B]> = {
     misfit(value) {
       if (!Array.isArray(value) || value.length !== 2) return '';
       return inside('[0]', first.misfit(value[0])) ?? inside('[1]', second.misfit(value[1]));
     },
   };
+  if (first.walk || second.walk) {
+    shape.walk = function* (value) {
+      if (!Array.isArray(value) || value.length !== 2) return '';
+      return inside('[0]', yield* check(first, value[0])) ?? inside('[1]', yield* check(second, value[1]));
+    };
+  }
+  return shape;
 }
 
 // An object used as a map from free keys (years, say) to values of one shape.
@@ -67,13 +103,24 @@ export function record<T>(of: Shape<T>): Shape<Record<string, T>> {
       }
       return null;
     },
+    *walk(value) {
+      if (!isObject(value)) return '';
+      let at = 0;
+      for (const [key, entry] of Object.entries(value)) {
+        if (at > 0 && at % BATCH === 0) yield;
+        at++;
+        const where = inside(`[${JSON.stringify(key)}]`, yield* check(of, entry));
+        if (where !== null) return where;
+      }
+      return null;
+    },
   };
 }
 
 // An object with at least these keys; keys the page does not read pass.
 export function fields<T>(spec: { [K in keyof T]-?: Shape<T[K]> }): Shape<T> {
   const entries = Object.entries(spec) as [string, Shape<unknown>][];
-  return {
+  const shape: Shape<T> = {
     misfit(value) {
       if (!isObject(value)) return '';
       for (const [key, of] of entries) {
@@ -83,4 +130,36 @@ export function fields<T>(spec: { [K in keyof T]-?: Shape<T[K]> }): Shape<T> {
       return null;
     },
   };
+  if (entries.some(([, of]) => of.walk)) {
+    shape.walk = function* (value) {
+      if (!isObject(value)) return '';
+      for (const [key, of] of entries) {
+        const where = inside(`.${key}`, yield* check(of, value[key]));
+        if (where !== null) return where;
+      }
+      return null;
+    };
+  }
+  return shape;
+}
+
+// The shape's misfit of `value`, giving the page back between batches of a
+// long list for as long as the check runs past `slice` milliseconds.
+export async function misfitInSlices<T>(
+  shape: Shape<T>,
+  value: unknown,
+  give: () => Promise<void>,
+  slice = 8,
+): Promise<string | null> {
+  if (!shape.walk) return shape.misfit(value);
+  const walk = shape.walk(value);
+  let since = performance.now();
+  for (;;) {
+    const step = walk.next();
+    if (step.done) return step.value;
+    if (performance.now() - since > slice) {
+      await give();
+      since = performance.now();
+    }
+  }
 }

@@ -16,7 +16,7 @@ const SLICE = 1 << 19;
 
 type Give = () => Promise<void>;
 
-const giveWay: Give = () => new Promise<void>((done) => setTimeout(done, 0));
+export const giveWay: Give = () => new Promise<void>((done) => setTimeout(done, 0));
 
 // The text of a response's body as the pieces it was decoded in, each as
 // its bytes arrive; once the body is large, the page is given back between
