@@ -14,8 +14,8 @@
 
 namespace {
 
-using corvane::ArgumentKind;
-using corvane::ArgumentSpec;
+using corvane::commands::ArgumentKind;
+using corvane::commands::ArgumentSpec;
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -29,7 +29,7 @@ constexpr ArgumentSpec kArguments[] = {{"path", ArgumentKind::Text},
 constexpr std::string_view kByteKeys[] = {"bytes", "more"};
 
 // Answers every decoded argument back.
-corvane::Result<corvane::JsonText> echo(const corvane::Arguments& a) {
+corvane::Result<corvane::JsonText> echo(const corvane::commands::Arguments& a) {
   std::string out;
   corvane::JsonWriter w(out);
   w.begin_array().string(a.text(0));
@@ -42,7 +42,7 @@ corvane::Result<corvane::JsonText> echo(const corvane::Arguments& a) {
   return out;
 }
 
-const corvane::CommandSpec kTable[] = {{"echo", kArguments, echo}};
+const corvane::commands::CommandSpec kTable[] = {{"echo", kArguments, echo}};
 
 }  // namespace
 
@@ -70,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(others == *rest);
 
   // And the command answers alike.
-  corvane::AppHandle app = corvane::default_app_handle();
-  corvane::CommandRequest direct{.name = "echo", .arguments = &*rest, .app = &app, .read_bytes = lists};
-  corvane::CommandRequest general{.name = "echo", .arguments = &*whole, .app = &app};
-  const auto a = corvane::dispatch_command(direct, kTable);
-  const auto b = corvane::dispatch_command(general, kTable);
+  corvane::commands::AppHandle app = corvane::commands::default_app_handle();
+  corvane::commands::CommandRequest direct{.name = "echo", .arguments = &*rest, .app = &app, .read_bytes = lists};
+  corvane::commands::CommandRequest general{.name = "echo", .arguments = &*whole, .app = &app};
+  const auto a = corvane::commands::dispatch_command(direct, kTable);
+  const auto b = corvane::commands::dispatch_command(general, kTable);
   check(a && b && a->resolved == b->resolved && a->json == b->json);
   return 0;
 }

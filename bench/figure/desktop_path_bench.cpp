@@ -31,10 +31,10 @@ long status_kib(const char* field) {
   return -1;
 }
 
-bool one_pass(const std::string& text, corvane::AppHandle& app) {
+bool one_pass(const std::string& text, corvane::commands::AppHandle& app) {
   auto request = corvane::parse_shell_request(text);
   if (!request) return false;
-  const corvane::CommandAnswer answer = corvane::dispatch_text(request->name, request->arguments_json, app);
+  const corvane::commands::CommandAnswer answer = corvane::commands::dispatch_text(request->name, request->arguments_json, app);
   const std::string encoded = corvane::encode_shell_answer(answer);
   return answer.resolved && !encoded.empty();
 }
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   in.seekg(0);
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   const int runs = std::max(1, std::atoi(argv[2]));
-  corvane::AppHandle app = corvane::default_app_handle();
+  corvane::commands::AppHandle app = corvane::commands::default_app_handle();
 
   // "5" resets the high-water mark to the present resident size.
   std::ofstream("/proc/self/clear_refs") << "5";

@@ -4,7 +4,7 @@
 
 #include "base/paths.h"
 
-namespace corvane {
+namespace corvane::commands {
 
 AppHandle default_app_handle() {
   return AppHandle{[]() -> std::optional<std::string> {
@@ -16,4 +16,4 @@ AppHandle default_app_handle() {
   }};
 }
 
-}  // namespace corvane
+}  // namespace corvane::commands

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace corvane {
+namespace corvane::commands {
 
 // The folder of the per-user application data ("com.corvane.studio" inside
 // the roaming data folder), or none when the platform cannot name it.
@@ -18,4 +18,4 @@ inline constexpr const char* kApplicationIdentifier = "com.corvane.studio";
 // $XDG_DATA_HOME when set and absolute, else $HOME/.local/share.
 AppHandle default_app_handle();
 
-}  // namespace corvane
+}  // namespace corvane::commands

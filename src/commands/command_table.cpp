@@ -3,14 +3,13 @@
 #include "commands/command_families.h"
 #include "commands/dispatcher.h"
 
-namespace corvane {
+namespace corvane::commands {
 
 std::span<const CommandSpec> command_table() {
   static const std::vector<CommandSpec> kTable = [] {
     std::vector<CommandSpec> table;
-    for (const auto family : {commands::project_commands(), commands::import_commands(),
-                              commands::screening_commands(), commands::summary_commands(),
-                              commands::system_commands()}) {
+    for (const auto family : {project_commands(), import_commands(), screening_commands(), summary_commands(),
+                              system_commands()}) {
       table.insert(table.end(), family.begin(), family.end());
     }
     return table;
@@ -18,4 +17,4 @@ std::span<const CommandSpec> command_table() {
   return kTable;
 }
 
-}  // namespace corvane
+}  // namespace corvane::commands

@@ -6,7 +6,7 @@
 
 #include "base/decode.h"
 
-namespace corvane {
+namespace corvane::commands {
 
 bool optional_argument(ArgumentKind kind) {
   return kind == ArgumentKind::OptionalText || kind == ArgumentKind::OptionalColumnMapping;
@@ -210,4 +210,4 @@ CommandAnswer dispatch_text(std::string_view name, std::string_view arguments_js
   }
 }
 
-}  // namespace corvane
+}  // namespace corvane::commands

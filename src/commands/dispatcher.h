@@ -17,7 +17,7 @@
 #include "families/screening/quality_rule.h"
 #include "import/column_mapping.h"
 
-namespace corvane {
+namespace corvane::commands {
 
 enum class ArgumentKind {
   Text,
@@ -126,4 +126,4 @@ inline constexpr const char* kOutOfMemory =
 inline constexpr const char* kDiskFull =
     "The disk is full. Free some space on it and try again.";
 
-}  // namespace corvane
+}  // namespace corvane::commands

@@ -13,7 +13,7 @@ Result<ShellRequest> parse_shell_request(std::string_view text) {
   return ShellRequest{(*parsed)[0].get<std::string>(), (*parsed)[1].get<std::string>()};
 }
 
-std::string encode_shell_answer(const CommandAnswer& answer) {
+std::string encode_shell_answer(const commands::CommandAnswer& answer) {
   std::string out;
   out.reserve(answer.json.size() + 8);
   out.append(answer.resolved ? "{\"ok\":" : "{\"err\":").append(answer.json).append("}");
@@ -28,8 +28,8 @@ std::string encode_progress(const progress::Reading& reading) {
 
 bool is_shell_command(std::string_view name) { return name.starts_with("plugin:"); }
 
-CommandAnswer shell_command_refused(std::string_view name) {
-  return CommandAnswer{false, json_string("Command " + std::string(name) + " not allowed")};
+commands::CommandAnswer shell_command_refused(std::string_view name) {
+  return commands::CommandAnswer{false, json_string("Command " + std::string(name) + " not allowed")};
 }
 
 namespace {

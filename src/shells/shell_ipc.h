@@ -24,7 +24,7 @@ struct ShellRequest {
 Result<ShellRequest> parse_shell_request(std::string_view text);
 
 // {"ok": value} for a resolved call, {"err": value} for a rejected one.
-std::string encode_shell_answer(const CommandAnswer& answer);
+std::string encode_shell_answer(const commands::CommandAnswer& answer);
 
 inline constexpr std::string_view kOpenDialogCommand = "plugin:dialog|open";
 inline constexpr std::string_view kSaveDialogCommand = "plugin:dialog|save";
@@ -39,7 +39,7 @@ std::string encode_progress(const progress::Reading& reading);
 // Names addressed to the shell's own facilities rather than the dispatcher.
 bool is_shell_command(std::string_view name);
 // The answer to a shell command that the window's capability does not admit.
-CommandAnswer shell_command_refused(std::string_view name);
+commands::CommandAnswer shell_command_refused(std::string_view name);
 
 struct DialogFilter {
   std::string name;

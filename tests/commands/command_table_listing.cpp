@@ -13,13 +13,13 @@ int main() {
   std::string out;
   corvane::JsonWriter json(out);
   json.begin_array();
-  for (const corvane::CommandSpec& command : corvane::command_table()) {
+  for (const corvane::commands::CommandSpec& command : corvane::commands::command_table()) {
     json.begin_object().field("name", command.name).key("arguments").begin_array();
-    for (const corvane::ArgumentSpec& argument : command.arguments) {
-      if (argument.kind == corvane::ArgumentKind::ApplicationHandle) continue;
+    for (const corvane::commands::ArgumentSpec& argument : command.arguments) {
+      if (argument.kind == corvane::commands::ArgumentKind::ApplicationHandle) continue;
       json.begin_object()
           .field("key", argument.key)
-          .field("optional", corvane::optional_argument(argument.kind))
+          .field("optional", corvane::commands::optional_argument(argument.kind))
           .end_object();
     }
     json.end_array().end_object();

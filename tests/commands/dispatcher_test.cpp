@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 
 using namespace corvane;
+using namespace corvane::commands;
 using corvane::testing::invoke;
 
 namespace {

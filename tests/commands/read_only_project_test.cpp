@@ -150,11 +150,11 @@ TEST_F(ReadOnlyProject, OnAFullDiskItIsReadAndWritesSayTheDiskIsFull) {
   }
   const std::string database = testing::read_file(project + "/dataset.db");
   for (const int pass : {1, 2}) {
-    EXPECT_EQ(answers(project, rule_id_, out_), expected_answers(kDiskFull)) << "pass " << pass;
+    EXPECT_EQ(answers(project, rule_id_, out_), expected_answers(commands::kDiskFull)) << "pass " << pass;
   }
   const auto commit = invoke("commit_import", Json{{"sourcePath", dir_ / "review.csv"},
                                                    {"projectPath", disk + "/again.corvane"}}.dump());
-  EXPECT_EQ(commit.sentence(), kDiskFull);
+  EXPECT_EQ(commit.sentence(), commands::kDiskFull);
   EXPECT_FALSE(fs::exists(disk + "/again.corvane"));
   EXPECT_EQ(testing::read_file(project + "/dataset.db"), database);
 }

@@ -13,6 +13,7 @@
 #include "support/test_support.h"
 
 using namespace corvane;
+using namespace corvane::commands;
 using corvane::testing::invoke;
 using corvane::testing::read_file;
 using corvane::testing::TempDir;

@@ -96,7 +96,7 @@ TEST(AppContext, HoldsTheFixedConfiguration) {
   ASSERT_TRUE(ctx) << ctx.error();
   EXPECT_EQ(ctx->package.product_name, "Corvane Studio");
   EXPECT_EQ(ctx->package.identifier, "com.corvane.studio");
-  EXPECT_EQ(ctx->package.identifier, kApplicationIdentifier);
+  EXPECT_EQ(ctx->package.identifier, commands::kApplicationIdentifier);
   // The version of the VERSION file, read as a semantic version.
   std::string version = corvane::testing::read_file(std::string(CORVANE_SOURCE_DIR) + "/VERSION");
   ASSERT_FALSE(version.empty());
@@ -182,10 +182,10 @@ TEST(ShellRequest, ReadsNameAndArgumentText) {
 }
 
 TEST(ShellRequest, AnswersCarryTheValueOrTheBareSentence) {
-  EXPECT_EQ(encode_shell_answer(CommandAnswer{true, R"({"a":1})"}), R"({"ok":{"a":1}})");
-  EXPECT_EQ(encode_shell_answer(CommandAnswer{true, "null"}), R"({"ok":null})");
-  EXPECT_EQ(encode_shell_answer(CommandAnswer{false, json_string("No “luck”.")}), "{\"err\":\"No “luck”.\"}");
-  EXPECT_EQ(encode_shell_answer(command_not_found("plugin:x")), R"({"err":"Command plugin:x not found"})");
+  EXPECT_EQ(encode_shell_answer(commands::CommandAnswer{true, R"({"a":1})"}), R"({"ok":{"a":1}})");
+  EXPECT_EQ(encode_shell_answer(commands::CommandAnswer{true, "null"}), R"({"ok":null})");
+  EXPECT_EQ(encode_shell_answer(commands::CommandAnswer{false, json_string("No “luck”.")}), "{\"err\":\"No “luck”.\"}");
+  EXPECT_EQ(encode_shell_answer(commands::command_not_found("plugin:x")), R"({"err":"Command plugin:x not found"})");
 }
 
 TEST(ShellRequest, ShellCommandsAreRoutedByPrefix) {

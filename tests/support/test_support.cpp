@@ -75,8 +75,8 @@ Json Answer::value() const { return Json::parse(json); }
 std::string Answer::sentence() const { return Json::parse(json).get<std::string>(); }
 
 Answer invoke(std::string_view name, std::string_view args_json) {
-  static AppHandle app = default_app_handle();
-  auto answer = dispatch_text(name, args_json, app);
+  static commands::AppHandle app = commands::default_app_handle();
+  auto answer = commands::dispatch_text(name, args_json, app);
   return Answer{answer.resolved, answer.json};
 }
 

@@ -45,7 +45,7 @@ JournalDecision qualified(std::string reason, std::string list, std::string grad
   return JournalDecision{true, std::move(reason), std::move(list), std::move(grade), std::move(method)};
 }
 
-const char* method_of(FoundBy found_by) { return found_by == FoundBy::issn ? "ISSN" : "Title"; }
+const char* method_of(FoundBy found_by) { return found_by == FoundBy::issn ? kMatchedByIssn : kMatchedByTitle; }
 
 }  // namespace
 
@@ -79,10 +79,10 @@ JournalDecision decide_journal(const QualityRule& rule, std::string_view title, 
                                std::string_view eissn, const std::function<const JournalIndex&()>& index) {
   if (text::is_blank(title)) {
     return JournalDecision{false, "The paper has no journal title, so quality lists cannot be checked",
-                           std::nullopt, std::nullopt, "None"};
+                           std::nullopt, std::nullopt, kMatchedByNothing};
   }
   if (!has_list_criterion(rule)) {
-    return JournalDecision{true, "No journal-quality criterion applied", std::nullopt, std::nullopt, "None"};
+    return JournalDecision{true, "No journal-quality criterion applied", std::nullopt, std::nullopt, kMatchedByNothing};
   }
 
   const JournalIndex& idx = index();
@@ -104,7 +104,7 @@ JournalDecision decide_journal(const QualityRule& rule, std::string_view title, 
       if (grade != nullptr && meets(abdc_rank(*grade), abdc_rank(rule.abdc->min_grade))) {
         return qualified("ABDC " + rule.abdc->edition + " grade " + *grade + " meets the minimum " +
                              rule.abdc->min_grade,
-                         "ABDC", *grade, method_of(found_by));
+                         kListAbdc, *grade, method_of(found_by));
       }
     }
   }
@@ -112,7 +112,7 @@ JournalDecision decide_journal(const QualityRule& rule, std::string_view title, 
     FoundBy found_by = FoundBy::none;
     const AbsEntry* entry = find_abs(idx, issn_key, own_issns, variants, found_by);
     if (entry != nullptr && meets(abs_rank(entry->r), abs_rank(rule.abs->min_grade))) {
-      return qualified("ABS/AJG grade " + entry->r + " meets the minimum " + rule.abs->min_grade, "ABS",
+      return qualified("ABS/AJG grade " + entry->r + " meets the minimum " + rule.abs->min_grade, kListAbs,
                        entry->r, method_of(found_by));
     }
   }
@@ -125,18 +125,18 @@ JournalDecision decide_journal(const QualityRule& rule, std::string_view title, 
       if (quartile && meets(quartile_rank(*quartile), quartile_rank(rule.scopus->min_quartile))) {
         return qualified("Scopus CiteScore quartile " + *quartile + " meets the minimum " +
                              rule.scopus->min_quartile,
-                         "Scopus", *quartile, "Title");
+                         kListScopus, *quartile, kMatchedByTitle);
       }
       break;
     }
   }
   if (rule.ft50) {
     for (std::size_t i = 0; i < variants.size(); ++i) {
-      if (idx.in_ft50(variants[i], paper(i))) return qualified("The journal is on the FT50 list", "FT50", "FT50", "Title");
+      if (idx.in_ft50(variants[i], paper(i))) return qualified("The journal is on the FT50 list", kListFt50, kListFt50, kMatchedByTitle);
     }
   }
   return JournalDecision{false, "No enabled ranking list met its threshold for this journal", std::nullopt,
-                         std::nullopt, "None"};
+                         std::nullopt, kMatchedByNothing};
 }
 
 }  // namespace corvane::screening

@@ -23,13 +23,24 @@ Status validate_quality_rule(const QualityRule& rule, std::span<const std::strin
 // Whether the rule names a quality list (ABDC, ABS/AJG, Scopus or FT50).
 bool has_list_criterion(const QualityRule& rule);
 
+// The labels stored with every decision: the list that qualified the paper
+// and how its journal was found there. Saved projects hold these texts, and
+// the sheets and exports show them as they are.
+inline constexpr const char* kListAbdc = "ABDC";
+inline constexpr const char* kListAbs = "ABS";
+inline constexpr const char* kListScopus = "Scopus";
+inline constexpr const char* kListFt50 = "FT50";
+inline constexpr const char* kMatchedByIssn = "ISSN";
+inline constexpr const char* kMatchedByTitle = "Title";
+inline constexpr const char* kMatchedByNothing = "None";
+
 // How the papers of one journal (title and ISSNs) are decided.
 struct JournalDecision {
   bool included = false;
   std::string reason;
   std::optional<std::string> qualifying_list;
   std::optional<std::string> qualifying_grade;
-  std::string match_method;  // "ISSN", "Title" or "None"
+  std::string match_method;  // one of the kMatchedBy labels
 };
 
 // Decides one journal, named by its title, ISSN and electronic ISSN (either

@@ -322,7 +322,6 @@ struct DecidedPaper {
   bool included;
 };
 constexpr std::size_t kDecidedBatch = 1024;
-constexpr std::size_t kDecidedQueueDepth = 8;
 
 // The decisions are inserted many rows to a statement. One statement keeps
 // its place at the end of the table and of each index from one row to the
@@ -364,7 +363,7 @@ class DecisionInserts {
             insert->bind_lasting_text(at + 3, paper.reason) &&
             insert->bind_lasting_optional_text(at + 4, journal ? journal->qualifying_list : kAbsent) &&
             insert->bind_lasting_optional_text(at + 5, journal ? journal->qualifying_grade : kAbsent) &&
-            insert->bind_lasting_text(at + 6, journal ? std::string_view(journal->match_method) : "None");
+            insert->bind_lasting_text(at + 6, journal ? std::string_view(journal->match_method) : kMatchedByNothing);
         if (!bound) return false;
       }
       if (!insert->run()) return false;
@@ -556,84 +555,65 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
   }
   EligibilityCache eligibility(rule, reasons);
 
-  // Papers are decided on a helper thread while this one inserts the
-  // decisions already made, in the same order. The producer alone counts
-  // and names reasons; the texts it hands on never move, so the inserting
-  // thread reads them safely.
-  std::optional<Failure> damaged;  // the producer's, read after it has ended
-  bool saved = true;
-  threads::run_pipeline<std::vector<DecidedPaper>>(
-      kDecidedQueueDepth,
-      [&](const std::function<bool(std::vector<DecidedPaper>&&)>& hand_on) {
-        std::vector<DecidedPaper> batch;
-        batch.reserve(kDecidedBatch);
-        for (std::size_t paper = 0; paper < ids->size(); ++paper) {
-          const std::int64_t rowid = ids->rowids[paper];
-          const std::uint32_t* title_at = titles.position_at(rowid);
-          const std::uint32_t* issn_at = issns.position_at(rowid);
-          const std::uint32_t* eissn_at = eissns.position_at(rowid);  // none for most papers
-          const std::uint32_t* document_type = columns->document_types.position_at(rowid);
-          const std::uint32_t* language = columns->languages.position_at(rowid);
-          const std::optional<std::int32_t>* year = columns->years.find(rowid);
-          // All columns come from one snapshot, so every paper is in each of them.
-          if (!title_at || !issn_at || !document_type || !language || !year) {
-            damaged = fail(FailureKind::Damaged, "A paper record is damaged.");
-            break;
-          }
-          const std::string_view title = titles.value(*title_at);
+  // Decided a batch at a time, each batch inserted as soon as it is full.
+  std::vector<DecidedPaper> batch;
+  batch.reserve(kDecidedBatch);
+  const auto insert_batch = [&] {
+    const bool saved = inserts.insert(batch);
+    batch.clear();
+    return saved;
+  };
+  for (std::size_t paper = 0; paper < ids->size(); ++paper) {
+    const std::int64_t rowid = ids->rowids[paper];
+    const std::uint32_t* title_at = titles.position_at(rowid);
+    const std::uint32_t* issn_at = issns.position_at(rowid);
+    const std::uint32_t* eissn_at = eissns.position_at(rowid);  // none for most papers
+    const std::uint32_t* document_type = columns->document_types.position_at(rowid);
+    const std::uint32_t* language = columns->languages.position_at(rowid);
+    const std::optional<std::int32_t>* year = columns->years.find(rowid);
+    // All columns come from one snapshot, so every paper is in each of them.
+    if (!title_at || !issn_at || !document_type || !language || !year) {
+      return fail(FailureKind::Damaged, "A paper record is damaged.");
+    }
+    const std::string_view title = titles.value(*title_at);
 
-          const std::optional<std::uint32_t> ineligible =
-              eligibility.check(*year, *document_type, columns->document_types.value(*document_type), *language,
-                                columns->languages.value(*language));
-          const JournalDecision* journal = nullptr;
-          if (!ineligible) {
-            // The journal as the journal pass holds it: the same positions, or
-            // the same texts when the columns were read again.
-            std::optional<std::uint32_t> title_key = *title_at;
-            std::optional<std::uint32_t> issn_key = *issn_at;
-            std::optional<std::uint32_t> eissn_key = eissn_at ? *eissn_at : JournalKey::kNoEissn;
-            if (columns->titles) {
-              title_key = journals->titles.find(title);
-              issn_key = journals->issns.find(issns.value(*issn_at));
-              if (eissn_at) eissn_key = journals->eissns.find(eissns.value(*eissn_at));
-            }
-            if (title_key && issn_key && eissn_key) {
-              journal = journals->decision(JournalKey{*title_key, *issn_key, *eissn_key});
-            }
-            if (journal == nullptr) {
-              damaged = fail(FailureKind::Damaged, "A paper's journal decision is missing.");
-              break;
-            }
-          }
-          const bool included = journal != nullptr && journal->included;
-          const std::uint32_t reason =
-              ineligible ? *ineligible
-                         : journal_reasons[static_cast<std::size_t>(journal - journals->decisions.data())];
+    const std::optional<std::uint32_t> ineligible =
+        eligibility.check(*year, *document_type, columns->document_types.value(*document_type), *language,
+                          columns->languages.value(*language));
+    const JournalDecision* journal = nullptr;
+    if (!ineligible) {
+      // The journal as the journal pass holds it: the same positions, or
+      // the same texts when the columns were read again.
+      std::optional<std::uint32_t> title_key = *title_at;
+      std::optional<std::uint32_t> issn_key = *issn_at;
+      std::optional<std::uint32_t> eissn_key = eissn_at ? *eissn_at : JournalKey::kNoEissn;
+      if (columns->titles) {
+        title_key = journals->titles.find(title);
+        issn_key = journals->issns.find(issns.value(*issn_at));
+        if (eissn_at) eissn_key = journals->eissns.find(eissns.value(*eissn_at));
+      }
+      if (title_key && issn_key && eissn_key) {
+        journal = journals->decision(JournalKey{*title_key, *issn_key, *eissn_key});
+      }
+      if (journal == nullptr) return fail(FailureKind::Damaged, "A paper's journal decision is missing.");
+    }
+    const bool included = journal != nullptr && journal->included;
+    const std::uint32_t reason =
+        ineligible ? *ineligible : journal_reasons[static_cast<std::size_t>(journal - journals->decisions.data())];
 
-          if (included) {
-            ++result.included;
-          } else {
-            ++result.excluded;
-            if (text::is_blank(title)) ++result.excluded_missing_journal;
-            reasons.count(reason);
-          }
-          batch.push_back({ids->id(paper), reasons.text(reason), journal, included});
-          if (batch.size() == kDecidedBatch) {
-            if (!hand_on(std::move(batch))) return;
-            batch.clear();
-            batch.reserve(kDecidedBatch);
-          }
-        }
-        if (!batch.empty()) hand_on(std::move(batch));
-      },
-      [&](const std::vector<DecidedPaper>& batch) {
-        saved = inserts.insert(batch);
-        return saved;
-      });
-  // The inserts follow the papers in order, so a failed insert came before
-  // any damage the producer met after it.
-  if (!saved) return db.failure("A screening decision could not be saved.");
-  if (damaged) return *damaged;
+    if (included) {
+      ++result.included;
+    } else {
+      ++result.excluded;
+      if (text::is_blank(title)) ++result.excluded_missing_journal;
+      reasons.count(reason);
+    }
+    batch.push_back({ids->id(paper), reasons.text(reason), journal, included});
+    if (batch.size() == kDecidedBatch && !insert_batch()) {
+      return db.failure("A screening decision could not be saved.");
+    }
+  }
+  if (!batch.empty() && !insert_batch()) return db.failure("A screening decision could not be saved.");
 
   {
     auto update = db.prepare(kUpdateTotals);

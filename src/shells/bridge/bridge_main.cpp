@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   }
   const corvane::AppContext ctx = std::move(*context);
   const std::string csp = corvane::content_security_policy("'self'");
-  corvane::AppHandle app = corvane::default_app_handle();
+  corvane::commands::AppHandle app = corvane::commands::default_app_handle();
   const char* chosen_token = std::getenv("CORVANE_BRIDGE_TOKEN");
   const std::string token = chosen_token && *chosen_token ? chosen_token : corvane::new_uuid_v4();
   // Long enough for a request that overtook its predecessor on the way, short
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
       return;
     }
     corvane::bridge::ArrivalOrder::Turn turn(order, req.get_header_value("X-Corvane-Order"));
-    corvane::CommandAnswer answer;
+    corvane::commands::CommandAnswer answer;
     if (corvane::is_shell_command(request->name)) {
       if (!corvane::capability_admits(ctx.capability, ctx.window.label, request->name)) {
         answer = corvane::shell_command_refused(request->name);
@@ -155,16 +155,16 @@ int main(int argc, char** argv) {
         Json recorded = args && args->is_object() && args->contains("options") ? (*args)["options"] : Json();
         dialogs.calls.push_back(Json{{"command", request->name}, {"options", recorded}});
         if (!options) {
-          answer = corvane::CommandAnswer{false, corvane::json_string(options.error())};
+          answer = corvane::commands::CommandAnswer{false, corvane::json_string(options.error())};
         } else if (dialogs.answers.empty()) {
-          answer = corvane::CommandAnswer{true, "null"};
+          answer = corvane::commands::CommandAnswer{true, "null"};
         } else {
-          answer = corvane::CommandAnswer{true, dialog_answer_json(dialogs.answers.front(), request->name, *options)};
+          answer = corvane::commands::CommandAnswer{true, dialog_answer_json(dialogs.answers.front(), request->name, *options)};
           dialogs.answers.pop_front();
         }
       }
     } else {
-      answer = corvane::dispatch_text(request->name, request->arguments_json, app);
+      answer = corvane::commands::dispatch_text(request->name, request->arguments_json, app);
     }
     send_bytes(res, corvane::encode_shell_answer(answer), "application/json");
   });

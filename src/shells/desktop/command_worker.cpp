@@ -11,7 +11,7 @@ struct CommandWorker::Job {
   std::string name;
   std::string arguments_json;
   std::unique_ptr<Responder> responder;
-  CommandAnswer answer;
+  commands::CommandAnswer answer;
 };
 
 CommandWorker::CommandWorker(CommandHandler handler) : handler_(std::move(handler)) {}
@@ -67,9 +67,9 @@ void CommandWorker::serve() {
     try {
       job->answer = handler_(job->name, job->arguments_json);
     } catch (const std::bad_alloc&) {
-      job->answer = CommandAnswer{false, json_string(kOutOfMemory)};
+      job->answer = commands::CommandAnswer{false, json_string(commands::kOutOfMemory)};
     } catch (...) {
-      job->answer = CommandAnswer{false, json_string(kUnexpectedFailure)};
+      job->answer = commands::CommandAnswer{false, json_string(commands::kUnexpectedFailure)};
     }
     std::lock_guard lock(mutex_);
     finished_.push_back(std::move(job));

@@ -53,7 +53,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   const bool accepted = response == GTK_RESPONSE_ACCEPT;
   if (pending->command == kOpenDialogCommand) {
     const auto chosen = accepted ? take_file_names(chooser) : std::vector<std::string>{};
-    pending->responder->answer(CommandAnswer{true, encode_open_result(chosen, pending->options.multiple)});
+    pending->responder->answer(commands::CommandAnswer{true, encode_open_result(chosen, pending->options.multiple)});
   } else {
     std::optional<std::string> path;
     if (accepted) {
@@ -68,7 +68,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
         path = with_filter_extension(chosen.front(), filter);
       }
     }
-    pending->responder->answer(CommandAnswer{true, encode_save_result(path)});
+    pending->responder->answer(commands::CommandAnswer{true, encode_save_result(path)});
   }
   for (GtkFileFilter* f : pending->filters) g_object_unref(f);
   delete pending;
@@ -79,7 +79,7 @@ void show_dialog(GtkWindow* parent, std::string_view name, std::string_view argu
                  std::unique_ptr<Responder> responder) {
   auto options = decode_dialog_options(name, arguments_json);
   if (!options) {
-    responder->answer(CommandAnswer{false, json_string(options.error())});
+    responder->answer(commands::CommandAnswer{false, json_string(options.error())});
     return;
   }
   const bool save = name == kSaveDialogCommand;

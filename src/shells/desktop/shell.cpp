@@ -29,7 +29,7 @@ constexpr int kStartFailure = 101;
 class SavedProjects {
  public:
   // On the command thread, after each command.
-  void note(std::string_view name, std::string_view arguments_json, const CommandAnswer& answer) {
+  void note(std::string_view name, std::string_view arguments_json, const commands::CommandAnswer& answer) {
     if (!answer.resolved) return;
     const bool commit = name == "commit_import" || name == "commit_import_many";
     if (!commit && name != "register_recent_project") return;
@@ -59,7 +59,7 @@ class SavedProjects {
 struct Shell {
   ShellBuilder builder;
   AppContext context;
-  AppHandle app = default_app_handle();
+  commands::AppHandle app = commands::default_app_handle();
   std::string csp;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -185,7 +185,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
     g_free(text);
   }
   if (!request || !*request) {
-    responder->answer(CommandAnswer{false, json_string("The request is not a command call.")});
+    responder->answer(commands::CommandAnswer{false, json_string("The request is not a command call.")});
     return TRUE;
   }
   const ShellRequest& call = request->value();
@@ -293,12 +293,12 @@ Responder::Responder(WebKitScriptMessageReply* reply, JSCContext* context)
     : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
 
 Responder::~Responder() {
-  if (!answered_) answer(CommandAnswer{false, json_string("The request was dropped before it was answered.")});
+  if (!answered_) answer(commands::CommandAnswer{false, json_string("The request was dropped before it was answered.")});
   webkit_script_message_reply_unref(reply_);
   g_object_unref(context_);
 }
 
-void Responder::answer(const CommandAnswer& answer) {
+void Responder::answer(const commands::CommandAnswer& answer) {
   if (answered_) return;
   answered_ = true;
   const std::string text = encode_shell_answer(answer);
@@ -314,10 +314,10 @@ int run() {
   shell.builder.shell_commands.emplace(
       std::string(kProgressCommand),
       [](GtkWindow*, std::string_view, std::string_view, std::unique_ptr<Responder> responder) {
-        responder->answer(CommandAnswer{true, encode_progress(progress::current())});
+        responder->answer(commands::CommandAnswer{true, encode_progress(progress::current())});
       });
   shell.builder.dispatcher = [&shell](std::string_view name, std::string_view args) {
-    CommandAnswer answer = dispatch_text(name, args, shell.app);
+    commands::CommandAnswer answer = commands::dispatch_text(name, args, shell.app);
     shell.saved.note(name, args, answer);
     return answer;
   };
@@ -370,7 +370,7 @@ int run() {
   if (auto path = shell.saved.unregistered()) {
     std::string args = "{\"projectPath\":";
     append_json_string(args, *path);
-    (void)dispatch_text("register_recent_project", args + "}", shell.app);
+    (void)commands::dispatch_text("register_recent_project", args + "}", shell.app);
   }
   return 0;
 }

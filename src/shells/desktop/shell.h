@@ -23,7 +23,7 @@ class Responder {
   ~Responder();
   Responder(const Responder&) = delete;
   Responder& operator=(const Responder&) = delete;
-  void answer(const CommandAnswer& answer);
+  void answer(const commands::CommandAnswer& answer);
 
  private:
   WebKitScriptMessageReply* reply_;
@@ -33,7 +33,7 @@ class Responder {
 
 using ShellCommand = std::function<void(GtkWindow* parent, std::string_view name, std::string_view arguments_json,
                                         std::unique_ptr<Responder> responder)>;
-using CommandHandler = std::function<CommandAnswer(std::string_view name, std::string_view arguments_json)>;
+using CommandHandler = std::function<commands::CommandAnswer(std::string_view name, std::string_view arguments_json)>;
 
 // What the start-up assembles before the application exists.
 struct ShellBuilder {

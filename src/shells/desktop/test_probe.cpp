@@ -127,14 +127,14 @@ void release_hold() {
   g_hold_released.notify_all();
 }
 
-CommandAnswer probe_hold() {
+commands::CommandAnswer probe_hold() {
   std::unique_lock lock(g_hold_mutex);
   const std::uint64_t mine = ++g_holds;
   command_started();
   if (!g_hold_released.wait_for(lock, std::chrono::minutes(5), [&] { return g_releases >= mine; })) {
-    return CommandAnswer{false, json_string("The hold was never released.")};
+    return commands::CommandAnswer{false, json_string("The hold was never released.")};
   }
-  return CommandAnswer{true, json_string("released")};
+  return commands::CommandAnswer{true, json_string("released")};
 }
 
 void write_result(const std::string& path, GObject* source, GAsyncResult* result) {

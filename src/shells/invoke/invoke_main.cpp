@@ -21,7 +21,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  corvane::AppHandle app = corvane::default_app_handle();
+  corvane::commands::AppHandle app = corvane::commands::default_app_handle();
   if (argc == 2 && std::string(argv[1]) == "--batch") {
     std::string line;
     bool all_resolved = true;
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
       // A view, not a copy: a line may carry tens of megabytes (a figure's bytes).
       const std::string_view args =
           space == std::string::npos ? std::string_view() : std::string_view(line).substr(space + 1);
-      auto answer = corvane::dispatch_text(name, args, app);
+      auto answer = corvane::commands::dispatch_text(name, args, app);
       all_resolved = all_resolved && answer.resolved;
       std::cout << (answer.resolved ? "ok " : "err ") << answer.json << '\n';
       std::cout.flush();
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) return usage();
   const std::string name = argv[1];
   const std::string args = argc == 3 ? argv[2] : std::string();
-  auto answer = corvane::dispatch_text(name, args, app);
+  auto answer = corvane::commands::dispatch_text(name, args, app);
   std::cout << answer.json << '\n';
   return answer.resolved ? 0 : 1;
 }

@@ -370,7 +370,7 @@ TEST_F(RecentProjects, WithoutADataFolderEveryCommandSaysSo) {
   const std::string saved_home = home ? home : "";
   ::setenv("XDG_DATA_HOME", "relative/data", 1);
   ::unsetenv("HOME");
-  auto answer = project::list_recent_projects(default_app_handle().app_data_folder());
+  auto answer = project::list_recent_projects(commands::default_app_handle().app_data_folder());
   if (home) ::setenv("HOME", saved_home.c_str(), 1);
   EXPECT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), sentence);
