@@ -119,21 +119,28 @@ std::condition_variable g_hold_released;
 std::uint64_t g_holds = 0;
 std::uint64_t g_releases = 0;
 
+// Each step of a hold is written to the error output, so that a window test
+// that fails on a busy machine shows how far the hold got.
 void release_hold() {
+  std::uint64_t releases = 0;
   {
     std::lock_guard lock(g_hold_mutex);
-    ++g_releases;
+    releases = ++g_releases;
   }
+  g_printerr("probe: release %" G_GUINT64_FORMAT "\n", static_cast<guint64>(releases));
   g_hold_released.notify_all();
 }
 
 commands::CommandAnswer probe_hold() {
   std::unique_lock lock(g_hold_mutex);
   const std::uint64_t mine = ++g_holds;
+  g_printerr("probe: hold %" G_GUINT64_FORMAT " started\n", static_cast<guint64>(mine));
   command_started();
   if (!g_hold_released.wait_for(lock, std::chrono::minutes(5), [&] { return g_releases >= mine; })) {
+    g_printerr("probe: hold %" G_GUINT64_FORMAT " never released\n", static_cast<guint64>(mine));
     return commands::CommandAnswer{false, json_string("The hold was never released.")};
   }
+  g_printerr("probe: hold %" G_GUINT64_FORMAT " let go\n", static_cast<guint64>(mine));
   return commands::CommandAnswer{true, json_string("released")};
 }
 
@@ -237,6 +244,7 @@ return answer;
 
 void on_busy_done(GObject* source, GAsyncResult* result, gpointer data) {
   auto* probe = static_cast<Probe*>(data);
+  g_printerr("probe: the held command's answer reached the page\n");
   probe->busy_under_way = false;
   write_result(probe->output + ".busy", source, result);
 }
@@ -252,6 +260,7 @@ gboolean on_busy_signal(gpointer data) {
     release_hold();
     return G_SOURCE_CONTINUE;
   }
+  g_printerr("probe: the busy step starts\n");
   probe->busy_under_way = true;
   g_on_command_started = invert_page;
   webkit_web_view_call_async_javascript_function(probe->view, kBusyProbe, -1, nullptr, nullptr, nullptr, nullptr,
