@@ -58,7 +58,7 @@ wait "$pid"
 status=$?
 set -e
 pid=
-[ "$status" -eq 0 ] || { cat "$work/stderr.log"; fail "exit status $status after closing the window"; }
+[ "$status" -eq 0 ] || fail "exit status $status after closing the window"
 
 /usr/bin/python3 - "$CORVANE_STUDIO_TEST_PROBE.save" "$work" <<'PY'
 import json, os, sys

@@ -64,10 +64,10 @@ pid=$!
 
 probe_written() {
   [ -s "$CORVANE_STUDIO_TEST_PROBE" ] && return 0
-  kill -0 "$pid" 2>/dev/null || { cat "$work/stderr.log"; fail "the program ended early"; }
+  kill -0 "$pid" 2>/dev/null || fail "the program ended early"
   return 1
 }
-wait_for 120 probe_written || { cat "$work/stdout.log" "$work/stderr.log"; fail "the page never answered the probe"; }
+wait_for 120 probe_written || fail "the page never answered the probe"
 
 /usr/bin/python3 - "$CORVANE_STUDIO_TEST_PROBE" <<'PY'
 import json, sys
@@ -237,7 +237,7 @@ wait "$pid"
 status=$?
 set -e
 pid=
-[ "$status" -eq 0 ] || { cat "$work/stderr.log"; fail "exit status $status after closing the window"; }
+[ "$status" -eq 0 ] || fail "exit status $status after closing the window"
 # The commands run one at a time in the order sent, so the writes made also
 # show that the command under way at the close ran to its end.
 for i in 1 2 3; do

@@ -555,7 +555,8 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
   }
   EligibilityCache eligibility(rule, reasons);
 
-  // Decided a batch at a time, each batch inserted as soon as it is full.
+  // Deciding a paper costs little beside inserting it, so both happen on
+  // this thread; the papers go a batch at a time, for the many-row inserts.
   std::vector<DecidedPaper> batch;
   batch.reserve(kDecidedBatch);
   const auto insert_batch = [&] {

@@ -1,35 +1,47 @@
 import { describe, expect, it } from 'vitest';
-import { count, fields, list, misfitInSlices, nullable, pair, record, text } from './shapes';
+import { count, fields, list, misfitInSlices, nullable, pair, record, text, type Shape } from './shapes';
 
-const item = fields<{ name: string; n: number | null }>({ name: text, n: nullable(count) });
-const answer = fields<{ items: { name: string; n: number | null }[]; years: Record<string, number>; top: [string, number][] | null }>({
+type Item = { name: string; n: number | null };
+const item = fields<Item>({ name: text, n: nullable(count) });
+const answer = fields<{ items: Item[]; years: Record<string, number>; top: [string, number][] | null }>({
   items: list(item),
   years: record(count),
   top: nullable(list(pair(text, count))),
 });
+// Lists inside lists, and a list inside a pair: the pauses of the inner
+// lists have to add up.
+const nested = list(
+  fields<{ groups: number[][] | null; tagged: [string, number[]] }>({
+    groups: nullable(list(list(count))),
+    tagged: pair(text, list(count)),
+  }),
+);
 
 const many = (n: number) => Array.from({ length: n }, (_, i) => ({ name: `j${i}`, n: i % 3 ? i : null }));
 const good = { items: many(5000), years: { '2020': 1 }, top: [['a', 1]] };
+const counts = (n: number) => Array.from({ length: n }, (_, i) => i);
+const block = () => ({ groups: [counts(1500), counts(1500)], tagged: ['t', counts(10)] });
 
-describe('an answer checked a batch at a time', () => {
-  it.each([
-    ['one that fits', good, null],
-    ['a bad element deep in a long list', { ...good, items: [...many(4500), { name: 1, n: 1 }] }, '.items[4500].name'],
-    ['a list that is an object', { ...good, items: {} }, '.items'],
-    ['a year count as text', { ...good, years: { '2020': '1' } }, '.years["2020"]'],
-    ['a pair cut short', { ...good, top: [['a']] }, '.top[0]'],
-    ['no pairs', { ...good, top: null }, null],
-    ['not an object', [], ''],
-  ])('finds what the whole check finds in %s', async (_, value, where) => {
-    expect(answer.misfit(value)).toBe(where);
+describe('an answer checked a step at a time', () => {
+  it.each<[string, Pick<Shape<unknown>, 'misfit' | 'walk'>, unknown, string | null, boolean]>([
+    ['one that fits', answer, good, null, true],
+    ['a bad element deep in a long list', answer, { ...good, items: [...many(4500), { name: 1, n: 1 }] }, '.items[4500].name', true],
+    ['a list that is an object', answer, { ...good, items: {} }, '.items', false],
+    ['a year count as text', answer, { ...good, years: { '2020': '1' } }, '.years["2020"]', true],
+    ['a pair cut short', answer, { ...good, top: [['a']] }, '.top[0]', true],
+    ['no pairs', answer, { ...good, top: null }, null, true],
+    ['not an object', answer, [], '', false],
+    ['short lists inside lists', nested, [block(), block()], null, true],
+    ['a bad count inside a pair', nested, [block(), { ...block(), tagged: ['t', [1, '2']] }], '[1].tagged[1][1]', true],
+    ['no groups', nested, [{ ...block(), groups: null }], null, false],
+  ])('finds what the whole check finds in %s', async (_, shape, value, where, long) => {
+    expect(shape.misfit(value)).toBe(where);
     let gave = 0;
     const give = async () => {
       gave++;
     };
-    expect(await misfitInSlices(answer, value, give, 0)).toBe(where);
-    // A long list is never checked in one go.
-    if (Array.isArray((value as { items: unknown }).items) && (value as { items: unknown[] }).items.length > 4096) {
-      expect(gave).toBeGreaterThan(1);
-    }
+    expect(await misfitInSlices(shape, value, give, 0)).toBe(where);
+    // Thousands of elements, however they nest, are never checked in one go.
+    if (long) expect(gave).toBeGreaterThan(0);
   });
 });

@@ -9,18 +9,17 @@ export interface Shape<T> {
   // Where the value departs from the shape ('' for the value itself), or null
   // when it fits.
   misfit(value: unknown): string | null;
-  // The same check as steps, for shapes that hold lists: it pauses between
-  // batches of elements so that a long list (a project's journals) can be
-  // checked without holding the page. Absent where there is nothing to pause.
+  // The same check as steps, for shapes that hold lists: it pauses after
+  // each element of a list or record, however deep, so that a long list (a
+  // project's journals) can be checked without holding the page. Absent
+  // where there is nothing to pause.
   walk?(value: unknown): Walk;
   readonly type?: (value: T) => T;
 }
 
+
 // A check that pauses now and then (each `yield`), then answers as `misfit`.
 export type Walk = Generator<void, string | null, void>;
-
-// Elements checked between two pauses of a list's walk.
-const BATCH = 2048;
 
 function* check<T>(of: Shape<T>, value: unknown): Walk {
   return of.walk ? yield* of.walk(value) : of.misfit(value);
@@ -67,8 +66,8 @@ export function list<T>(of: Shape<T>): Shape<T[]> {
     *walk(value) {
       if (!Array.isArray(value)) return '';
       for (let at = 0; at < value.length; at++) {
-        if (at > 0 && at % BATCH === 0) yield;
-        const where = inside(`[${at}]`, yield* check(of, value[at]));
+        yield;
+        const where = inside(`[${at}]`, of.walk ? yield* of.walk(value[at]) : of.misfit(value[at]));
         if (where !== null) return where;
       }
       return null;
@@ -105,11 +104,9 @@ export function record<T>(of: Shape<T>): Shape<Record<string, T>> {
     },
     *walk(value) {
       if (!isObject(value)) return '';
-      let at = 0;
       for (const [key, entry] of Object.entries(value)) {
-        if (at > 0 && at % BATCH === 0) yield;
-        at++;
-        const where = inside(`[${JSON.stringify(key)}]`, yield* check(of, entry));
+        yield;
+        const where = inside(`[${JSON.stringify(key)}]`, of.walk ? yield* of.walk(entry) : of.misfit(entry));
         if (where !== null) return where;
       }
       return null;
@@ -143,10 +140,13 @@ export function fields<T>(spec: { [K in keyof T]-?: Shape<T[K]> }): Shape<T> {
   return shape;
 }
 
-// The shape's misfit of `value`, giving the page back between batches of a
-// long list for as long as the check runs past `slice` milliseconds.
-export async function misfitInSlices<T>(
-  shape: Shape<T>,
+// How many steps of a walk run between two readings of the clock.
+const STEPS_PER_LOOK = 2048;
+
+// The shape's misfit of `value`, giving the page back whenever the check
+// has run for `slice` milliseconds.
+export async function misfitInSlices(
+  shape: Pick<Shape<unknown>, 'misfit' | 'walk'>,
   value: unknown,
   give: () => Promise<void>,
   slice = 8,
@@ -154,10 +154,10 @@ export async function misfitInSlices<T>(
   if (!shape.walk) return shape.misfit(value);
   const walk = shape.walk(value);
   let since = performance.now();
-  for (;;) {
+  for (let steps = 1; ; steps++) {
     const step = walk.next();
     if (step.done) return step.value;
-    if (performance.now() - since > slice) {
+    if (steps % STEPS_PER_LOOK === 0 && performance.now() - since > slice) {
       await give();
       since = performance.now();
     }
