@@ -24,17 +24,7 @@ fi
 
 studio=$2
 work=$3
-# A failure shows what the program said and which probe files it wrote, so
-# that a run that fails once on a busy machine carries its own evidence.
-fail() {
-  echo "FAIL: $*"
-  for log in "$work/stdout.log" "$work/stderr.log"; do
-    [ -s "$log" ] && { echo "--- ${log##*/} (last 40 lines)"; tail -n 40 "$log"; }
-  done
-  echo "--- files: $(cd "$work" && ls -A | tr '\n' ' ')"
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
-  exit 1
-}
+. "$(dirname "$0")/../support/wait.sh"
 
 # Papers with distinct titles and DOIs and an abstract each, so that saving
 # them takes a few seconds.

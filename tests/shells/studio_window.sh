@@ -27,17 +27,6 @@ studio=$2
 shot=$3
 work=$4
 . "$(dirname "$0")/../support/wait.sh"
-# A failure shows what the program said and which probe files it wrote, so
-# that a run that fails once on a busy machine carries its own evidence.
-fail() {
-  echo "FAIL: $*"
-  for log in "$work/stdout.log" "$work/stderr.log"; do
-    [ -s "$log" ] && { echo "--- ${log##*/} (last 40 lines)"; tail -n 40 "$log"; }
-  done
-  echo "--- files: $(cd "$work" && ls -A | tr '\n' ' ')"
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
-  exit 1
-}
 
 # For the keyboard step below: a saved project of sixty papers, each in a
 # journal of its own, screened once and on the recent list the page reads at

@@ -14,3 +14,17 @@ wait_for() {
     sleep 0.1
   done
 }
+
+#   fail MESSAGE
+# Ends the test as failed. It shows what the program said and which files
+# the test found in $work, so that a run that fails once on a busy machine
+# carries its own evidence; the program ($pid, when set) is stopped.
+fail() {
+  echo "FAIL: $*"
+  for log in "$work/stdout.log" "$work/stderr.log"; do
+    [ -s "$log" ] && { echo "--- ${log##*/} (last 40 lines)"; tail -n 40 "$log"; }
+  done
+  echo "--- files: $(cd "$work" && ls -A | tr '\n' ' ')"
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  exit 1
+}

@@ -26,7 +26,7 @@ import type {
   TopJournal,
   TopPaper,
 } from '../types';
-import { count, fields, flag, list, nullable, pair, record, text } from './shapes';
+import { count, fields, flag, list, nullable, pair, record, text, type Shape } from './shapes';
 
 const year = nullable(count);
 
@@ -120,15 +120,8 @@ export const headerInspection = fields<HeaderInspection>({
   recognized: flag,
 });
 
-const paperRow = fields<PaperRow>({
-  title: text,
-  authors: text,
-  year,
-  journal: text,
-  citations: nullable(count),
-  doi: text,
-  issn: text,
-});
+// A page row holds what a sample does.
+const paperRow: Shape<PaperRow> = paperSample;
 
 export const paperPage = fields<PaperPage>({ total: count, rows: list(paperRow) });
 
