@@ -1,7 +1,7 @@
 import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
 import { join } from 'node:path';
 import { makeProject, openInPage, qualityPanel, qualityRow, showSheet, tempFolder } from './projects';
-import { ipc, openPage, queueDialogAnswers, removeRecentFile, resetBridge } from './support';
+import { ipc, openPage, queueDialogAnswers, recordCommands, removeRecentFile, resetBridge } from './support';
 import { failCommand, holdCommand, papersCsv } from './workspace';
 
 // The sentences a command leaves behind reach a screen reader: each appears
@@ -132,6 +132,8 @@ const KEPT_FOCUS = [
     sheet: 'Journals' as const,
     button: (page: Page) => applyButton(page),
     press: async (page: Page) => {
+      // Counted from the page's own requests: the hold only slows the run.
+      const sent = recordCommands(page);
       const run = await holdCommand(page, 'apply_quality_screening');
       await page.keyboard.press('Enter');
       await expect(applyButton(page)).toHaveText('Screening…');
@@ -141,7 +143,7 @@ const KEPT_FOCUS = [
       run.release();
       await expect(qualityPanel(page).locator('.quality-counts')).toBeVisible();
       await expect(applyButton(page)).toHaveText('Apply filter to this project');
-      expect(run.held).toHaveLength(1);
+      expect(sent.filter(([name]) => name === 'apply_quality_screening')).toHaveLength(1);
     },
   },
   {
