@@ -108,8 +108,9 @@ CREATE TABLE IF NOT EXISTS prisma_report (
 // of its own, so that every paper's title, ISSN and e-ISSN come from one
 // pass: it costs a byte a paper that has none, and nothing is repeated for
 // one that has one.
-constexpr const char* kReadingIndexes =
-    "CREATE INDEX IF NOT EXISTS idx_papers_journal_issns ON papers(source_title, issn, eissn);";
+constexpr const char* kSettledIndexes =
+    "CREATE INDEX IF NOT EXISTS idx_papers_journal_issns ON papers(source_title, issn, eissn);"
+    "DROP INDEX IF EXISTS idx_screening_rule;";
 
 constexpr const char* kCreateHistory =
     "CREATE TABLE IF NOT EXISTS schema_migrations (\n"
@@ -141,8 +142,8 @@ Result<std::uint32_t> newest_recorded_version(sql::Database& db) {
 
 std::span<const Migration> migrations() { return kMigrations; }
 
-Status add_reading_indexes(sql::Database& db) {
-  if (!db.exec(kReadingIndexes)) return db.failure(db.last_error());
+Status settle_indexes(sql::Database& db) {
+  if (!db.exec(kSettledIndexes)) return db.failure(db.last_error());
   return {};
 }
 
@@ -270,7 +271,7 @@ Result<ProjectDatabase> open_project_database(const std::string& project_folder,
   // was, read the same way, only slower without the index. The index holds
   // the column, so the column comes first.
   (void)add_eissn_column(project.connection);
-  (void)add_reading_indexes(project.connection);
+  (void)settle_indexes(project.connection);
   return project;
 }
 

@@ -34,17 +34,20 @@ struct Migration {
 // Versions 1 to 7, ascending.
 std::span<const Migration> migrations();
 
-// Indexes that only make reading faster, beside the versioned schema: the
-// journal groups of a project (its papers grouped by title, ISSN and
-// electronic ISSN) read from an index of their own instead of every row of
-// the papers, which is why the electronic ISSN column must be there first
-// (add_eissn_column). A database
-// has the same version with them or without them, so a build that does not
-// know them opens it as before (and keeps them up to date as it writes).
-// New projects are made with them and older ones gain them the first time
-// they are opened for writing. Failures carry the engine's kind; a project
-// that cannot take them reads the same, only slower.
-Status add_reading_indexes(sql::Database& db);
+// The indexes beside the versioned schema, settled. Those that only make
+// reading faster are added: the journal groups of a project (its papers
+// grouped by title, ISSN and electronic ISSN) read from an index of their
+// own instead of every row of the papers, which is why the electronic ISSN
+// column must be there first (add_eissn_column). One that the versioned
+// schema made in vain is dropped: the decisions' index by run alone, whose
+// column leads the index by run and decision, which serves every search by
+// run as well, while every decision saved paid for both. A database has the
+// same version either way, so a build that does not know this opens it as
+// before (and keeps the indexes it finds up to date as it writes). New
+// projects are made settled and older ones are settled the first time they
+// are opened for writing. Failures carry the engine's kind; a project that
+// cannot be settled reads the same, only slower.
+Status settle_indexes(sql::Database& db);
 
 // Creates `schema_migrations` when missing and answers the largest recorded
 // version (0 for none).
@@ -105,8 +108,8 @@ std::string database_path(const std::string& project_folder);
 // migration's failure otherwise. On a full disk ReadOnly and ReadCurrent
 // still read a project (ReadCurrent one at the current schema) without
 // writing anything, and whatever must write fails as NoSpace. An opening that
-// may write adds the electronic ISSN column (add_eissn_column) and the
-// reading indexes (add_reading_indexes) when they are missing.
+// may write adds the electronic ISSN column (add_eissn_column) and settles
+// the indexes (settle_indexes).
 Result<ProjectDatabase> open_project_database(const std::string& project_folder, Access access);
 
 // Creates "dataset.db" inside a new project folder, with the write-ahead log

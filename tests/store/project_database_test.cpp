@@ -67,19 +67,35 @@ std::string schema_listing(sql::Database& db) {
   return out;
 }
 
-// What an opening that may write adds beside the versioned schema, then
-// taken away: the columns of the reading index, and whether `papers` had the
-// electronic ISSN column (which the index holds, so it goes first).
-std::pair<std::string, bool> take_unversioned(sql::Database& db) {
+// What an opening that may write changes beside the versioned schema, then
+// undone: the columns of the reading index it adds, whether `papers` had the
+// electronic ISSN column (which the index holds, so it goes first), and
+// whether the decisions' index by run alone was gone.
+struct Unversioned {
+  std::string reading_index;
+  bool had_eissn = false;
+  bool rule_index_gone = false;
+  bool operator==(const Unversioned&) const = default;
+};
+
+Unversioned take_unversioned(sql::Database& db) {
+  Unversioned out;
   std::vector<std::string> cols;
   for (const auto& ic : query_rows(db, "PRAGMA index_info(idx_papers_journal_issns)")) cols.push_back(ic[2]);
+  out.reading_index = join_row(cols, ", ");
   EXPECT_TRUE(db.exec("DROP INDEX IF EXISTS idx_papers_journal_issns"));
-  const bool had = store::papers_have_eissn(db);
-  if (had) {
+  out.had_eissn = store::papers_have_eissn(db);
+  if (out.had_eissn) {
     EXPECT_TRUE(db.exec("ALTER TABLE papers DROP COLUMN eissn"));
   }
-  return {join_row(cols, ", "), had};
+  out.rule_index_gone = query_value(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_screening_rule'") == "0";
+  if (out.rule_index_gone) {
+    EXPECT_TRUE(db.exec("CREATE INDEX idx_screening_rule ON paper_screening(rule_id)"));
+  }
+  return out;
 }
+
+const Unversioned kSettled{"source_title, issn, eissn", true, true};
 
 // Builds a database by hand up to `version` with the given recorded rows.
 void build_database(const std::string& path, std::uint32_t version, const std::vector<std::int64_t>& recorded) {
@@ -143,15 +159,16 @@ TEST(ProjectDatabase, VersionOneDatabaseWithRowsIsMigratedKeepingItsRows) {
   EXPECT_EQ(rows[0][1], "2020-01-01T00:00:00+00:00");
   for (std::size_t i = 2; i < rows.size(); ++i) EXPECT_EQ(rows[i][1], rows[1][1]);
   EXPECT_NE(rows[1][1], rows[0][1]);
-  EXPECT_EQ(take_unversioned(db), std::make_pair(std::string("source_title, issn, eissn"), true));
+  EXPECT_EQ(take_unversioned(db), kSettled);
   EXPECT_EQ(schema_listing(db), testing::read_file(testing::fixture("store/schema_v7.txt")));
 }
 
-// The electronic ISSN column and the reading index are no version: an
-// opening that may write adds them to a project at the current version, its
-// papers' values NULL, without recording anything; one that only reads
-// leaves the file as it is.
-TEST(ProjectDatabase, AnOpeningThatMayWriteAddsTheElectronicIssnColumnAndTheReadingIndexOnce) {
+// The electronic ISSN column and the settled indexes are no version: an
+// opening that may write adds the column and the reading index to a project
+// at the current version, its papers' values NULL, and drops the decisions'
+// index by run alone, without recording anything; a run's decisions are
+// still found through an index. One that only reads leaves the file as it is.
+TEST(ProjectDatabase, AnOpeningThatMayWriteAddsTheElectronicIssnColumnAndSettlesTheIndexesOnce) {
   TempDir dir;
   build_database(store::database_path(dir.path()), 7, {1, 2, 3, 4, 5, 6, 7});
   {
@@ -168,14 +185,15 @@ TEST(ProjectDatabase, AnOpeningThatMayWriteAddsTheElectronicIssnColumnAndTheRead
     auto db = testing::open_database(store::database_path(dir.path()));
     return stored(db);
   }();
-  const auto has_index = [&](sql::Database& db) {
-    return query_value(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_papers_journal_issns'");
+  const auto has_index = [&](sql::Database& db, const char* name = "idx_papers_journal_issns") {
+    return query_value(db, std::string("SELECT COUNT(*) FROM sqlite_master WHERE name = '") + name + "'");
   };
   {
     auto read = store::open_project_database(dir.path(), Access::ReadOnly);
     ASSERT_TRUE(read) << read.error();
     EXPECT_FALSE(store::papers_have_eissn(read->connection));
     EXPECT_EQ(has_index(read->connection), "0");
+    EXPECT_EQ(has_index(read->connection, "idx_screening_rule"), "1");
   }
   for (const Access access : {Access::ReadCurrent, Access::ReadWrite}) {
     auto opened = store::open_project_database(dir.path(), access);
@@ -183,12 +201,19 @@ TEST(ProjectDatabase, AnOpeningThatMayWriteAddsTheElectronicIssnColumnAndTheRead
     EXPECT_EQ(opened->schema_version, 7u);
     EXPECT_TRUE(store::papers_have_eissn(opened->connection));
     EXPECT_EQ(has_index(opened->connection), "1");
+    EXPECT_EQ(has_index(opened->connection, "idx_screening_rule"), "0");
+    const auto plan = query_rows(opened->connection,
+                                 "EXPLAIN QUERY PLAN SELECT decision, COUNT(*) FROM paper_screening "
+                                 "WHERE rule_id = 'r1' GROUP BY decision");
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_NE(plan[0].back().find("COVERING INDEX idx_screening_decision (rule_id=?)"), std::string::npos)
+        << plan[0].back();
     EXPECT_EQ(stored(opened->connection), before);
     EXPECT_EQ(query_value(opened->connection, "SELECT COUNT(*) FROM papers WHERE eissn IS NULL"), "1");
     EXPECT_EQ(query_value(opened->connection, "PRAGMA integrity_check"), "ok");
   }
   auto db = testing::open_database(store::database_path(dir.path()));
-  EXPECT_EQ(take_unversioned(db), std::make_pair(std::string("source_title, issn, eissn"), true));
+  EXPECT_EQ(take_unversioned(db), kSettled);
   EXPECT_EQ(schema_listing(db), testing::read_file(testing::fixture("store/schema_v7.txt")));
 }
 

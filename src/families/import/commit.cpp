@@ -338,7 +338,7 @@ Result<store::ProjectInfo> commit_import(const std::vector<std::string>& sources
   if (auto added = store::add_eissn_column(db); !added) {
     return say(added.failure(), {}, "The project database could not be prepared.");
   }
-  if (auto indexed = store::add_reading_indexes(db); !indexed) {
+  if (auto indexed = store::settle_indexes(db); !indexed) {
     return say(indexed.failure(), {}, "The project database could not be prepared.");
   }
   const std::string commit_time = rfc3339_now();

@@ -32,7 +32,7 @@ constexpr const char* kPaperSamples =
     "COALESCE(doi, ''), COALESCE(issn, '') FROM papers ORDER BY rowid LIMIT 100";
 // The papers' titles, ISSNs and electronic ISSNs in order, each with its
 // row: read from the index that holds exactly these
-// (store::add_reading_indexes), so that no paper's row is read. A project
+// (store::settle_indexes), so that no paper's row is read. A project
 // without the electronic ISSN column is read as if every paper's were NULL.
 constexpr const char* kJournalRows =
     "SELECT source_title, issn, eissn, rowid FROM papers WHERE source_title IS NOT NULL "

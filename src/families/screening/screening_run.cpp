@@ -47,11 +47,6 @@ constexpr const char* kInsertDecisions =
 constexpr const char* kUpdateTotals =
     "UPDATE screening_rules SET included_count = ?1, excluded_count = ?2 WHERE id = ?3";
 
-// A run writes a few pages for every ten papers; with the engine's default
-// page cache (2 MB) many of them would be written out and read back before
-// the commit.
-constexpr const char* kRunCacheSize = "PRAGMA cache_size = -131072";
-
 // Foreign keys unchecked for as long as it lives, and checked again after,
 // on every path, when the connection checked them before. The run's rows
 // need no checking: every paper id is read from the papers inside the run's
@@ -115,22 +110,11 @@ void decide_journals(const JournalPass& pass, const QualityRule& rule,
 }
 
 // Every journal's decision. Each is decided on its own, against the shared
-// read-only index, so a project with many journals shares them out among a
-// few threads.
-void decide_all(JournalPass& pass, const QualityRule& rule,
-                const std::function<std::shared_ptr<const JournalIndex>()>& index) {
+// read-only index (none when the rule names no list), so a project with many
+// journals shares them out among a few threads.
+void decide_all(JournalPass& pass, const QualityRule& rule, const std::shared_ptr<const JournalIndex>& held) {
   const std::size_t count = pass.journals.size();
   pass.decisions.assign(count, JournalDecision{});
-  // The index is fetched only when some title has to be looked up.
-  std::shared_ptr<const JournalIndex> held;
-  if (has_list_criterion(rule)) {
-    for (const JournalKey& key : pass.journals) {
-      if (!text::is_blank(pass.titles.value(key.title))) {
-        held = index();
-        break;
-      }
-    }
-  }
   const std::function<const JournalIndex&()> lookup = [&]() -> const JournalIndex& { return *held; };
 
   constexpr std::size_t kShareAtLeast = 4096;
@@ -230,9 +214,21 @@ Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
                                  ReadAhead& ahead) {
   JournalPass pass;
   pass.data_version = store::data_version(db);
-  // Without a data version the paper pass reads every column itself, so
-  // nothing is read ahead.
-  auto titles = read_titles(db, pass.data_version.has_value(), ahead);
+  // The lists' index takes a while to build the first time, so it is built
+  // while the columns are read, whenever the rule names a list: only a
+  // project none of whose papers has a journal title builds it in vain.
+  std::optional<Result<TextColumn>> read;
+  std::shared_ptr<const JournalIndex> held;
+  threads::run_each(has_list_criterion(rule) ? 2 : 1, [&](std::size_t job) {
+    // Without a data version the paper pass reads every column itself, so
+    // nothing is read ahead.
+    if (job == 0) {
+      read = read_titles(db, pass.data_version.has_value(), ahead);
+    } else {
+      held = index();
+    }
+  });
+  auto titles = std::move(*read);
   auto issns = !titles     ? titles.failure()
                : ahead.issns ? Result<TextColumn>(std::move(*ahead.issns))
                              : store::read_text_column(db, PaperText::Issn);
@@ -258,7 +254,7 @@ Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
   }
   std::sort(pass.journals.begin(), pass.journals.end());
   pass.journals.erase(std::unique(pass.journals.begin(), pass.journals.end()), pass.journals.end());
-  decide_all(pass, rule, index);
+  decide_all(pass, rule, held);
   return pass;
 }
 
@@ -505,7 +501,6 @@ void write_screening_run_result(JsonWriter& out, const ScreeningRunResult& resul
 Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::string& label,
                                                  const QualityRule& rule,
                                                  const std::function<std::shared_ptr<const JournalIndex>()>& index) {
-  db.exec(kRunCacheSize);  // a failure only costs speed
   ReadAhead ahead;
   auto journals = journal_pass(db, rule, index, ahead);
   if (!journals) return journals.failure();
@@ -516,6 +511,10 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
   result.created_at = rfc3339_now();
   const std::string rule_json = quality_rule_json(rule);
 
+  // The connection keeps its small page cache: the run's rows and index
+  // entries go in at the end of each, so a page once full goes to the log and
+  // is not needed again, where a large cache would hold tens of megabytes of
+  // finished pages until the commit, each page of it memory touched afresh.
   const ForeignKeysUnchecked unchecked(db);  // outlives the transaction
   sql::Transaction transaction;
   if (!transaction.begin(db)) return db.failure("Corvane could not begin saving the screening run safely.");

@@ -309,7 +309,7 @@ TEST(Commit, TheCommittedDatabaseKeepsTheSchemaAndSettingsOfANewOne) {
     ASSERT_TRUE(created) << created.error();
     ASSERT_TRUE(store::migrate_project_database(*created));
     ASSERT_TRUE(store::add_eissn_column(*created));
-    ASSERT_TRUE(store::add_reading_indexes(*created));
+    ASSERT_TRUE(store::settle_indexes(*created));
     ASSERT_TRUE(created->exec("PRAGMA wal_checkpoint(TRUNCATE);"));
   }
   corvane::testing::ProjectDb committed(project);
