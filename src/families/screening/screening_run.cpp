@@ -81,51 +81,104 @@ struct JournalKey {
   auto operator<=>(const JournalKey&) const = default;
 };
 
+// Journal decisions, each distinct one held once: the journals of a
+// project, however many, share a handful of decisions, and a hundred
+// thousand copies of the same reason would cost more to make than to decide.
+class DistinctDecisions {
+ public:
+  // The position of `decision` among those held, added when it is new.
+  std::uint32_t add(JournalDecision&& decision) {
+    key_.assign(1, decision.included ? '1' : '0');
+    append_text(decision.reason);
+    append_optional(decision.qualifying_list);
+    append_optional(decision.qualifying_grade);
+    append_text(decision.match_method);
+    const auto [position, added] = positions_.try_emplace(key_);
+    if (added) held_.push_back(std::move(decision));
+    return position;
+  }
+  const JournalDecision& operator[](std::uint32_t position) const { return held_[position]; }
+  std::size_t size() const { return held_.size(); }
+
+ private:
+  // Each text after its length, and an absent one as no length at all, so
+  // that no two decisions share a key.
+  void append_optional(const std::optional<std::string>& text) {
+    key_ += text ? '+' : '-';
+    if (text) append_text(*text);
+  }
+  void append_text(std::string_view text) {
+    const auto length = static_cast<std::uint32_t>(text.size());
+    key_.append(reinterpret_cast<const char*>(&length), sizeof length).append(text);
+  }
+
+  TextTable<std::monostate> positions_;  // in the order of `held_`
+  std::vector<JournalDecision> held_;
+  std::string key_;
+};
+
 // The journal pass: every distinct journal of the papers with its decision.
 struct JournalPass {
   std::optional<std::int64_t> data_version;  // before the columns were read
   TextColumn titles, issns;
   TextColumn eissns;  // only the papers that have one
   std::vector<JournalKey> journals;  // ascending
-  std::vector<JournalDecision> decisions;  // by position in `journals`
+  store::ByRow<std::uint32_t> journal_at;  // each paper's position in `journals`
+  DistinctDecisions decisions;
+  std::vector<std::uint32_t> decision_of;  // by position in `journals`
 
   std::string_view eissn(const JournalKey& key) const {
     return key.eissn == JournalKey::kNoEissn ? std::string_view() : eissns.value(key.eissn);
   }
-  const JournalDecision* decision(const JournalKey& key) const {
+  // The position of the journal's decision in `decisions`.
+  std::optional<std::uint32_t> decision(const JournalKey& key) const {
     auto it = std::lower_bound(journals.begin(), journals.end(), key);
-    return it == journals.end() || *it != key ? nullptr
-                                             : &decisions[static_cast<std::size_t>(it - journals.begin())];
+    if (it == journals.end() || *it != key) return std::nullopt;
+    return decision_of[static_cast<std::size_t>(it - journals.begin())];
   }
 };
 
-// Decides the journals [begin, end) into `out`.
-void decide_journals(const JournalPass& pass, const QualityRule& rule,
-                     const std::function<const JournalIndex&()>& index, std::size_t begin, std::size_t end,
-                     std::vector<JournalDecision>& out) {
+// Decides the journals [begin, end): each one's position in `decisions`
+// into `decision_of`.
+void decide_journals(JournalPass& pass, const QualityRule& rule, const std::function<const JournalIndex&()>& index,
+                     std::size_t begin, std::size_t end, DistinctDecisions& decisions) {
   for (std::size_t i = begin; i < end; ++i) {
     const JournalKey& key = pass.journals[i];
-    out[i] = decide_journal(rule, pass.titles.value(key.title), pass.issns.value(key.issn), pass.eissn(key), index);
+    pass.decision_of[i] = decisions.add(
+        decide_journal(rule, pass.titles.value(key.title), pass.issns.value(key.issn), pass.eissn(key), index));
   }
 }
 
 // Every journal's decision. Each is decided on its own, against the shared
 // read-only index (none when the rule names no list), so a project with many
-// journals shares them out among a few threads.
+// journals shares them out among a few threads, each keeping the decisions
+// it makes until they are put together here.
 void decide_all(JournalPass& pass, const QualityRule& rule, const std::shared_ptr<const JournalIndex>& held) {
   const std::size_t count = pass.journals.size();
-  pass.decisions.assign(count, JournalDecision{});
+  pass.decision_of.assign(count, 0);
   const std::function<const JournalIndex&()> lookup = [&]() -> const JournalIndex& { return *held; };
 
   constexpr std::size_t kShareAtLeast = 4096;
   const std::size_t workers = std::min<std::size_t>(threads::share_count(), count / kShareAtLeast);
   if (workers >= 2) {
     const std::size_t share = count / workers + 1;
+    std::vector<DistinctDecisions> own(workers);
     const bool decided = threads::run_shared(workers, [&](std::size_t w) {
-      decide_journals(pass, rule, lookup, w * share, std::min(count, (w + 1) * share), pass.decisions);
+      decide_journals(pass, rule, lookup, std::min(count, w * share), std::min(count, (w + 1) * share), own[w]);
       return true;
     });
-    if (decided) return;
+    if (decided) {
+      for (std::size_t w = 0; w < workers; ++w) {
+        std::vector<std::uint32_t> moved(own[w].size());
+        for (std::uint32_t at = 0; at < moved.size(); ++at) {
+          moved[at] = pass.decisions.add(JournalDecision(own[w][at]));
+        }
+        for (std::size_t i = std::min(count, w * share); i < std::min(count, (w + 1) * share); ++i) {
+          pass.decision_of[i] = moved[pass.decision_of[i]];
+        }
+      }
+      return;
+    }
   }
   // Small projects, and any trouble with the threads: one pass here.
   decide_journals(pass, rule, lookup, 0, count, pass.decisions);
@@ -245,15 +298,22 @@ Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
   pass.issns = std::move(*issns);
   pass.eissns = std::move(*eissns);
 
-  pass.journals.reserve(pass.titles.rows().size());
+  // Every paper's journal, sorted, so that the journals come out distinct
+  // and each paper keeps the position of its own.
+  std::vector<std::pair<JournalKey, std::int64_t>> papers;
+  papers.reserve(pass.titles.rows().size());
   for (const auto& [rowid, title] : pass.titles.rows()) {
     const std::uint32_t* issn = pass.issns.position_at(rowid);
     if (issn == nullptr) continue;
     const std::uint32_t* eissn = pass.eissns.position_at(rowid);
-    pass.journals.push_back(JournalKey{title, *issn, eissn ? *eissn : JournalKey::kNoEissn});
+    papers.emplace_back(JournalKey{title, *issn, eissn ? *eissn : JournalKey::kNoEissn}, rowid);
   }
-  std::sort(pass.journals.begin(), pass.journals.end());
-  pass.journals.erase(std::unique(pass.journals.begin(), pass.journals.end()), pass.journals.end());
+  std::sort(papers.begin(), papers.end());
+  for (const auto& [journal, rowid] : papers) {
+    if (pass.journals.empty() || pass.journals.back() != journal) pass.journals.push_back(journal);
+    pass.journal_at.add(rowid, static_cast<std::uint32_t>(pass.journals.size() - 1));
+  }
+  pass.journal_at.finish();
   decide_all(pass, rule, held);
   return pass;
 }
@@ -549,7 +609,7 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
 
   ReasonTally reasons;
   std::vector<std::uint32_t> journal_reasons(journals->decisions.size());
-  for (std::size_t i = 0; i < journal_reasons.size(); ++i) {
+  for (std::uint32_t i = 0; i < journal_reasons.size(); ++i) {
     journal_reasons[i] = reasons.id(journals->decisions[i].reason);
   }
   EligibilityCache eligibility(rule, reasons);
@@ -580,26 +640,26 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
     const std::optional<std::uint32_t> ineligible =
         eligibility.check(*year, *document_type, columns->document_types.value(*document_type), *language,
                           columns->languages.value(*language));
-    const JournalDecision* journal = nullptr;
+    std::optional<std::uint32_t> decided;  // the position of the journal's decision
     if (!ineligible) {
-      // The journal as the journal pass holds it: the same positions, or
-      // the same texts when the columns were read again.
-      std::optional<std::uint32_t> title_key = *title_at;
-      std::optional<std::uint32_t> issn_key = *issn_at;
-      std::optional<std::uint32_t> eissn_key = eissn_at ? *eissn_at : JournalKey::kNoEissn;
-      if (columns->titles) {
-        title_key = journals->titles.find(title);
-        issn_key = journals->issns.find(issns.value(*issn_at));
-        if (eissn_at) eissn_key = journals->eissns.find(eissns.value(*eissn_at));
+      // The journal as the journal pass holds it: the paper's own, or the
+      // one of the same texts when the columns were read again.
+      if (!columns->titles) {
+        if (const std::uint32_t* at = journals->journal_at.find(rowid)) decided = journals->decision_of[*at];
+      } else {
+        const std::optional<std::uint32_t> title_key = journals->titles.find(title);
+        const std::optional<std::uint32_t> issn_key = journals->issns.find(issns.value(*issn_at));
+        const std::optional<std::uint32_t> eissn_key =
+            eissn_at ? journals->eissns.find(eissns.value(*eissn_at)) : JournalKey::kNoEissn;
+        if (title_key && issn_key && eissn_key) {
+          decided = journals->decision(JournalKey{*title_key, *issn_key, *eissn_key});
+        }
       }
-      if (title_key && issn_key && eissn_key) {
-        journal = journals->decision(JournalKey{*title_key, *issn_key, *eissn_key});
-      }
-      if (journal == nullptr) return fail(FailureKind::Damaged, "A paper's journal decision is missing.");
+      if (!decided) return fail(FailureKind::Damaged, "A paper's journal decision is missing.");
     }
+    const JournalDecision* journal = decided ? &journals->decisions[*decided] : nullptr;
     const bool included = journal != nullptr && journal->included;
-    const std::uint32_t reason =
-        ineligible ? *ineligible : journal_reasons[static_cast<std::size_t>(journal - journals->decisions.data())];
+    const std::uint32_t reason = ineligible ? *ineligible : journal_reasons[*decided];
 
     if (included) {
       ++result.included;
