@@ -43,6 +43,28 @@ std::string Sha256::of(std::string_view bytes) {
   return h.hex_digest();
 }
 
+std::array<unsigned char, 32> Sha256::digest_of(std::string_view bytes) {
+  // Fetched once: naming the digest on each call would look it up again.
+  static EVP_MD* const kSha256 = [] {
+    EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (!md) std::abort();
+    return md;
+  }();
+  struct Context {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~Context() { EVP_MD_CTX_free(ctx); }
+  };
+  thread_local Context context;
+  std::array<unsigned char, 32> digest{};
+  unsigned int length = 0;
+  if (!context.ctx || EVP_DigestInit_ex2(context.ctx, kSha256, nullptr) != 1 ||
+      EVP_DigestUpdate(context.ctx, bytes.data(), bytes.size()) != 1 ||
+      EVP_DigestFinal_ex(context.ctx, digest.data(), &length) != 1 || length != digest.size()) {
+    std::abort();
+  }
+  return digest;
+}
+
 Result<std::string> Sha256::of_file(const std::string& path) {
   if (!paths::usable(path)) return fail(FailureKind::Unavailable, "open");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ class Sha256 {
   std::string hex_digest();  // finishes the hash
 
   static std::string of(std::string_view bytes);
+  // The raw digest, for many short texts: after a thread's first call it
+  // allocates nothing.
+  static std::array<unsigned char, 32> digest_of(std::string_view bytes);
   // Streams the file in blocks of 65,536 bytes. Fails as Unavailable when
   // the file cannot be opened, as IoError when reading it fails.
   static Result<std::string> of_file(const std::string& path);

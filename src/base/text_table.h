@@ -1,5 +1,7 @@
 // Many texts kept together, and a table keyed by them: the one way every
-// fast lookup of the system holds its keys.
+// fast lookup of the system holds its keys, but for the duplicate keys of an
+// import, which need only be told apart and keep just a fingerprint each
+// (families/import/duplicate_rule.h).
 //
 // A project of a hundred thousand papers, or a journal list of tens of
 // thousands of titles, would cost a node and a string per key in the

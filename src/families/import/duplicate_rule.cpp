@@ -1,7 +1,10 @@
 #include "families/import/duplicate_rule.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
+#include "base/sha256.h"
 #include "base/text.h"
 #include "journals/title_level.h"
 #include "journals/title_normalize.h"
@@ -20,6 +23,62 @@ std::string normalize_doi(std::string_view doi) {
   return lowered;
 }
 
+namespace {
+
+constexpr std::size_t kFirstSlots = 16;
+
+bool is_free(const auto& slot) { return slot.first == 0 && slot.second == 0; }
+
+// Linear probing from a start taken modulo the part's size, so that a part
+// can grow by a quarter rather than double.
+template <class Slots, class Fingerprint>
+std::size_t probe(Slots& slots, const Fingerprint& f) {
+  const std::size_t n = slots.size();
+  std::size_t i = static_cast<std::size_t>(f.second % n);
+  while (!is_free(slots[i]) && !(slots[i] == f)) {
+    if (++i == n) i = 0;
+  }
+  return i;
+}
+
+}  // namespace
+
+DuplicateKeySet::Fingerprint DuplicateKeySet::fingerprint_of(std::string_view key) {
+  const auto digest = Sha256::digest_of(key);
+  Fingerprint f;
+  std::memcpy(&f.first, digest.data(), sizeof f.first);
+  std::memcpy(&f.second, digest.data() + sizeof f.first, sizeof f.second);
+  // All zeros marks a free slot: that one fingerprint shares its neighbour's.
+  if (is_free(f)) f.second = 1;
+  return f;
+}
+
+bool DuplicateKeySet::insert(std::string_view key) {
+  const Fingerprint f = fingerprint_of(key);
+  Part& part = part_of(f);
+  // At most three slots in four are used, so that a probe for a new key
+  // stays short.
+  if ((part.used + 1) * 4 > part.slots.size() * 3) {
+    std::vector<Fingerprint> grown(std::max(kFirstSlots, part.slots.size() + part.slots.size() / 4));
+    for (const Fingerprint& old : part.slots) {
+      if (!is_free(old)) grown[probe(grown, old)] = old;
+    }
+    part.slots = std::move(grown);
+  }
+  Fingerprint& slot = part.slots[probe(part.slots, f)];
+  if (!is_free(slot)) return false;
+  slot = f;
+  ++part.used;
+  ++size_;
+  return true;
+}
+
+bool DuplicateKeySet::contains(std::string_view key) const {
+  const Fingerprint f = fingerprint_of(key);
+  const Part& part = part_of(f);
+  return !part.slots.empty() && !is_free(part.slots[probe(part.slots, f)]);
+}
+
 std::optional<std::string_view> check_duplicate(DuplicateKeySet& keys, std::string_view title,
                                                 std::string_view doi, std::optional<std::int32_t> year) {
   std::string key;
@@ -36,7 +95,7 @@ std::optional<std::string_view> check_duplicate(DuplicateKeySet& keys, std::stri
         .append(std::to_string(year.value_or(0)));
     reason = kSameTitleAndYear;
   }
-  if (keys.insert(key, {})) return std::nullopt;
+  if (keys.insert(key)) return std::nullopt;
   return reason;
 }
 
