@@ -1,5 +1,6 @@
 #include "store/paper_columns.h"
 
+#include <algorithm>
 #include <string>
 
 #include "store/project_database.h"
@@ -30,6 +31,13 @@ constexpr const char* kYearsByRow = "SELECT rowid, publication_year FROM papers"
 
 }  // namespace
 
+std::size_t expected_paper_rows(sql::Database& db) {
+  auto st = db.prepare("SELECT MAX(rowid) FROM papers");
+  std::int64_t largest = 0;
+  if (!st || st->step() != Step::Row || st->is_null(0) || !st->read_i64(0, largest) || largest <= 0) return 0;
+  return static_cast<std::size_t>(std::min<std::int64_t>(largest, std::int64_t{1} << 24));
+}
+
 Result<TextColumn> read_text_column(sql::Database& db, PaperText which) {
   TextColumn column;
   if (which == PaperText::ElectronicIssn && !papers_have_eissn(db)) {
@@ -38,6 +46,8 @@ Result<TextColumn> read_text_column(sql::Database& db, PaperText which) {
   }
   auto st = db.prepare(query_of(which));
   if (!st) return fail(FailureKind::IoError, st.error());
+  // Grown as it is read, the column would copy its rows a few times over.
+  column.reserve(expected_paper_rows(db));
   std::string text;
   for (;;) {
     const Step step = st->step();
@@ -56,6 +66,7 @@ Result<YearColumn> read_year_column(sql::Database& db) {
   auto st = db.prepare(kYearsByRow);
   if (!st) return fail(FailureKind::IoError, st.error());
   YearColumn column;
+  column.reserve(expected_paper_rows(db));
   for (;;) {
     const Step step = st->step();
     if (step == Step::Done) break;

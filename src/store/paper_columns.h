@@ -22,6 +22,7 @@ template <class T>
 class ByRow {
  public:
   void add(std::int64_t rowid, T value) { rows_.emplace_back(rowid, std::move(value)); }
+  void reserve(std::size_t rows) { rows_.reserve(rows); }
 
   // Called once all rows are in. Rowids are as a rule 1 to the number of
   // papers: then a table indexed by rowid answers every lookup at once, and
@@ -84,6 +85,7 @@ class ByRow {
 class TextColumn {
  public:
   void add(std::int64_t rowid, std::string_view text) { by_row_.add(rowid, position_of(text)); }
+  void reserve(std::size_t rows) { by_row_.reserve(rows); }
   void finish() { by_row_.finish(); }
 
   const std::uint32_t* position_at(std::int64_t rowid) const { return by_row_.find(rowid); }
@@ -128,6 +130,11 @@ using YearColumn = ByRow<std::optional<std::int32_t>>;
 // ISSN column holds only the papers that have one (none at all in a project
 // without that column).
 enum class PaperText { JournalTitle, Issn, ElectronicIssn, DocumentType, Language };
+
+// How many rows to make room for before reading a column: the largest
+// rowid, which is the number of papers unless some were taken out (room
+// never used costs no memory), at most 16 million; 0 when it cannot be read.
+std::size_t expected_paper_rows(sql::Database& db);
 
 // Fail as IoError when the column's query cannot be prepared, as Damaged
 // when a row cannot be read.

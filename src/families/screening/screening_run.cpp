@@ -202,6 +202,9 @@ Result<PaperIds> read_paper_ids(sql::Database& db) {
   auto papers = db.prepare(kPaperIds);
   if (!papers) return fail(FailureKind::Failed, papers.error());
   PaperIds ids;
+  const std::size_t expected = store::expected_paper_rows(db);
+  ids.rowids.reserve(expected);
+  ids.ends.reserve(expected);
   std::string id;
   for (;;) {
     const Step step = papers->step();
