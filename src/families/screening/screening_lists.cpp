@@ -27,14 +27,16 @@ constexpr store::ListOrder kOrders[] = {
 };
 // ?1 the run's id, ?2 the decision filter. A decision whose paper is gone
 // drops out of the join. The run's own tally tells how many decisions the
-// filter chooses.
+// filter chooses, which are all included or excluded: named so, the bounds
+// of the run's rows are found at the ends of the index by run and decision
+// instead of by reading all of its entries for the run.
 constexpr store::ListJoin kRunDecisions = {
     .table = "paper_screening",
     .alias = "s",
     .column = "paper_id",
     .key = "id",
     .filter = "s.rule_id = ?1 AND (?2 = 'all' OR s.decision = ?2)",
-    .stretch = "s.rule_id = ?1",
+    .stretch = "s.rule_id = ?1 AND s.decision IN ('included', 'excluded')",
     .chosen = "SELECT CASE ?2 WHEN 'included' THEN included_count WHEN 'excluded' THEN excluded_count "
               "ELSE included_count + excluded_count END FROM screening_rules WHERE id = ?1",
 };
