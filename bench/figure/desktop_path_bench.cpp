@@ -1,13 +1,15 @@
 // The way a figure's bytes go inside the desktop window, in-process: the
-// page's request text, already in memory as WebKit hands it over, is read
-// by the shell (parse_shell_request), dispatched (dispatch_text) and its
-// answer encoded (encode_shell_answer), as the window's command thread does.
+// page's request text, already in memory as WebKit hands it over (a text of
+// the window's own for each request), is read by the shell where it lies
+// (parse_shell_request_in_place), dispatched (dispatch_text) and its answer
+// encoded (encode_shell_answer), as the window's command thread does.
 //
 //   desktop_path_bench REQUEST_FILE RUNS
 //
 // Prints the median and the least time of RUNS passes, and the peak memory
 // of one pass beyond what the process held before it (the request text
 // included), from the kernel's high-water mark reset just before the pass.
+// Each pass gets its own copy of the request text, made before it starts.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,8 +33,8 @@ long status_kib(const char* field) {
   return -1;
 }
 
-bool one_pass(const std::string& text, corvane::commands::AppHandle& app) {
-  auto request = corvane::parse_shell_request(text);
+bool one_pass(std::string& text, corvane::commands::AppHandle& app) {
+  auto request = corvane::parse_shell_request_in_place(text);
   if (!request) return false;
   const corvane::commands::CommandAnswer answer = corvane::commands::dispatch_text(request->name, request->arguments_json, app);
   const std::string encoded = corvane::encode_shell_answer(answer);
@@ -58,9 +60,10 @@ int main(int argc, char** argv) {
   corvane::commands::AppHandle app = corvane::commands::default_app_handle();
 
   // "5" resets the high-water mark to the present resident size.
+  std::string handed = text;
   std::ofstream("/proc/self/clear_refs") << "5";
   const long before = status_kib("VmRSS");
-  if (!one_pass(text, app)) {
+  if (!one_pass(handed, app)) {
     std::fputs("desktop_path_bench: the command failed\n", stderr);
     return 1;
   }
@@ -68,8 +71,9 @@ int main(int argc, char** argv) {
 
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
+    handed = text;
     const auto start = std::chrono::steady_clock::now();
-    if (!one_pass(text, app)) return 1;
+    if (!one_pass(handed, app)) return 1;
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(ms.begin(), ms.end());

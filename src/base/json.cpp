@@ -215,6 +215,96 @@ std::optional<Json> parse_json_with_byte_lists(std::string_view text, std::span<
   return rest;
 }
 
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The four hexadecimal digits of a \u escape at `p` (past the "\u").
+std::optional<unsigned> hex4(const char* p, const char* end) {
+  if (end - p < 4) return std::nullopt;
+  unsigned value = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int digit = hex_value(p[k]);
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<JsonStringRead> decode_json_string_in_place(std::span<char> text, std::size_t start, std::size_t out) {
+  if (start >= text.size() || out > start || text[start] != '"') return std::nullopt;
+  char* const end = text.data() + text.size();
+  const char* r = text.data() + start + 1;
+  char* const first = text.data() + out;
+  char* w = first;
+  // Every escape is longer than what it stands for, so `w` never passes `r`.
+  while (true) {
+    const char* run = r;
+    while (run != end) {
+      const auto c = static_cast<unsigned char>(*run);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++run;
+    }
+    if (run == end) return std::nullopt;
+    if (w != r) std::memmove(w, r, static_cast<std::size_t>(run - r));
+    w += run - r;
+    r = run;
+    if (*r == '"') break;
+    if (*r != '\\' || end - r < 2) return std::nullopt;  // a control character, or a final reverse solidus
+    const char escape = r[1];
+    r += 2;
+    switch (escape) {
+      case '"': case '\\': case '/': *w++ = escape; continue;
+      case 'b': *w++ = '\b'; continue;
+      case 'f': *w++ = '\f'; continue;
+      case 'n': *w++ = '\n'; continue;
+      case 'r': *w++ = '\r'; continue;
+      case 't': *w++ = '\t'; continue;
+      case 'u': break;
+      default: return std::nullopt;
+    }
+    auto unit = hex4(r, end);
+    if (!unit) return std::nullopt;
+    r += 4;
+    std::uint32_t code = *unit;
+    if (code >= 0xDC00 && code <= 0xDFFF) return std::nullopt;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (end - r < 2 || r[0] != '\\' || r[1] != 'u') return std::nullopt;
+      auto low = hex4(r + 2, end);
+      if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
+      r += 6;
+      code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
+    }
+    if (code < 0x80) {
+      *w++ = static_cast<char>(code);
+    } else if (code < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (code >> 6));
+      *w++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      *w++ = static_cast<char>(0xE0 | (code >> 12));
+      *w++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      *w++ = static_cast<char>(0xF0 | (code >> 18));
+      *w++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      *w++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  // What the escapes wrote is well-formed and begins a character of its own,
+  // so the decoded text is UTF-8 exactly when the string's own bytes were.
+  const auto length = static_cast<std::size_t>(w - first);
+  if (!text::is_valid_utf8(std::string_view(first, length))) return std::nullopt;
+  return JsonStringRead{static_cast<std::size_t>(r + 1 - text.data()), length};
+}
+
 void append_json_string(std::string& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string repaired;

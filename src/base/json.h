@@ -55,6 +55,21 @@ struct JsonByteList {
 std::optional<Json> parse_json_with_byte_lists(std::string_view text, std::span<const std::string_view> byte_keys,
                                                std::vector<JsonByteList>& lists);
 
+// Where a JSON string was read by decode_json_string_in_place.
+struct JsonStringRead {
+  std::size_t end = 0;     // just past its closing quotation mark
+  std::size_t length = 0;  // of its decoded text
+};
+
+// Reads the JSON string whose opening quotation mark is `text[start]` and
+// writes its decoded text over `text` from `out` on (`out` <= `start`):
+// a text of tens of megabytes, such as a request that carries a figure, is
+// decoded where it lies instead of into a copy. Answers none for anything
+// parse_json would refuse in a string (an unknown escape, an unpaired
+// surrogate, a control character, bytes that are not UTF-8); `text` is then
+// partly overwritten.
+std::optional<JsonStringRead> decode_json_string_in_place(std::span<char> text, std::size_t start, std::size_t out);
+
 // Appends `s` as a JSON string: quotation mark, reverse solidus and control
 // characters escaped (\b \t \n \f \r or \u00xx), everything else as UTF-8.
 void append_json_string(std::string& out, std::string_view s);

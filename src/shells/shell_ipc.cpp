@@ -4,13 +4,53 @@
 
 namespace corvane {
 
+namespace {
+
+constexpr const char* kNotACall = "The request is not a command call.";
+
+bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+// Only [string, string] with white space around its tokens is a call, so the
+// request is read by hand: a parse into a tree would copy the arguments
+// twice. Its strings are refused exactly where parse_json refuses them.
+Result<ShellRequestInPlace> parse_shell_request_in_place(std::span<char> text) {
+  std::size_t i = 0;
+  const auto skip_space = [&] {
+    while (i < text.size() && json_space(text[i])) ++i;
+  };
+  const auto eat = [&](char c) {
+    skip_space();
+    if (i >= text.size() || text[i] != c) return false;
+    ++i;
+    return true;
+  };
+  if (!eat('[')) return fail(kNotACall);
+  skip_space();
+  // The name is decoded where it lies, then copied before the arguments are
+  // decoded over it.
+  const auto name = decode_json_string_in_place(text, i, i);
+  if (!name) return fail(kNotACall);
+  std::string name_text(text.data() + i, name->length);
+  i = name->end;
+  if (!eat(',')) return fail(kNotACall);
+  skip_space();
+  const auto arguments = decode_json_string_in_place(text, i, 0);
+  if (!arguments) return fail(kNotACall);
+  i = arguments->end;
+  if (!eat(']')) return fail(kNotACall);
+  skip_space();
+  if (i != text.size()) return fail(kNotACall);
+  return ShellRequestInPlace{std::move(name_text), std::string_view(text.data(), arguments->length)};
+}
+
 Result<ShellRequest> parse_shell_request(std::string_view text) {
-  auto parsed = parse_json(text);
-  if (!parsed || !parsed->is_array() || parsed->size() != 2 || !(*parsed)[0].is_string() ||
-      !(*parsed)[1].is_string()) {
-    return fail("The request is not a command call.");
-  }
-  return ShellRequest{(*parsed)[0].get<std::string>(), (*parsed)[1].get<std::string>()};
+  std::string copy(text);
+  auto read = parse_shell_request_in_place(copy);
+  if (!read) return read.failure();
+  copy.resize(read->arguments_json.size());
+  return ShellRequest{std::move(read->name), std::move(copy)};
 }
 
 std::string encode_shell_answer(const commands::CommandAnswer& answer) {

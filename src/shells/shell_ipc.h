@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,17 @@ struct ShellRequest {
   std::string arguments_json;
 };
 Result<ShellRequest> parse_shell_request(std::string_view text);
+
+// The same request read where it lies, for a shell that owns the text: the
+// arguments' JSON text is decoded over the request's own bytes, from their
+// start, so that a figure of megabytes sent as a list of numbers costs no
+// copy of its tens of megabytes of text. `arguments_json` views `text`,
+// which is overwritten whatever the outcome.
+struct ShellRequestInPlace {
+  std::string name;
+  std::string_view arguments_json;
+};
+Result<ShellRequestInPlace> parse_shell_request_in_place(std::span<char> text);
 
 // {"ok": value} for a resolved call, {"err": value} for a rejected one.
 std::string encode_shell_answer(const commands::CommandAnswer& answer);

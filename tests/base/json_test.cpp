@@ -77,3 +77,55 @@ TEST(JsonReader, StrictAboutTokensAndSurroundings) {
   EXPECT_FALSE(parse_json("[{\"x\":{\"a\":1,\"a\":2}}]", {.reject_duplicate_keys = true}).ok());
   EXPECT_TRUE(parse_json("[{\"a\":1},{\"a\":2}]", {.reject_duplicate_keys = true}).ok());
 }
+
+// A string decoded where it lies must read exactly as parse_json reads it,
+// and be refused exactly where parse_json refuses it.
+TEST(JsonReader, StringsDecodedInPlaceReadAsTheParserReadsThem) {
+  const std::string_view literals[] = {
+      R"("")",
+      R"("plain text")",
+      R"("\"\\\/\b\f\n\r\t")",
+      R"("{\"path\":\"/tmp/a b.png\",\"bytes\":[0,255,10]}")",
+      R"("\u0041\u00e9\u20AC\ud83d\ude00 end")",
+      R"("\u0000 inside")",
+      "\"J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9F\x98\x80\"",
+      "\"delete \x7F is no control character\"",
+      // refused
+      R"("unterminated)",
+      R"("final reverse solidus\)",
+      R"("\x")",
+      R"("\u12")",
+      R"("\u12G4")",
+      R"("\ud800")",
+      R"("\ud800\u0041")",
+      R"("\ude00")",
+      R"("\ud800\ud800")",
+      "\"tab\tinside\"",
+      std::string_view("\"nul\0inside\"", 12),
+      "\"\xC3\"",
+      "\"\xC0\xAF overlong\"",
+      "\"\xED\xA0\x80 encoded surrogate\"",
+      "\"\xF4\x90\x80\x80 beyond U+10FFFF\"",
+      "\"\x80 lone continuation\"",
+      "\"\xC3\\u00a9\"",
+  };
+  for (const std::string_view literal : literals) {
+    SCOPED_TRACE(std::string(literal));
+    auto parsed = parse_json(literal);
+    const bool string = parsed && parsed->is_string();
+    // In front of the string, some text the decoded one may overwrite.
+    for (const std::size_t out : {std::size_t{0}, std::size_t{3}, std::size_t{5}}) {
+      std::string text = "12345";
+      text.append(literal).append(",[1]");
+      auto read = decode_json_string_in_place(text, 5, out);
+      ASSERT_EQ(read.has_value(), string);
+      if (!read) continue;
+      EXPECT_EQ(text.substr(out, read->length), parsed->get<std::string>());
+      EXPECT_EQ(read->end, 5 + literal.size());
+      EXPECT_EQ(text.substr(read->end), ",[1]");
+    }
+  }
+  std::string not_a_string = "[\"a\"]";
+  EXPECT_FALSE(decode_json_string_in_place(not_a_string, 0, 0));
+  EXPECT_FALSE(decode_json_string_in_place(not_a_string, 1, 2));  // `out` past the string
+}

@@ -181,6 +181,48 @@ TEST(ShellRequest, ReadsNameAndArgumentText) {
   }
 }
 
+// The request is read by hand; whatever the text, it must be a call exactly
+// when the parser reads it as [string, string], with the same two texts.
+TEST(ShellRequest, ReadByHandAsTheParserReadsIt) {
+  const std::string_view requests[] = {
+      R"(["write_binary_file","{\"path\":\"/tmp/f.png\",\"bytes\":[137,80,78,71]}"])",
+      " \t\r\n[ \"a\" , \"{}\" ]\n ",
+      R"(["\u0070lugin:dialog|save","{\"options\":{\"title\":\"J\u00fcrgen \\\"q\\\"\"}}"])",
+      "[\"open_project\",\"{\\\"projectPath\\\":\\\"/home/j\xC3\xBCrgen\\\"}\"]",
+      R"(["",""])",
+      // refused
+      R"(["a","{}"] x)",
+      R"(["a","{}",])",
+      R"(["a" "{}"])",
+      R"(["a","{}")",
+      R"([["a"],"{}"])",
+      R"(["a",null])",
+      R"(["a","\ud800"])",
+      "[\"a\",\"\xFF\"]",
+      "[\"a\",\"line\nbreak\"]",
+      "\xEF\xBB\xBF[\"a\",\"{}\"]",
+      std::string_view("[\"a\",\"{}\"]\0", 12),
+      "[\"a\",\"{}\"]\f",
+  };
+  for (const std::string_view text : requests) {
+    SCOPED_TRACE(std::string(text));
+    auto parsed = parse_json(text);
+    const bool call = parsed && parsed->is_array() && parsed->size() == 2 && (*parsed)[0].is_string() &&
+                      (*parsed)[1].is_string();
+    auto copied = parse_shell_request(text);
+    std::string own(text);
+    auto in_place = parse_shell_request_in_place(own);
+    ASSERT_EQ(copied.ok(), call);
+    ASSERT_EQ(in_place.ok(), call);
+    if (!call) continue;
+    EXPECT_EQ(copied->name, (*parsed)[0].get<std::string>());
+    EXPECT_EQ(copied->arguments_json, (*parsed)[1].get<std::string>());
+    EXPECT_EQ(in_place->name, copied->name);
+    EXPECT_EQ(in_place->arguments_json, copied->arguments_json);
+    EXPECT_EQ(in_place->arguments_json.data(), own.data());  // decoded where the request lay
+  }
+}
+
 TEST(ShellRequest, AnswersCarryTheValueOrTheBareSentence) {
   EXPECT_EQ(encode_shell_answer(commands::CommandAnswer{true, R"({"a":1})"}), R"({"ok":{"a":1}})");
   EXPECT_EQ(encode_shell_answer(commands::CommandAnswer{true, "null"}), R"({"ok":null})");

@@ -218,29 +218,40 @@ store::CsvRecord rating_cells(const JournalMatch& m) {
 
 // Each distinct (journal, ISSN, electronic ISSN), exactly as stored, is
 // matched once per export, at one level: most projects have far fewer
-// journals than papers.
+// journals than papers. A project may still hold as many pairs as papers
+// (each paper its own ISSN), so an entry is kept small: its key names the
+// journal by number instead of by its title, and its value is the number of
+// its rating cells, of which each distinct set is held once (a project's
+// pairs share a few hundred sets at most, the unmatched one above all).
 class JournalCache {
  public:
   // Valid until the next call.
   const store::CsvRecord& cells(const std::string& journal, const std::string& issn, const std::string& eissn) {
+    const std::uint32_t title = titles_.try_emplace(journal).first;
     make_pair_key(issns_, issn, eissn);
-    make_pair_key(key_, journal, issns_);
-    const auto [position, added] = cache_.try_emplace(key_);
+    key_.assign(reinterpret_cast<const char*>(&title), sizeof title).append(issns_);
+    const auto [position, added] = pairs_.try_emplace(key_);
     if (added) {
       if (!index_) index_ = get_journal_index();
       std::vector<std::string> issns;
       for (const std::string* text : {&issn, &eissn}) {
         if (!text->empty()) issns.push_back(*text);
       }
-      cache_[position].value = rating_cells(match_journal_issns(*index_, journal, issns, 0));
+      store::CsvRecord found = rating_cells(match_journal_issns(*index_, journal, issns, 0));
+      const auto [kept, new_cells] = cell_sets_.try_emplace(found.bytes(), static_cast<std::uint32_t>(sets_.size()));
+      if (new_cells) sets_.push_back(std::move(found));
+      pairs_[position].value = cell_sets_[kept].value;
     }
-    return cache_[position].value;
+    return sets_[pairs_[position].value];
   }
 
  private:
   std::shared_ptr<const JournalIndex> index_;  // fetched with the first journal
   std::string issns_, key_;
-  TextTable<store::CsvRecord> cache_;
+  TextTable<char> titles_;                     // each journal title once, numbered
+  TextTable<std::uint32_t> pairs_;             // (title number, ISSNs) to a set of cells
+  TextTable<std::uint32_t> cell_sets_;         // the bytes of a set of cells to its number
+  std::vector<store::CsvRecord> sets_;
 };
 
 struct DatasetOptions {

@@ -9,7 +9,8 @@ namespace corvane::desktop {
 
 struct CommandWorker::Job {
   std::string name;
-  std::string arguments_json;
+  RequestText text;
+  std::string_view arguments_json;  // in `text`
   std::unique_ptr<Responder> responder;
   commands::CommandAnswer answer;
 };
@@ -39,8 +40,10 @@ CommandWorker::~CommandWorker() {
   answer_finished();
 }
 
-void CommandWorker::submit(std::string name, std::string arguments_json, std::unique_ptr<Responder> responder) {
-  auto job = std::make_unique<Job>(Job{std::move(name), std::move(arguments_json), std::move(responder), {}});
+void CommandWorker::submit(std::string name, RequestText text, std::string_view arguments_json,
+                           std::unique_ptr<Responder> responder) {
+  auto job =
+      std::make_unique<Job>(Job{std::move(name), std::move(text), arguments_json, std::move(responder), {}});
   {
     std::lock_guard lock(mutex_);
     waiting_.push_back(std::move(job));

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include <glib.h>
 
@@ -20,6 +21,12 @@
 #include "shells/desktop/shell.h"
 
 namespace corvane::desktop {
+
+// A request's text as WebKit handed it over.
+struct GFree {
+  void operator()(char* text) const noexcept { g_free(text); }
+};
+using RequestText = std::unique_ptr<char, GFree>;
 
 class CommandWorker {
  public:
@@ -35,8 +42,10 @@ class CommandWorker {
   CommandWorker(const CommandWorker&) = delete;
   CommandWorker& operator=(const CommandWorker&) = delete;
 
-  // Main thread only.
-  void submit(std::string name, std::string arguments_json, std::unique_ptr<Responder> responder);
+  // Main thread only. `arguments_json` views `text`, which the command keeps
+  // until it has run.
+  void submit(std::string name, RequestText text, std::string_view arguments_json,
+              std::unique_ptr<Responder> responder);
 
  private:
   struct Job;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "shells/assets.h"
@@ -178,17 +179,16 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   auto responder = std::make_unique<Responder>(reply, jsc_value_get_context(value));
-  std::optional<Result<ShellRequest>> request;
-  if (jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    request.emplace(parse_shell_request(text ? text : ""));
-    g_free(text);
-  }
+  // The text is read where it lies and handed on with the command, whose
+  // arguments view it: a figure's request is tens of megabytes.
+  RequestText text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
+  std::optional<Result<ShellRequestInPlace>> request;
+  if (text) request.emplace(parse_shell_request_in_place(std::span<char>(text.get(), std::strlen(text.get()))));
   if (!request || !*request) {
     responder->answer(commands::CommandAnswer{false, json_string("The request is not a command call.")});
     return TRUE;
   }
-  const ShellRequest& call = request->value();
+  const ShellRequestInPlace& call = request->value();
   if (is_shell_command(call.name)) {
     auto handler = shell->builder.shell_commands.find(call.name);
     if (handler == shell->builder.shell_commands.end() ||
@@ -199,7 +199,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
     handler->second(GTK_WINDOW(shell->window), call.name, call.arguments_json, std::move(responder));
     return TRUE;
   }
-  shell->worker->submit(call.name, call.arguments_json, std::move(responder));
+  shell->worker->submit(call.name, std::move(text), call.arguments_json, std::move(responder));
   return TRUE;
 }
 

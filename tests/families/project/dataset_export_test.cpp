@@ -138,6 +138,36 @@ TEST_F(Export, RatingColumnsFromTheJournalMatch) {
   EXPECT_EQ(ratings(4), ratings(1));
 }
 
+// Pairs share sets of rating cells inside the export; each paper must still
+// get the cells of its own pair, as an export of that paper alone gives them.
+TEST_F(Export, RatingCellsOfEachPairWhateverThePairsBeforeIt) {
+  const std::vector<std::string> papers = {
+      "A,X,2020,Accounting Review,1,,0001-4826\n",
+      "B,X,2020,Unknown Journal of Nothing,1,,\n",
+      "C,X,2020,Accounting Review,1,,\n",
+      "D,X,2020,Another Unknown Journal,1,,1234-5679\n",
+      "E,X,2020,1700-tal: Nordic Journal for Eighteenth-Century Studies,1,,\n",
+      "F,X,2020,Accounting Review,1,,0001-4826\n",
+      "G,X,2020,Accounting Review,1,,1234-5679\n",
+  };
+  std::string all = corvane::testing::kScopusHeader;
+  for (const auto& paper : papers) all += paper;
+  TempDir dir;
+  ASSERT_TRUE(export_dataset(corvane::testing::make_project(dir, all), out("all.csv"), true, false).resolved);
+  const auto rows = rows_of(out("all.csv"));
+  ASSERT_EQ(rows.size(), papers.size() + 1);
+  std::set<std::vector<std::string>> distinct;
+  for (std::size_t i = 0; i < papers.size(); ++i) {
+    TempDir alone;
+    const std::string file = out("alone" + std::to_string(i) + ".csv");
+    const std::string project = corvane::testing::make_project(alone, corvane::testing::kScopusHeader + papers[i]);
+    ASSERT_TRUE(export_dataset(project, file, true, false).resolved);
+    EXPECT_EQ(rows[i + 1], rows_of(file).at(1)) << papers[i];
+    distinct.insert(std::vector<std::string>(rows[i + 1].begin() + 7, rows[i + 1].end()));
+  }
+  EXPECT_GE(distinct.size(), 3u);  // the pairs do not all share one set
+}
+
 TEST_F(Export, SourceFieldColumnsInByteOrder) {
   TempDir dir;
   const std::string project =
