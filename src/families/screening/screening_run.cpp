@@ -150,12 +150,23 @@ void decide_journals(JournalPass& pass, const QualityRule& rule, const std::func
 }
 
 // Every journal's decision. Each is decided on its own, against the shared
-// read-only index (none when the rule names no list), so a project with many
-// journals shares them out among a few threads, each keeping the decisions
-// it makes until they are put together here.
-void decide_all(JournalPass& pass, const QualityRule& rule, const std::shared_ptr<const JournalIndex>& held) {
+// read-only index, so a project with many journals shares them out among a
+// few threads, each keeping the decisions it makes until they are put
+// together here.
+void decide_all(JournalPass& pass, const QualityRule& rule,
+                const std::function<std::shared_ptr<const JournalIndex>()>& index) {
   const std::size_t count = pass.journals.size();
   pass.decision_of.assign(count, 0);
+  // The index is fetched only when some title has to be looked up.
+  std::shared_ptr<const JournalIndex> held;
+  if (has_list_criterion(rule)) {
+    for (const JournalKey& key : pass.journals) {
+      if (!text::is_blank(pass.titles.value(key.title))) {
+        held = index();
+        break;
+      }
+    }
+  }
   const std::function<const JournalIndex&()> lookup = [&]() -> const JournalIndex& { return *held; };
 
   constexpr std::size_t kShareAtLeast = 4096;
@@ -270,21 +281,9 @@ Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
                                  ReadAhead& ahead) {
   JournalPass pass;
   pass.data_version = store::data_version(db);
-  // The lists' index takes a while to build the first time, so it is built
-  // while the columns are read, whenever the rule names a list: only a
-  // project none of whose papers has a journal title builds it in vain.
-  std::optional<Result<TextColumn>> read;
-  std::shared_ptr<const JournalIndex> held;
-  threads::run_each(has_list_criterion(rule) ? 2 : 1, [&](std::size_t job) {
-    // Without a data version the paper pass reads every column itself, so
-    // nothing is read ahead.
-    if (job == 0) {
-      read = read_titles(db, pass.data_version.has_value(), ahead);
-    } else {
-      held = index();
-    }
-  });
-  auto titles = std::move(*read);
+  // Without a data version the paper pass reads every column itself, so
+  // nothing is read ahead.
+  auto titles = read_titles(db, pass.data_version.has_value(), ahead);
   auto issns = !titles     ? titles.failure()
                : ahead.issns ? Result<TextColumn>(std::move(*ahead.issns))
                              : store::read_text_column(db, PaperText::Issn);
@@ -317,7 +316,7 @@ Result<JournalPass> journal_pass(sql::Database& db, const QualityRule& rule,
     pass.journal_at.add(rowid, static_cast<std::uint32_t>(pass.journals.size() - 1));
   }
   pass.journal_at.finish();
-  decide_all(pass, rule, held);
+  decide_all(pass, rule, index);
   return pass;
 }
 
