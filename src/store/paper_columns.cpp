@@ -11,18 +11,14 @@ namespace {
 
 using Step = sql::Statement::Step;
 
-// Each of these is served by a covering index; those of a column with an
-// index of its own come in its order, which a column reads fastest (nulls
-// first, next to the empty texts they are read as).
+// Each of these is served by a covering index.
 const char* query_of(PaperText column) {
   switch (column) {
-    case PaperText::JournalTitle:
-      return "SELECT rowid, COALESCE(source_title, '') FROM papers ORDER BY source_title";
-    case PaperText::Issn: return "SELECT rowid, COALESCE(issn, '') FROM papers ORDER BY issn";
+    case PaperText::JournalTitle: return "SELECT rowid, COALESCE(source_title, '') FROM papers";
+    case PaperText::Issn: return "SELECT rowid, COALESCE(issn, '') FROM papers";
     case PaperText::ElectronicIssn: return "SELECT rowid, eissn FROM papers WHERE eissn IS NOT NULL";
-    case PaperText::DocumentType:
-      return "SELECT rowid, COALESCE(document_type, '') FROM papers ORDER BY document_type";
-    case PaperText::Language: return "SELECT rowid, COALESCE(language, '') FROM papers ORDER BY language";
+    case PaperText::DocumentType: return "SELECT rowid, COALESCE(document_type, '') FROM papers";
+    case PaperText::Language: return "SELECT rowid, COALESCE(language, '') FROM papers";
   }
   return "";
 }

@@ -74,53 +74,21 @@ class ByRow {
 };
 
 // A text column with each distinct value held once; a row gives the
-// position of its value, the positions numbering the values in the order
-// they first came.
-//
-// A column read through its own index comes in the order of its values, so
-// while each value is the one before or comes after it, a new value needs
-// no looking up and the values stay sorted for finding one. The first value
-// out of that order puts them all into a table, which then finds and adds
-// the rest: a column in any order reads the same.
+// position of its value.
 class TextColumn {
  public:
-  void add(std::int64_t rowid, std::string_view text) { by_row_.add(rowid, position_of(text)); }
+  void add(std::int64_t rowid, std::string_view text) { by_row_.add(rowid, values_.try_emplace(text).first); }
   void reserve(std::size_t rows) { by_row_.reserve(rows); }
   void finish() { by_row_.finish(); }
 
   const std::uint32_t* position_at(std::int64_t rowid) const { return by_row_.find(rowid); }
-  std::string_view value(std::uint32_t position) const { return values_[position]; }
+  std::string_view value(std::uint32_t position) const { return values_[position].key; }
   // The position of a value, if the column holds it.
-  std::optional<std::uint32_t> find(std::string_view text) const {
-    if (!sorted_) return table_.position(text);
-    const auto it = std::lower_bound(values_.begin(), values_.end(), text);
-    if (it == values_.end() || *it != text) return std::nullopt;
-    return static_cast<std::uint32_t>(it - values_.begin());
-  }
+  std::optional<std::uint32_t> find(std::string_view text) const { return values_.position(text); }
   const std::vector<std::pair<std::int64_t, std::uint32_t>>& rows() const { return by_row_.rows(); }
 
  private:
-  std::uint32_t position_of(std::string_view text) {
-    if (sorted_) {
-      if (!values_.empty() && text <= values_.back()) {
-        if (text == values_.back()) return static_cast<std::uint32_t>(values_.size() - 1);
-        sorted_ = false;
-        table_.reserve(values_.size() + 1);
-        for (const std::string_view value : values_) table_.try_emplace_stored(value);
-      } else {
-        values_.push_back(arena_.add(text));
-        return static_cast<std::uint32_t>(values_.size() - 1);
-      }
-    }
-    const auto [position, added] = table_.try_emplace(text);
-    if (added) values_.push_back(table_[position].key);
-    return position;
-  }
-
-  bool sorted_ = true;  // every value so far came after the one before it
-  std::vector<std::string_view> values_;  // by position
-  TextArena arena_;  // the values added while sorted
-  TextTable<std::monostate> table_;  // every value, once no longer sorted
+  TextTable<std::monostate> values_;
   ByRow<std::uint32_t> by_row_;
 };
 
