@@ -1,6 +1,8 @@
 #include "journals/match.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/issn.h"
@@ -147,8 +149,14 @@ JournalMatch match_journal_issns(const JournalIndex& index, std::string_view tit
   std::vector<std::string> keys;
   keys.reserve(issns.size());
   for (const std::string& issn : issns) keys.push_back(normalize_issn_key(issn));
+  // A journal of a large project may carry thousands of ISSNs (one a paper,
+  // at worst), so its keys are told apart by a set rather than by a search.
   std::vector<std::string> own_issns;
-  for (const std::string& key : keys) add_issn_key(own_issns, key);
+  std::unordered_set<std::string_view> held;
+  held.reserve(keys.size());
+  for (const std::string& key : keys) {
+    if (issn::is_issn_key(key) && held.insert(key).second) own_issns.push_back(key);
+  }
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (listed_by_issn(index, keys[i])) return match_through(index, title, issns[i], papers, keys[i], own_issns);
   }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "journal_fixture.h"
 #include "journals/title_level.h"
@@ -233,6 +235,31 @@ TEST(MatchJournal, ColonPartsGiveWayOnlyToAnotherJournalsIssn) {
     EXPECT_EQ(m.cite_score_quartile, c.quartile);
     EXPECT_EQ(m.matched_by, c.matched_by);
   }
+}
+
+// A journal of a large project may carry thousands of ISSNs, one a paper:
+// each of them, the last as much as the first, is the journal's own when a
+// title part is weighed, and spellings of one key count once.
+TEST(MatchJournal, EveryIssnOfAManyIssnJournalIsWeighed) {
+  JournalLists lists({R"(["Journal of Finance"])", "[]", "[]", R"([{"t":"Journal of Finance","r":{"2025":"A*"}}])",
+                      R"({"evolution":"00143820"})"});
+  const auto index = build_journal_index(lists, 2);
+  std::vector<std::string> issns;
+  for (int i = 0; i < 5000; ++i) {
+    char issn[10];
+    std::snprintf(issn, sizeof issn, "5%03d-%04d", i / 10000, i % 10000);
+    issns.emplace_back(issn);
+    if (i % 2 == 0) issns.emplace_back(std::string(issn).erase(4, 1));  // the same key, unhyphenated
+  }
+  issns.emplace_back("ISSN 0014-3820");  // not one ISSN: tells nothing
+  const JournalMatch kept = match_journal_issns(*index, "Journal of Finance: Special Issue", issns, 1);
+  EXPECT_TRUE(kept.ft50);
+  EXPECT_EQ(kept.matched_by, MatchedBy::normalized_title);
+  issns.emplace_back("0014-3820");  // another journal's, last of all
+  const JournalMatch turned = match_journal_issns(*index, "Journal of Finance: Special Issue", issns, 1);
+  EXPECT_FALSE(turned.ft50);
+  EXPECT_EQ(turned.abdc2025, std::nullopt);
+  EXPECT_EQ(turned.matched_by, MatchedBy::unmatched);
 }
 
 TEST(JournalMatchJson, NonFiniteNumbersAreNull) {
