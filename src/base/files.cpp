@@ -339,9 +339,12 @@ Result<StagedFile> StagedFile::begin(std::string temp_path, std::string final_pa
     if (errno != EEXIST) return os_failure("open", Access::Write);
     if (attempt > 0 || !remove_leftover(temp_path)) {
       struct stat st {};
-      const bool plain_file = ::lstat(temp_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-      // A plain file is another writer's; anything else simply blocks the name.
-      return fail(plain_file ? corvane::FailureKind::Exists : corvane::FailureKind::IoError, "the temporary name is in use");
+      const bool named = ::lstat(temp_path.c_str(), &st) == 0;
+      // A plain file is another writer's, and so was one that is gone by
+      // now: its writer has just moved it into place. Anything else simply
+      // blocks the name.
+      const bool writers = named ? S_ISREG(st.st_mode) : errno == ENOENT;
+      return fail(writers ? corvane::FailureKind::Exists : corvane::FailureKind::IoError, "the temporary name is in use");
     }
   }
 }
