@@ -1,11 +1,11 @@
 #include "journals/match.h"
 
 #include <algorithm>
-#include <string_view>
-#include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "base/issn.h"
+#include "base/text_table.h"
 #include "journals/title_level.h"
 #include "journals/title_normalize.h"
 
@@ -152,10 +152,10 @@ JournalMatch match_journal_issns(const JournalIndex& index, std::string_view tit
   // A journal of a large project may carry thousands of ISSNs (one a paper,
   // at worst), so its keys are told apart by a set rather than by a search.
   std::vector<std::string> own_issns;
-  std::unordered_set<std::string_view> held;
-  held.reserve(keys.size());
+  TextTable<std::monostate> held;
+  held.reserve(keys.size(), keys.size() * 8);
   for (const std::string& key : keys) {
-    if (issn::is_issn_key(key) && held.insert(key).second) own_issns.push_back(key);
+    if (issn::is_issn_key(key) && held.try_emplace(key).second) own_issns.push_back(key);
   }
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (listed_by_issn(index, keys[i])) return match_through(index, title, issns[i], papers, keys[i], own_issns);
