@@ -217,19 +217,12 @@ std::optional<Json> parse_json_with_byte_lists(std::string_view text, std::span<
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The four hexadecimal digits of a \u escape at `p` (past the "\u").
 std::optional<unsigned> hex4(const char* p, const char* end) {
   if (end - p < 4) return std::nullopt;
   unsigned value = 0;
   for (int k = 0; k < 4; ++k) {
-    const int digit = hex_value(p[k]);
+    const int digit = text::hex_digit_value(p[k]);
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<unsigned>(digit);
   }
