@@ -275,21 +275,7 @@ std::optional<JsonStringRead> decode_json_string_in_place(std::span<char> text, 
       r += 6;
       code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
     }
-    if (code < 0x80) {
-      *w++ = static_cast<char>(code);
-    } else if (code < 0x800) {
-      *w++ = static_cast<char>(0xC0 | (code >> 6));
-      *w++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      *w++ = static_cast<char>(0xE0 | (code >> 12));
-      *w++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      *w++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      *w++ = static_cast<char>(0xF0 | (code >> 18));
-      *w++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      *w++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      *w++ = static_cast<char>(0x80 | (code & 0x3F));
-    }
+    w = text::write_utf8(w, code);
   }
   // What the escapes wrote is well-formed and begins a character of its own,
   // so the decoded text is UTF-8 exactly when the string's own bytes were.

@@ -29,6 +29,25 @@ char32_t next_code_point(std::string_view s, std::size_t& pos);
 // Decodes the code point that ends just before `end` and moves `end` to its start.
 char32_t previous_code_point(std::string_view s, std::size_t& end);
 void append_utf8(std::string& out, char32_t c);
+// Writes `c` as UTF-8 at `out` (room for four bytes) and returns the end.
+inline char* write_utf8(char* out, char32_t c) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
 
 // Removes Unicode white space at both ends (or one end).
 std::string_view trim(std::string_view s);

@@ -94,21 +94,7 @@ bool normalize_title_simple(std::string& key, std::string_view title, std::uint8
     }
     if (pending_space && out != buffer) *out++ = ' ';
     pending_space = false;
-    if (lower < 0x80) {
-      *out++ = static_cast<char>(lower);
-    } else if (lower < 0x800) {
-      *out++ = static_cast<char>(0xC0 | (lower >> 6));
-      *out++ = static_cast<char>(0x80 | (lower & 0x3F));
-    } else if (lower < 0x10000) {
-      *out++ = static_cast<char>(0xE0 | (lower >> 12));
-      *out++ = static_cast<char>(0x80 | ((lower >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (lower & 0x3F));
-    } else {
-      *out++ = static_cast<char>(0xF0 | (lower >> 18));
-      *out++ = static_cast<char>(0x80 | ((lower >> 12) & 0x3F));
-      *out++ = static_cast<char>(0x80 | ((lower >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (lower & 0x3F));
-    }
+    out = text::write_utf8(out, static_cast<char32_t>(lower));
   }
   const char* start = buffer;
   if (level != 0 && out - buffer >= 3 && std::memcmp(buffer, "the", 3) == 0 &&
