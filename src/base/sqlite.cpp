@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "base/write_behind.h"
 
 namespace corvane::sql {
 
@@ -61,7 +62,7 @@ bool log_holds_changes(const std::string& absolute) {
 
 int open_flags(OpenMode mode) {
   const int flags = SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
-  return mode == OpenMode::ReadWrite ? flags | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI
+  return mode != OpenMode::ReadOnly ? flags | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI
                                      : flags | SQLITE_OPEN_READONLY;
 }
 
@@ -254,8 +255,14 @@ Result<Database> Database::open(const std::string& path, OpenMode mode) {
   if (!absolute) return fail(FailureKind::Unavailable, "path cannot be made absolute");
   const bool immutable = mode == OpenMode::ReadOnly && read_as_immutable(*absolute);
   auto db = open_connection(immutable ? file_uri(*absolute) + "?immutable=1" : *absolute,
-                            open_flags(mode) | (immutable ? SQLITE_OPEN_URI : 0));
-  if (!db || immutable || mode == OpenMode::ReadWrite) return db;
+                            open_flags(mode) | (immutable ? SQLITE_OPEN_URI : 0),
+                            mode == OpenMode::ReadWriteBehind ? write_behind_vfs() : nullptr);
+  if (db && mode == OpenMode::ReadWriteBehind) {
+    // The layer tells of a failed write at the next sync at the latest, so
+    // every commit and checkpoint must sync before it is published.
+    if (!db->exec("PRAGMA synchronous = FULL;")) return db->failure(db->last_error());
+  }
+  if (!db || immutable || mode != OpenMode::ReadOnly) return db;
   // A reader sets the index up on its first read, and that needs room on
   // the disk. On a full disk the file is read as immutable, as on read-only
   // media, provided the log holds no change that the file lacks; the disk
@@ -266,9 +273,9 @@ Result<Database> Database::open(const std::string& path, OpenMode mode) {
   return open_connection(file_uri(*absolute) + "?immutable=1", open_flags(mode) | SQLITE_OPEN_URI);
 }
 
-Result<Database> Database::open_connection(const std::string& name, int flags) {
+Result<Database> Database::open_connection(const std::string& name, int flags, const char* vfs) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+  const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, vfs);
   Database db(raw);
   if (rc != SQLITE_OK || !raw) {
     std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);

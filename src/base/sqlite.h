@@ -69,6 +69,9 @@ class Statement {
 
 enum class OpenMode {
   ReadWrite,  // read and write, created when absent
+  // As ReadWrite, for a transaction of many pages: the writes are made by a
+  // helper thread while the connection goes on (base/write_behind.h).
+  ReadWriteBehind,
   ReadOnly,   // never created, never written; readable on read-only media
 };
 
@@ -115,7 +118,7 @@ class Database {
 
  private:
   explicit Database(sqlite3* db) : db_(db) {}
-  static Result<Database> open_connection(const std::string& name, int flags);
+  static Result<Database> open_connection(const std::string& name, int flags, const char* vfs = nullptr);
   sqlite3* db_ = nullptr;
   std::map<std::string, Statement, std::less<>> cache_;
 };

@@ -245,12 +245,15 @@ Result<ProjectDatabase> open_project_database(const std::string& project_folder,
   // a folder that is not a project from receiving an empty database.
   if (!files::is_regular_file(path)) return fail(FailureKind::NotFound, path + " is not a file");
   if (access != Access::ReadOnly && !project_writable(project_folder)) {
-    if (access == Access::ReadWrite) return fail(FailureKind::ReadOnly, kReadOnlyProjectSentence);
+    if (access == Access::ReadWrite || access == Access::WriteMany) {
+      return fail(FailureKind::ReadOnly, kReadOnlyProjectSentence);
+    }
     return read_current_as_it_is(path, fail(FailureKind::ReadOnly, kReadOnlyOlderProjectSentence));
   }
 
-  auto opened = sql::Database::open(
-      path, access == Access::ReadOnly ? sql::OpenMode::ReadOnly : sql::OpenMode::ReadWrite);
+  auto opened = sql::Database::open(path, access == Access::ReadOnly    ? sql::OpenMode::ReadOnly
+                                          : access == Access::WriteMany ? sql::OpenMode::ReadWriteBehind
+                                                                        : sql::OpenMode::ReadWrite);
   if (!opened) return opened.failure();
   ProjectDatabase project{std::move(opened).value(), std::nullopt};
   if (access == Access::ReadOnly) return project;

@@ -698,7 +698,8 @@ Result<ScreeningRunResult> run_quality_screening(sql::Database& db, const std::s
 Result<ScreeningRunResult> apply_quality_screening(const std::string& project_path, const std::string& label,
                                                    const QualityRule& rule) {
   if (auto valid = validate_quality_rule(rule, embedded_abdc_editions()); !valid) return valid.failure();
-  auto opened = screening::open_for_screening(project_path, store::Access::ReadWrite);
+  // A run writes its tens of megabytes in one transaction.
+  auto opened = screening::open_for_screening(project_path, store::Access::WriteMany);
   if (!opened) return opened.failure();
   return run_quality_screening(opened->connection, label, rule, [] { return get_journal_index(); });
 }
