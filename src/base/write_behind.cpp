@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,6 +27,13 @@ constexpr std::size_t kSpares = 2;  // written batches whose memory is kept for 
 // up to this size: the engine's own file layer takes less than 128 KiB a
 // call.
 constexpr std::size_t kLongestWrite = 64 * 1024;
+
+// The engine stops a transaction for good on a failed write only when the
+// failure is an I/O error or a full disk; a late one is told as such.
+int as_write_failure(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_IOERR || primary == SQLITE_FULL ? rc : SQLITE_IOERR_WRITE;
+}
 
 struct Write {
   sqlite3_int64 offset;
@@ -62,22 +72,25 @@ class Behind {
 
   int write(const void* data, int size, sqlite3_int64 offset) {
     std::unique_lock lock(mutex_);
-    if (const int failed = take_failure(); failed != SQLITE_OK) return failed;
+    if (failed_ != SQLITE_OK) return failed_;
     if (!direct_ && !helper_.joinable()) start();
     if (!direct_ && queue(lock, data, size, offset)) return SQLITE_OK;
     // No helper, or no room to copy the bytes: they are written here, after
     // those before them.
     wait_until_written(lock);
-    if (const int failed = take_failure(); failed != SQLITE_OK) return failed;
+    if (failed_ != SQLITE_OK) return failed_;
     return below_->pMethods->xWrite(below_, data, size, offset);
   }
 
-  // Waits for every write handed over; the failure of one of them, if any,
-  // once.
-  int drain() {
+  // Waits for every write handed over; the failure of one of them, if any.
+  // Only a sync (or the close) takes the failure: the engine abandons the
+  // transaction whose sync fails. Every other call tells it and keeps it,
+  // since the engine may undo no more than the statement that hears of it
+  // and go on to commit.
+  int drain(bool takes) {
     std::unique_lock lock(mutex_);
     wait_until_written(lock);
-    return take_failure();
+    return takes ? std::exchange(failed_, SQLITE_OK) : failed_;
   }
 
   // Waits for the writes handed over, keeping a failure for a later call
@@ -87,8 +100,18 @@ class Behind {
     wait_until_written(lock);
   }
 
+  // Once the transaction that wrote them is over without a commit, pages
+  // that did not reach the log are of no account: it is written over from
+  // where the last commit ended. What is on its way lands first, so that
+  // nothing of the abandoned transaction lands on what the next one writes.
+  void settle_and_forget() {
+    std::unique_lock lock(mutex_);
+    wait_until_written(lock);
+    failed_ = SQLITE_OK;
+  }
+
   // Before a read of the bytes [offset, offset + size): the failure of a
-  // write, if any, once, after waiting for the writes handed over when one
+  // write, if any, kept, after waiting for the writes handed over when one
   // of them is of those bytes. A read of other bytes needs no wait: the file
   // below reads and writes at given offsets, so a read beside the helper's
   // write is sound.
@@ -98,7 +121,7 @@ class Behind {
     const bool waits = filling_.touches(offset, end) ||
                        std::any_of(handed_.begin(), handed_.end(), [&](const Batch& b) { return b.touches(offset, end); });
     if (waits) wait_until_written(lock);
-    return take_failure();
+    return failed_;
   }
 
  private:
@@ -150,8 +173,6 @@ class Behind {
     changed_.wait(lock, [&] { return handed_.empty(); });
   }
 
-  int take_failure() { return std::exchange(failed_, SQLITE_OK); }
-
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -161,13 +182,14 @@ class Behind {
       // its bytes still waits; batches are only added behind it, within the
       // room reserved, so it does not move.
       const Batch& batch = handed_.front();
-      // After a failure nothing more is written until it is answered: the
-      // engine then undoes, or makes again, what it hears has failed.
+      // After a failure nothing more is written until a sync takes it or
+      // the transaction is over: what follows is of the transaction that
+      // the engine abandons.
       const bool skip = failed_ != SQLITE_OK;
       lock.unlock();
       const int rc = skip ? SQLITE_OK : write_out(batch);
       lock.lock();
-      if (rc != SQLITE_OK && failed_ == SQLITE_OK) failed_ = rc;
+      if (rc != SQLITE_OK && failed_ == SQLITE_OK) failed_ = as_write_failure(rc);
       Batch done = std::move(handed_.front());
       handed_.erase(handed_.begin());
       done.bytes.clear();
@@ -209,11 +231,56 @@ class Behind {
   std::jthread helper_;
 };
 
+// The logs with writes on their way, by the name of their database. The
+// engine publishes what is in a log, and ends the transaction writing to
+// it, through the shared index of the log's database, reached from the
+// database's file: those calls first wait for the log's writes.
+class Logs {
+ public:
+  // False when there is no room to hold it.
+  bool add(std::string database, Behind* log) {
+    std::lock_guard lock(mutex_);
+    try {
+      open_.emplace_back(std::move(database), log);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+  void remove(const Behind* log) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(open_, [&](const auto& entry) { return entry.second == log; });
+  }
+
+  void settle(std::string_view database, bool forget) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, log] : open_) {
+      if (name != database) continue;
+      if (forget) {
+        log->settle_and_forget();
+      } else {
+        log->settle();
+      }
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, Behind*>> open_;
+};
+
+Logs& logs() {
+  static auto* const registry = new Logs;  // files may still close as the program ends
+  return *registry;
+}
+
 // The engine's file object for the layer: this header, then the file below.
 struct File {
   sqlite3_file base;
   sqlite3_file* below;
-  Behind* behind;  // null for the files whose writes go straight down
+  Behind* behind;        // a log's: its writes on their way
+  const char* database;  // a database's name, which the engine keeps until the close
 };
 
 constexpr std::size_t kHeader = (sizeof(File) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
@@ -223,15 +290,22 @@ File& file_of(sqlite3_file* p) { return *reinterpret_cast<File*>(p); }
 sqlite3_file* below_of(sqlite3_file* p) { return file_of(p).below; }
 const sqlite3_io_methods& below_methods(sqlite3_file* p) { return *below_of(p)->pMethods; }
 
-int drain(sqlite3_file* p) { return file_of(p).behind ? file_of(p).behind->drain() : SQLITE_OK; }
+int drain(sqlite3_file* p, bool takes) { return file_of(p).behind ? file_of(p).behind->drain(takes) : SQLITE_OK; }
 void settle(sqlite3_file* p) {
   if (file_of(p).behind) file_of(p).behind->settle();
 }
+void settle_logs(sqlite3_file* p, bool forget = false) {
+  if (file_of(p).database) logs().settle(file_of(p).database, forget);
+}
 
 int do_close(sqlite3_file* p) {
-  const int drained = drain(p);
-  delete file_of(p).behind;
-  file_of(p).behind = nullptr;
+  int drained = SQLITE_OK;
+  if (Behind* behind = file_of(p).behind) {
+    logs().remove(behind);
+    drained = behind->drain(true);
+    delete behind;
+    file_of(p).behind = nullptr;
+  }
   const int closed = below_methods(p).xClose(below_of(p));
   return drained != SQLITE_OK ? drained : closed;
 }
@@ -249,17 +323,17 @@ int do_write(sqlite3_file* p, const void* data, int size, sqlite3_int64 offset) 
 }
 
 int do_truncate(sqlite3_file* p, sqlite3_int64 size) {
-  if (const int failed = drain(p); failed != SQLITE_OK) return failed;
+  if (const int failed = drain(p, false); failed != SQLITE_OK) return failed;
   return below_methods(p).xTruncate(below_of(p), size);
 }
 
 int do_sync(sqlite3_file* p, int flags) {
-  if (const int failed = drain(p); failed != SQLITE_OK) return failed;
+  if (const int failed = drain(p, true); failed != SQLITE_OK) return failed;
   return below_methods(p).xSync(below_of(p), flags);
 }
 
 int do_file_size(sqlite3_file* p, sqlite3_int64* size) {
-  if (const int failed = drain(p); failed != SQLITE_OK) return failed;
+  if (const int failed = drain(p, false); failed != SQLITE_OK) return failed;
   return below_methods(p).xFileSize(below_of(p), size);
 }
 
@@ -285,37 +359,41 @@ int do_file_control(sqlite3_file* p, int op, void* arg) {
 
 int do_sector_size(sqlite3_file* p) { return below_methods(p).xSectorSize(below_of(p)); }
 
-int do_device(sqlite3_file* p) { return below_methods(p).xDeviceCharacteristics(below_of(p)); }
+// A write the engine takes to be atomic with others must fail at once, not
+// later.
+int do_device(sqlite3_file* p) {
+  return below_methods(p).xDeviceCharacteristics(below_of(p)) & ~SQLITE_IOCAP_BATCH_ATOMIC;
+}
 
 int do_shm_map(sqlite3_file* p, int region, int size, int extend, void volatile** out) {
-  settle(p);
   return below_methods(p).xShmMap(below_of(p), region, size, extend, out);
 }
 
+// The first of the shared index's locks is the log's writer's: its release
+// ends a transaction, which either synced the log on its commit or was
+// abandoned.
+constexpr int kWriterLock = 0;
+
 int do_shm_lock(sqlite3_file* p, int offset, int n, int flags) {
-  settle(p);
+  const bool ends_writing = offset == kWriterLock && (flags & SQLITE_SHM_UNLOCK) && (flags & SQLITE_SHM_EXCLUSIVE);
+  settle_logs(p, ends_writing);
   return below_methods(p).xShmLock(below_of(p), offset, n, flags);
 }
 
 // Comes before the shared index says what is in the log: what it says is
 // written by then.
 void do_shm_barrier(sqlite3_file* p) {
-  settle(p);
+  settle_logs(p);
   below_methods(p).xShmBarrier(below_of(p));
 }
 
-int do_shm_unmap(sqlite3_file* p, int remove) {
-  settle(p);
-  return below_methods(p).xShmUnmap(below_of(p), remove);
-}
+int do_shm_unmap(sqlite3_file* p, int remove) { return below_methods(p).xShmUnmap(below_of(p), remove); }
 
 int do_fetch(sqlite3_file* p, sqlite3_int64 offset, int size, void** out) {
-  settle(p);
   return below_methods(p).xFetch(below_of(p), offset, size, out);
 }
 
 int do_unfetch(sqlite3_file* p, sqlite3_int64 offset, void* at) {
-  settle(p);
   return below_methods(p).xUnfetch(below_of(p), offset, at);
 }
 
@@ -337,24 +415,34 @@ const sqlite3_io_methods* methods_for(int version) {
 
 sqlite3_vfs* below_vfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
 
+// The log of a database is named after it.
+constexpr std::string_view kLogSuffix = "-wal";
+
 int open_file(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* p, int flags, int* out_flags) {
   File& file = file_of(p);
   file.base.pMethods = nullptr;
   file.below = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(p) + kHeader);
   file.behind = nullptr;
+  file.database = nullptr;
   sqlite3_vfs* below = below_vfs(vfs);
   const int rc = below->xOpen(below, name, file.below, flags, out_flags);
   if (file.below->pMethods == nullptr) return rc;
-  // Only the database and its log take pages by the thousand; a missing
-  // helper leaves the file writing straight down.
-  if (rc == SQLITE_OK && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL)) != 0) {
-    try {
-      file.behind = new Behind(file.below);
-    } catch (...) {
-      file.behind = nullptr;
-    }
-  }
   file.base.pMethods = methods_for(file.below->pMethods->iVersion);
+  if (rc != SQLITE_OK || name == nullptr) return rc;
+  if ((flags & SQLITE_OPEN_MAIN_DB) != 0) file.database = name;
+  // Only the log takes pages by the thousand while the connection goes on;
+  // the database takes them from the log, at a checkpoint, and a
+  // checkpoint's writes must fail as they are made. A log whose database is
+  // not known, or no room, leaves the file writing straight down.
+  const std::string_view log = name;
+  if ((flags & SQLITE_OPEN_WAL) == 0 || !log.ends_with(kLogSuffix)) return rc;
+  try {
+    auto behind = std::make_unique<Behind>(file.below);
+    if (logs().add(std::string(log.substr(0, log.size() - kLogSuffix.size())), behind.get())) {
+      file.behind = behind.release();
+    }
+  } catch (const std::bad_alloc&) {
+  }
   return rc;
 }
 

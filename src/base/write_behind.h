@@ -1,17 +1,19 @@
 // A file layer under the engine for a connection that writes a great many
-// pages in one transaction. Its writes are copied and handed to a helper
-// thread of the file's own, which makes them in order while the connection
-// goes on building pages: the system's work of taking each page into its
-// cache leaves the connection's thread.
+// pages in one transaction. The writes to its log are copied and handed to
+// a helper thread of the log's own, which makes them in order while the
+// connection goes on building pages: the system's work of taking each page
+// into its cache leaves the connection's thread. The database file itself
+// is written as ever, at checkpoints, straight down.
 //
 // Nothing is read, synced or published before the writes handed over are
-// made: a read of bytes still on their way, a sync, a size, a truncation, a
-// lock and any use of the shared index first wait for them. A write that
-// fails is answered by the file's next read, write, sync, truncation, size
-// or close. A connection through the layer keeps the engine's full syncs
-// (every commit syncs the log and every checkpoint the database before
-// either is published), so a failure is heard before the change it spoils
-// is visible to anyone.
+// made: a read of bytes still on their way, a sync, a size, a truncation,
+// and every lock of the database's shared index (which publishes a commit
+// and ends a transaction) first wait for them. A write that fails is told
+// by every later write, read, size and truncation of the log until its
+// sync, which takes it, or until the transaction is over. A connection
+// through the layer keeps the engine's full syncs (every commit syncs the
+// log before it is published), so a failure is heard before the change it
+// spoils is visible to anyone.
 #pragma once
 
 #include <sqlite3.h>

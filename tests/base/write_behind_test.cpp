@@ -73,18 +73,22 @@ const char* behind_failing_vfs() {
   return name;
 }
 
-// One file opened through a file system, as the engine opens a database.
+// The log of the database at `path` (which is made, empty), opened through
+// a file system as the engine opens it.
 class RawFile {
  public:
   RawFile(const char* vfs_name, const std::string& path) : vfs_(sqlite3_vfs_find(vfs_name)) {
-    name_ = path;
+    EXPECT_TRUE(files::write_file(path, ""));
+    name_ = path + "-wal";
+    path_ = name_;
     name_.append(3, '\0');  // the engine's names end with their (here no) parameters
     memory_.resize(static_cast<std::size_t>(vfs_->szOsFile));
     int out = 0;
-    EXPECT_EQ(vfs_->xOpen(vfs_, name_.c_str(), file(), SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    EXPECT_EQ(vfs_->xOpen(vfs_, name_.c_str(), file(), SQLITE_OPEN_WAL | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                           &out),
               SQLITE_OK);
   }
+  const std::string& path() const { return path_; }
   ~RawFile() { close(); }
   sqlite3_file* file() { return reinterpret_cast<sqlite3_file*>(memory_.data()); }
   int write(const std::string& bytes, sqlite3_int64 offset) {
@@ -111,15 +115,15 @@ class RawFile {
  private:
   sqlite3_vfs* vfs_;
   std::string name_;
+  std::string path_;
   std::vector<char> memory_;
 };
 
 TEST(WriteBehind, WritesLandInTheirOrderAndAReadSeesThemAtOnce) {
   TempDir dir;
-  const std::string path = dir / "file";
   constexpr std::size_t kSize = 1 << 20;
   std::string expected(kSize, '\0');
-  RawFile file(sql::write_behind_vfs(), path);
+  RawFile file(sql::write_behind_vfs(), dir / "dataset.db");
   // Pages and log-frame headers, at the end and written over in place, far
   // more than the layer holds at once; every value is told apart.
   std::uint32_t seed = 7;
@@ -142,27 +146,46 @@ TEST(WriteBehind, WritesLandInTheirOrderAndAReadSeesThemAtOnce) {
   ASSERT_EQ(file.sync(), SQLITE_OK);
   const auto length = static_cast<std::size_t>(file.size());
   file.close();
-  EXPECT_EQ(testing::read_file(path), expected.substr(0, length));
+  EXPECT_EQ(testing::read_file(file.path()), expected.substr(0, length));
 }
 
-TEST(WriteBehind, AFailedWriteIsToldOnceByTheNextCallThatCanTellIt) {
+TEST(WriteBehind, AFailedWriteIsToldByEveryCallUntilTheSyncTakesIt) {
   TempDir dir;
-  RawFile file(behind_failing_vfs(), dir / "file");
+  RawFile file(behind_failing_vfs(), dir / "dataset.db");
   const std::string page(4096, 'p');
-
-  // The write is handed over at once; its failure comes with the sync.
-  failing_with = SQLITE_FULL;
-  EXPECT_EQ(file.write(page, 0), SQLITE_OK);
-  EXPECT_EQ(file.sync(), SQLITE_FULL);
-  failing_with = 0;
-  EXPECT_EQ(file.sync(), SQLITE_OK);
-
-  // And with the next read, when no sync comes first; the file goes on.
-  failing_with = SQLITE_IOERR_WRITE;
-  EXPECT_EQ(file.write(page, 0), SQLITE_OK);
   std::string head(16, '?');
-  EXPECT_EQ(file.file()->pMethods->xRead(file.file(), head.data(), 16, 0), SQLITE_IOERR_WRITE);
-  failing_with = 0;
+  sqlite3_file* f = file.file();
+  sqlite3_int64 size = 0;
+
+  // The failure of a write still on its way, heard first by the call of the
+  // first column, or by the sync.
+  using Call = int (*)(sqlite3_file*, std::string&, sqlite3_int64&);
+  const struct {
+    const char* first;
+    Call call;
+  } cases[] = {
+      {"sync", nullptr},
+      {"read", [](sqlite3_file* f, std::string& head, sqlite3_int64&) { return f->pMethods->xRead(f, head.data(), 16, 0); }},
+      {"size", [](sqlite3_file* f, std::string&, sqlite3_int64& size) { return f->pMethods->xFileSize(f, &size); }},
+  };
+  for (const auto& c : cases) {
+    for (const int code : {SQLITE_FULL, SQLITE_IOERR_WRITE}) {
+      failing_with = code;
+      EXPECT_EQ(file.write(page, 0), SQLITE_OK) << c.first;
+      if (c.call != nullptr) {
+        EXPECT_EQ(c.call(f, head, size), code) << c.first;
+        failing_with = 0;
+        // Told and kept: the engine may undo no more than the statement that
+        // hears of it, and go on to a commit that must fail.
+        EXPECT_EQ(c.call(f, head, size), code) << c.first;
+        EXPECT_EQ(file.write(page, 4096), code) << c.first;
+      }
+      EXPECT_EQ(file.sync(), code) << c.first;
+      failing_with = 0;
+      EXPECT_EQ(file.sync(), SQLITE_OK) << c.first;
+    }
+  }
+  // The file goes on.
   EXPECT_EQ(file.write(page, 4096), SQLITE_OK);
   EXPECT_EQ(file.sync(), SQLITE_OK);
   EXPECT_EQ(file.read(4096, 4096), page);
@@ -198,6 +221,32 @@ TEST(WriteBehind, ATransactionOfManyPagesIsWhatEveryOtherConnectionSeesAfterItsC
   writer->close();
   EXPECT_FALSE(files::is_regular_file(path + "-wal"));  // checkpointed into the database on closing
   EXPECT_EQ(count_rows(path), 20000);
+}
+
+TEST(WriteBehind, WhatAnAbandonedTransactionLeftOnItsWayLandsBeforeTheNextWriterWrites) {
+  TempDir dir;
+  const std::string path = dir / "dataset.db";
+  auto other = sql::Database::open(path, sql::OpenMode::ReadWrite);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(other->exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                          "CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB); INSERT INTO t (v) VALUES (x'01');"));
+  auto abandoning = sql::Database::open(path, sql::OpenMode::ReadWriteBehind);
+  ASSERT_TRUE(abandoning);
+  // A small cache: pages go to the log during the statement, and the last
+  // of them are still on their way when it is rolled back.
+  ASSERT_TRUE(abandoning->exec("PRAGMA cache_size = 5; PRAGMA wal_autocheckpoint = 0; BEGIN;"));
+  ASSERT_TRUE(abandoning->exec(
+      "INSERT INTO t (v) SELECT randomblob(900) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+      "WHERE i < 300) SELECT i FROM n);"));
+  ASSERT_TRUE(abandoning->exec("ROLLBACK;"));
+  // The next writer writes its frames where the abandoned ones were.
+  ASSERT_TRUE(other->exec(
+      "INSERT INTO t (v) SELECT randomblob(900) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+      "WHERE i < 40) SELECT i FROM n);"));
+  abandoning->close();
+  EXPECT_EQ(count_rows(path), 41);
+  other->close();
+  EXPECT_EQ(count_rows(path), 41);
 }
 
 TEST(WriteBehind, ATransactionWhoseWriteFailsLeavesNothingAndTheConnectionGoesOn) {
