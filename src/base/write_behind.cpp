@@ -238,24 +238,50 @@ class Behind {
 class Logs {
  public:
   // False when there is no room to hold it.
-  bool add(std::string database, Behind* log) {
+  bool add_database(const void* file, const char* name, bool power_safe) {
     std::lock_guard lock(mutex_);
     try {
-      open_.emplace_back(std::move(database), log);
+      databases_.push_back(Database{file, name, power_safe});
     } catch (const std::bad_alloc&) {
       return false;
     }
     return true;
   }
 
-  void remove(const Behind* log) {
+  void remove_database(const void* file) {
     std::lock_guard lock(mutex_);
-    std::erase_if(open_, [&](const auto& entry) { return entry.second == log; });
+    std::erase_if(databases_, [&](const Database& d) { return d.file == file; });
+  }
+
+  // False, with nothing held, when there is no room to hold it or the
+  // database is not open through the layer with power-safe overwrites. On
+  // a file without them the engine pads a commit's last frame after its
+  // sync, and the failure of that write must be heard at once.
+  bool add_log(std::string database, Behind* log) {
+    std::lock_guard lock(mutex_);
+    bool open = false;
+    for (const Database& d : databases_) {
+      if (database != d.name) continue;
+      if (!d.power_safe) return false;
+      open = true;
+    }
+    if (!open) return false;
+    try {
+      logs_.emplace_back(std::move(database), log);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+  void remove_log(const Behind* log) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(logs_, [&](const auto& entry) { return entry.second == log; });
   }
 
   void settle(std::string_view database, bool forget) {
     std::lock_guard lock(mutex_);
-    for (const auto& [name, log] : open_) {
+    for (const auto& [name, log] : logs_) {
       if (name != database) continue;
       if (forget) {
         log->settle_and_forget();
@@ -266,8 +292,14 @@ class Logs {
   }
 
  private:
+  struct Database {
+    const void* file;
+    const char* name;  // kept by the engine until the file's close
+    bool power_safe;
+  };
   std::mutex mutex_;
-  std::vector<std::pair<std::string, Behind*>> open_;
+  std::vector<Database> databases_;
+  std::vector<std::pair<std::string, Behind*>> logs_;
 };
 
 Logs& logs() {
@@ -299,9 +331,10 @@ void settle_logs(sqlite3_file* p, bool forget = false) {
 }
 
 int do_close(sqlite3_file* p) {
+  if (file_of(p).database) logs().remove_database(p);
   int drained = SQLITE_OK;
   if (Behind* behind = file_of(p).behind) {
-    logs().remove(behind);
+    logs().remove_log(behind);
     drained = behind->drain(true);
     delete behind;
     file_of(p).behind = nullptr;
@@ -429,7 +462,11 @@ int open_file(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* p, int flag
   if (file.below->pMethods == nullptr) return rc;
   file.base.pMethods = methods_for(file.below->pMethods->iVersion);
   if (rc != SQLITE_OK || name == nullptr) return rc;
-  if ((flags & SQLITE_OPEN_MAIN_DB) != 0) file.database = name;
+  if ((flags & SQLITE_OPEN_MAIN_DB) != 0) {
+    const int device = file.below->pMethods->xDeviceCharacteristics(file.below);
+    if (logs().add_database(p, name, (device & SQLITE_IOCAP_POWERSAFE_OVERWRITE) != 0)) file.database = name;
+    return rc;
+  }
   // Only the log takes pages by the thousand while the connection goes on;
   // the database takes them from the log, at a checkpoint, and a
   // checkpoint's writes must fail as they are made. A log whose database is
@@ -438,7 +475,7 @@ int open_file(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* p, int flag
   if ((flags & SQLITE_OPEN_WAL) == 0 || !log.ends_with(kLogSuffix)) return rc;
   try {
     auto behind = std::make_unique<Behind>(file.below);
-    if (logs().add(std::string(log.substr(0, log.size() - kLogSuffix.size())), behind.get())) {
+    if (logs().add_log(std::string(log.substr(0, log.size() - kLogSuffix.size())), behind.get())) {
       file.behind = behind.release();
     }
   } catch (const std::bad_alloc&) {

@@ -13,7 +13,11 @@
 // sync, which takes it, or until the transaction is over. A connection
 // through the layer keeps the engine's full syncs (every commit syncs the
 // log before it is published), so a failure is heard before the change it
-// spoils is visible to anyone.
+// spoils is visible to anyone. It also needs the engine's normal locking
+// mode, whose locks of the shared index mark where a transaction ends, and
+// a database that says its device overwrites power-safely (otherwise the
+// log is written straight down: the engine then writes after a commit's
+// sync).
 #pragma once
 
 #include <sqlite3.h>

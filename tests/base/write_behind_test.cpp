@@ -73,17 +73,23 @@ const char* behind_failing_vfs() {
   return name;
 }
 
-// The log of the database at `path` (which is made, empty), opened through
-// a file system as the engine opens it.
+// The log of the database at `path`, opened through a file system as the
+// engine opens it: its database first, as the device it is on says that
+// it is power-safe or not.
 class RawFile {
  public:
-  RawFile(const char* vfs_name, const std::string& path) : vfs_(sqlite3_vfs_find(vfs_name)) {
-    EXPECT_TRUE(files::write_file(path, ""));
-    name_ = path + "-wal";
-    path_ = name_;
-    name_.append(3, '\0');  // the engine's names end with their (here no) parameters
+  RawFile(const char* vfs_name, const std::string& path, bool power_safe = true) : vfs_(sqlite3_vfs_find(vfs_name)) {
+    // The engine's names end with their parameters, each name and value
+    // after a NUL, and two NULs after the last.
+    database_name_ = path + '\0' + (power_safe ? "" : std::string("psow") + '\0' + "0" + '\0') + '\0';
+    name_ = path + "-wal" + std::string(3, '\0');
+    path_ = path + "-wal";
+    database_memory_.resize(static_cast<std::size_t>(vfs_->szOsFile));
     memory_.resize(static_cast<std::size_t>(vfs_->szOsFile));
     int out = 0;
+    EXPECT_EQ(vfs_->xOpen(vfs_, database_name_.c_str(), database(),
+                          SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, &out),
+              SQLITE_OK);
     EXPECT_EQ(vfs_->xOpen(vfs_, name_.c_str(), file(), SQLITE_OPEN_WAL | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                           &out),
               SQLITE_OK);
@@ -108,14 +114,19 @@ class RawFile {
     return bytes;
   }
   void close() {
-    if (file()->pMethods != nullptr) file()->pMethods->xClose(file());
-    file()->pMethods = nullptr;
+    for (sqlite3_file* f : {file(), database()}) {
+      if (f->pMethods != nullptr) f->pMethods->xClose(f);
+      f->pMethods = nullptr;
+    }
   }
 
  private:
+  sqlite3_file* database() { return reinterpret_cast<sqlite3_file*>(database_memory_.data()); }
+
   sqlite3_vfs* vfs_;
-  std::string name_;
+  std::string database_name_, name_;
   std::string path_;
+  std::vector<char> database_memory_;
   std::vector<char> memory_;
 };
 
@@ -189,6 +200,14 @@ TEST(WriteBehind, AFailedWriteIsToldByEveryCallUntilTheSyncTakesIt) {
   EXPECT_EQ(file.write(page, 4096), SQLITE_OK);
   EXPECT_EQ(file.sync(), SQLITE_OK);
   EXPECT_EQ(file.read(4096, 4096), page);
+
+  // Without power-safe overwrites the engine writes the end of a commit's
+  // last frame after its sync: that log's writes are made, and fail, at once.
+  TempDir other;
+  RawFile straight(behind_failing_vfs(), other / "dataset.db", false);
+  failing_with = SQLITE_FULL;
+  EXPECT_EQ(straight.write(page, 0), SQLITE_FULL);
+  failing_with = 0;
 }
 
 int count_rows(const std::string& path) {
@@ -247,6 +266,38 @@ TEST(WriteBehind, WhatAnAbandonedTransactionLeftOnItsWayLandsBeforeTheNextWriter
   EXPECT_EQ(count_rows(path), 41);
   other->close();
   EXPECT_EQ(count_rows(path), 41);
+}
+
+constexpr const char* kSomeRows =
+    "INSERT INTO t (v) SELECT randomblob(900) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+    "WHERE i < 100) SELECT i FROM n);";
+
+TEST(WriteBehind, ACheckpointsWritesFailAsTheyAreMade) {
+  // A reader holds the checkpoint short of the log's end, where the engine
+  // does not sync the database before it counts the frames as copied.
+  TempDir dir;
+  const std::string path = dir / "dataset.db";
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, behind_failing_vfs()),
+            SQLITE_OK);
+  const auto exec = [&](const char* statements) { return sqlite3_exec(raw, statements, nullptr, nullptr, nullptr); };
+  ASSERT_EQ(exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 0;"
+                 "CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB);"),
+            SQLITE_OK);
+  ASSERT_EQ(exec(kSomeRows), SQLITE_OK);
+  auto reader = sql::Database::open(path, sql::OpenMode::ReadOnly);
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->exec("BEGIN; SELECT COUNT(*) FROM t;"));
+  ASSERT_EQ(exec(kSomeRows), SQLITE_OK);
+
+  failing_with = SQLITE_IOERR_WRITE;
+  EXPECT_NE(exec("PRAGMA wal_checkpoint(PASSIVE);"), SQLITE_OK);
+  failing_with = 0;
+  ASSERT_TRUE(reader->exec("COMMIT;"));
+  reader->close();
+  EXPECT_EQ(exec("PRAGMA wal_checkpoint(TRUNCATE);"), SQLITE_OK);
+  ASSERT_EQ(sqlite3_close(raw), SQLITE_OK);
+  EXPECT_EQ(count_rows(path), 200);
 }
 
 TEST(WriteBehind, ATransactionWhoseWriteFailsLeavesNothingAndTheConnectionGoesOn) {
