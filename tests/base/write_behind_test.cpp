@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/files.h"
@@ -268,6 +269,28 @@ TEST(WriteBehind, WhatAnAbandonedTransactionLeftOnItsWayLandsBeforeTheNextWriter
   EXPECT_EQ(count_rows(path), 41);
 }
 
+// A connection through the layer over the file system whose writes can
+// fail, to a database in write-ahead-log mode, with full syncs and a table.
+class FailingConnection {
+ public:
+  explicit FailingConnection(const std::string& path) {
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &raw_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, behind_failing_vfs()),
+              SQLITE_OK);
+    EXPECT_EQ(exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+                   "CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB);"),
+              SQLITE_OK);
+  }
+  FailingConnection(const FailingConnection&) = delete;
+  FailingConnection& operator=(const FailingConnection&) = delete;
+  ~FailingConnection() { close(); }
+  int exec(const char* statements) { return sqlite3_exec(raw_, statements, nullptr, nullptr, nullptr); }
+  bool in_transaction() const { return sqlite3_get_autocommit(raw_) == 0; }
+  int close() { return sqlite3_close(std::exchange(raw_, nullptr)); }
+
+ private:
+  sqlite3* raw_ = nullptr;
+};
+
 constexpr const char* kSomeRows =
     "INSERT INTO t (v) SELECT randomblob(900) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
     "WHERE i < 100) SELECT i FROM n);";
@@ -277,52 +300,42 @@ TEST(WriteBehind, ACheckpointsWritesFailAsTheyAreMade) {
   // does not sync the database before it counts the frames as copied.
   TempDir dir;
   const std::string path = dir / "dataset.db";
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, behind_failing_vfs()),
-            SQLITE_OK);
-  const auto exec = [&](const char* statements) { return sqlite3_exec(raw, statements, nullptr, nullptr, nullptr); };
-  ASSERT_EQ(exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 0;"
-                 "CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB);"),
-            SQLITE_OK);
-  ASSERT_EQ(exec(kSomeRows), SQLITE_OK);
+  FailingConnection db(path);
+  ASSERT_EQ(db.exec("PRAGMA wal_autocheckpoint = 0;"), SQLITE_OK);
+  ASSERT_EQ(db.exec(kSomeRows), SQLITE_OK);
   auto reader = sql::Database::open(path, sql::OpenMode::ReadOnly);
   ASSERT_TRUE(reader);
   ASSERT_TRUE(reader->exec("BEGIN; SELECT COUNT(*) FROM t;"));
-  ASSERT_EQ(exec(kSomeRows), SQLITE_OK);
+  ASSERT_EQ(db.exec(kSomeRows), SQLITE_OK);
 
   failing_with = SQLITE_IOERR_WRITE;
-  EXPECT_NE(exec("PRAGMA wal_checkpoint(PASSIVE);"), SQLITE_OK);
+  EXPECT_NE(db.exec("PRAGMA wal_checkpoint(PASSIVE);"), SQLITE_OK);
   failing_with = 0;
   ASSERT_TRUE(reader->exec("COMMIT;"));
   reader->close();
-  EXPECT_EQ(exec("PRAGMA wal_checkpoint(TRUNCATE);"), SQLITE_OK);
-  ASSERT_EQ(sqlite3_close(raw), SQLITE_OK);
+  EXPECT_EQ(db.exec("PRAGMA wal_checkpoint(TRUNCATE);"), SQLITE_OK);
+  ASSERT_EQ(db.close(), SQLITE_OK);
   EXPECT_EQ(count_rows(path), 200);
 }
 
 TEST(WriteBehind, ATransactionWhoseWriteFailsLeavesNothingAndTheConnectionGoesOn) {
   TempDir dir;
   const std::string path = dir / "dataset.db";
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, behind_failing_vfs()),
-            SQLITE_OK);
-  const auto exec = [&](const char* statements) { return sqlite3_exec(raw, statements, nullptr, nullptr, nullptr); };
-  ASSERT_EQ(exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB);"
-                 "INSERT INTO t (v) VALUES (x'01');"),
-            SQLITE_OK);
+  FailingConnection db(path);
+  ASSERT_EQ(db.exec("INSERT INTO t (v) VALUES (x'01');"), SQLITE_OK);
 
   for (const int code : {SQLITE_FULL, SQLITE_IOERR_WRITE}) {
     failing_with = code;
-    ASSERT_EQ(exec("BEGIN;"), SQLITE_OK);
-    int rc = exec(kManyRows);
-    if (rc == SQLITE_OK) rc = exec("COMMIT;");
+    ASSERT_EQ(db.exec("BEGIN;"), SQLITE_OK);
+    int rc = db.exec(kManyRows);
+    if (rc == SQLITE_OK) rc = db.exec("COMMIT;");
     EXPECT_NE(rc, SQLITE_OK) << code;
     failing_with = 0;
-    if (sqlite3_get_autocommit(raw) == 0) exec("ROLLBACK;");
+    if (db.in_transaction()) db.exec("ROLLBACK;");
     EXPECT_EQ(count_rows(path), 1) << code;
   }
-  ASSERT_EQ(exec(kManyRows), SQLITE_OK);
-  ASSERT_EQ(sqlite3_close(raw), SQLITE_OK);
+  ASSERT_EQ(db.exec(kManyRows), SQLITE_OK);
+  ASSERT_EQ(db.close(), SQLITE_OK);
   EXPECT_EQ(count_rows(path), 20001);
 }
 
