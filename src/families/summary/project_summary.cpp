@@ -35,12 +35,24 @@ constexpr const char* kReadPapersWithoutEissn =
 constexpr std::string_view kNotListed = "Not listed";
 constexpr std::size_t kTopCount = 10;
 
-struct SummaryRow {
-  std::string_view title;  // in the arena of the rows
-  std::string_view authors;
-  std::string_view journal;
-  std::optional<std::int32_t> year;
-  std::uint32_t citations = 0;
+// The most cited papers read so far, most cited first and, among equals,
+// in the order read: only they are copied out of the rows.
+class MostCited {
+ public:
+  void offer(std::uint32_t citations, std::string_view title, std::string_view authors,
+             std::optional<std::int32_t> year, std::string_view journal) {
+    // A paper read later comes after its equals, so one that ties the last
+    // kept does not make the list.
+    if (papers_.size() == kTopCount && citations <= papers_.back().citations) return;
+    const auto at = std::upper_bound(papers_.begin(), papers_.end(), citations,
+                                     [](std::uint32_t c, const TopPaper& p) { return c > p.citations; });
+    papers_.insert(at, TopPaper{std::string(title), std::string(authors), year, std::string(journal), citations});
+    if (papers_.size() > kTopCount) papers_.pop_back();
+  }
+  std::vector<TopPaper> take() { return std::move(papers_); }
+
+ private:
+  std::vector<TopPaper> papers_;
 };
 
 // Papers and citations under an author's name, compared byte for byte, and
@@ -54,7 +66,7 @@ using Tally = TextTable<Counts>;
 
 // One name of one record's author list, with the record's citations.
 struct AuthorName {
-  std::string_view name;  // in the arena of the rows
+  std::string_view name;  // in the arena of the author lists
   std::uint32_t citations = 0;
 };
 
@@ -145,8 +157,8 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
   const auto index = get_journal_index();
   ProjectSummary summary;
   std::uint64_t cited = 0;
-  std::vector<SummaryRow> rows;
-  TextArena row_texts;
+  MostCited most_cited;
+  TextArena author_texts;
   std::vector<AuthorName> author_names;
   JournalGrouper journals(index->level);
   std::string title, author_text, journal, issn, eissn;
@@ -175,23 +187,14 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
     if (citations >= 1) cited += 1;
     if (year) summary.documents_per_year[*year] += 1;
     journals.add(journal, issn, 1, citations, eissn);
-    rows.push_back(SummaryRow{row_texts.add(title), row_texts.add(author_text), row_texts.add(journal), year,
-                              citations});
+    most_cited.offer(citations, title, author_text, year, journal);
     // A name listed twice in one record counts twice.
-    split_author_names(rows.back().authors, names);
+    split_author_names(author_texts.add(author_text), names);
     for (std::string_view name : names) author_names.push_back(AuthorName{name, citations});
   }
   if (summary.documents == 0) return fail("This project contains no records to summarize.");
 
-  std::vector<std::size_t> order(rows.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return rows[a].citations > rows[b].citations; });
-  for (std::size_t i = 0; i < order.size() && i < kTopCount; ++i) {
-    const SummaryRow& row = rows[order[i]];
-    summary.top_papers.push_back(TopPaper{std::string(row.title), std::string(row.authors), row.year,
-                                          std::string(row.journal), row.citations});
-  }
+  summary.top_papers = most_cited.take();
 
   const std::vector<Tally> authors = tally_names(author_names);
   for (const Tally& tally : authors) summary.authors += tally.size();
