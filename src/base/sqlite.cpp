@@ -258,8 +258,8 @@ Result<Database> Database::open(const std::string& path, OpenMode mode) {
                             open_flags(mode) | (immutable ? SQLITE_OPEN_URI : 0),
                             mode == OpenMode::ReadWriteBehind ? write_behind_vfs() : nullptr);
   if (db && mode == OpenMode::ReadWriteBehind) {
-    // The layer tells of a failed write at the next sync at the latest, so
-    // every commit and checkpoint must sync before it is published.
+    // The layer tells of a failed write to the log by the log's sync at the
+    // latest, so every commit must sync the log before it is published.
     if (!db->exec("PRAGMA synchronous = FULL;")) return db->failure(db->last_error());
   }
   if (!db || immutable || mode != OpenMode::ReadOnly) return db;

@@ -69,8 +69,8 @@ class Statement {
 
 enum class OpenMode {
   ReadWrite,  // read and write, created when absent
-  // As ReadWrite, for a transaction of many pages: the writes are made by a
-  // helper thread while the connection goes on (base/write_behind.h).
+  // As ReadWrite, for a transaction of many pages: the writes to its log are
+  // made by a helper thread while the connection goes on (base/write_behind.h).
   ReadWriteBehind,
   ReadOnly,   // never created, never written; readable on read-only media
 };

@@ -86,7 +86,7 @@ inline constexpr const char* kReadOnlyOlderProjectSentence =
 // and commands that only read open it as it is.
 enum class Access {
   ReadWrite,    // brought to the current schema, to be written; a read-only project is refused
-  WriteMany,    // as ReadWrite, for a transaction of many pages, whose writes a helper thread makes
+  WriteMany,    // as ReadWrite, for a transaction of many pages, whose log a helper thread writes
   ReadCurrent,  // read at the current schema: brought to it, unless the project is read-only, when it is
                 // read as it is provided it already is at the current schema
   ReadOnly,     // read as it is: no migration, no statement

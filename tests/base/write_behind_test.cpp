@@ -218,9 +218,14 @@ int count_rows(const std::string& path) {
   return std::stoi(testing::query_value(*db, "SELECT COUNT(*) FROM t"));
 }
 
-constexpr const char* kManyRows =
-    "INSERT INTO t (v) SELECT randomblob(300) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-    "WHERE i < 20000) SELECT i FROM n);";
+// `count` rows of `bytes` random bytes each into the table t.
+std::string insert_rows(int count, int bytes) {
+  return "INSERT INTO t (v) SELECT randomblob(" + std::to_string(bytes) +
+         ") FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+         ") SELECT i FROM n);";
+}
+
+const std::string kManyRows = insert_rows(20000, 300);
 
 TEST(WriteBehind, ATransactionOfManyPagesIsWhatEveryOtherConnectionSeesAfterItsCommit) {
   TempDir dir;
@@ -233,7 +238,7 @@ TEST(WriteBehind, ATransactionOfManyPagesIsWhatEveryOtherConnectionSeesAfterItsC
   auto reader = sql::Database::open(path, sql::OpenMode::ReadOnly);
   ASSERT_TRUE(reader);
   ASSERT_TRUE(writer->exec("BEGIN;"));
-  ASSERT_TRUE(writer->exec(kManyRows));  // far beyond the page cache: pages go to the log before the commit
+  ASSERT_TRUE(writer->exec(kManyRows.c_str()));  // far beyond the page cache: pages go to the log before the commit
   EXPECT_EQ(testing::query_value(*reader, "SELECT COUNT(*) FROM t"), "0");
   ASSERT_TRUE(writer->exec("COMMIT;"));
   EXPECT_EQ(testing::query_value(*reader, "SELECT COUNT(*) FROM t"), "20000");
@@ -255,14 +260,10 @@ TEST(WriteBehind, WhatAnAbandonedTransactionLeftOnItsWayLandsBeforeTheNextWriter
   // A small cache: pages go to the log during the statement, and the last
   // of them are still on their way when it is rolled back.
   ASSERT_TRUE(abandoning->exec("PRAGMA cache_size = 5; PRAGMA wal_autocheckpoint = 0; BEGIN;"));
-  ASSERT_TRUE(abandoning->exec(
-      "INSERT INTO t (v) SELECT randomblob(900) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-      "WHERE i < 300) SELECT i FROM n);"));
+  ASSERT_TRUE(abandoning->exec(insert_rows(300, 900).c_str()));
   ASSERT_TRUE(abandoning->exec("ROLLBACK;"));
   // The next writer writes its frames where the abandoned ones were.
-  ASSERT_TRUE(other->exec(
-      "INSERT INTO t (v) SELECT randomblob(900) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-      "WHERE i < 40) SELECT i FROM n);"));
+  ASSERT_TRUE(other->exec(insert_rows(40, 900).c_str()));
   abandoning->close();
   EXPECT_EQ(count_rows(path), 41);
   other->close();
@@ -291,9 +292,7 @@ class FailingConnection {
   sqlite3* raw_ = nullptr;
 };
 
-constexpr const char* kSomeRows =
-    "INSERT INTO t (v) SELECT randomblob(900) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-    "WHERE i < 100) SELECT i FROM n);";
+const std::string kSomeRows = insert_rows(100, 900);
 
 TEST(WriteBehind, ACheckpointsWritesFailAsTheyAreMade) {
   // A reader holds the checkpoint short of the log's end, where the engine
@@ -302,11 +301,11 @@ TEST(WriteBehind, ACheckpointsWritesFailAsTheyAreMade) {
   const std::string path = dir / "dataset.db";
   FailingConnection db(path);
   ASSERT_EQ(db.exec("PRAGMA wal_autocheckpoint = 0;"), SQLITE_OK);
-  ASSERT_EQ(db.exec(kSomeRows), SQLITE_OK);
+  ASSERT_EQ(db.exec(kSomeRows.c_str()), SQLITE_OK);
   auto reader = sql::Database::open(path, sql::OpenMode::ReadOnly);
   ASSERT_TRUE(reader);
   ASSERT_TRUE(reader->exec("BEGIN; SELECT COUNT(*) FROM t;"));
-  ASSERT_EQ(db.exec(kSomeRows), SQLITE_OK);
+  ASSERT_EQ(db.exec(kSomeRows.c_str()), SQLITE_OK);
 
   failing_with = SQLITE_IOERR_WRITE;
   EXPECT_NE(db.exec("PRAGMA wal_checkpoint(PASSIVE);"), SQLITE_OK);
@@ -327,14 +326,14 @@ TEST(WriteBehind, ATransactionWhoseWriteFailsLeavesNothingAndTheConnectionGoesOn
   for (const int code : {SQLITE_FULL, SQLITE_IOERR_WRITE}) {
     failing_with = code;
     ASSERT_EQ(db.exec("BEGIN;"), SQLITE_OK);
-    int rc = db.exec(kManyRows);
+    int rc = db.exec(kManyRows.c_str());
     if (rc == SQLITE_OK) rc = db.exec("COMMIT;");
     EXPECT_NE(rc, SQLITE_OK) << code;
     failing_with = 0;
     if (db.in_transaction()) db.exec("ROLLBACK;");
     EXPECT_EQ(count_rows(path), 1) << code;
   }
-  ASSERT_EQ(db.exec(kManyRows), SQLITE_OK);
+  ASSERT_EQ(db.exec(kManyRows.c_str()), SQLITE_OK);
   ASSERT_EQ(db.close(), SQLITE_OK);
   EXPECT_EQ(count_rows(path), 20001);
 }
