@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/big_memory.h"
+
 namespace corvane {
 
 // A fast mixing hash over 8-byte words. The keys are the user's own data or
@@ -47,7 +49,8 @@ inline std::uint64_t hash_text(std::string_view text) {
 }
 
 // Texts copied into blocks that never move. Blocks start small and double
-// up to 1 MiB, so that a few keys cost little and many cost few allocations.
+// up to a huge page, so that a few keys cost little and many cost few
+// allocations and faults.
 class TextArena {
  public:
   TextArena() = default;
@@ -90,17 +93,30 @@ class TextArena {
   }
 
  private:
-  static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+  static constexpr std::size_t kLargestBlock = big_memory::kHugePage;
+
+  // A block's bytes, left uninitialised: every byte is written before it
+  // is read.
+  struct Block {
+    explicit Block(std::size_t n) : size(n), bytes(BigAllocator<char>().allocate(n)) {}
+    Block(Block&& other) noexcept : size(other.size), bytes(std::exchange(other.bytes, nullptr)) {}
+    Block& operator=(Block&&) = delete;
+    ~Block() {
+      if (bytes != nullptr) BigAllocator<char>().deallocate(bytes, size);
+    }
+    std::size_t size;
+    char* bytes;
+  };
 
   void grow(std::size_t at_least) {
     const std::size_t size = std::max(at_least, block_size_);
     block_size_ = std::min(block_size_ * 2, kLargestBlock);
-    blocks_.emplace_back(new char[size]);  // left uninitialised: every byte is written before it is read
-    next_ = blocks_.back().get();
+    blocks_.emplace_back(size);
+    next_ = blocks_.back().bytes;
     room_ = size;
   }
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<Block> blocks_;
   char* next_ = nullptr;
   std::size_t room_ = 0;
   std::size_t block_size_ = 4096;
@@ -183,7 +199,7 @@ class TextTable {
   const Entry& operator[](std::uint32_t position) const { return entries_[position]; }
   Entry& operator[](std::uint32_t position) { return entries_[position]; }
   // Every entry, in the order the keys were first added.
-  const std::vector<Entry>& entries() const { return entries_; }
+  const BigVector<Entry>& entries() const { return entries_; }
 
   // Calls f(key, value) for every entry, in the order the keys were added.
   template <class F>
@@ -237,7 +253,7 @@ class TextTable {
   }
 
   void rehash(std::size_t capacity) {
-    std::vector<Slot> old = std::move(slots_);
+    BigVector<Slot> old = std::move(slots_);
     slots_.assign(capacity, Slot{});
     mask_ = capacity - 1;
     for (const Slot& slot : old) {
@@ -248,8 +264,8 @@ class TextTable {
     }
   }
 
-  std::vector<Entry> entries_;
-  std::vector<Slot> slots_;
+  BigVector<Entry> entries_;
+  BigVector<Slot> slots_;
   std::size_t mask_ = 0;
   TextArena arena_;
 };

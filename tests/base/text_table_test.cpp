@@ -13,17 +13,18 @@ namespace {
 TEST(TextTable, GrowsKeepsFirstValueAndReplacesOnRequest) {
   TextTable<std::uint32_t> table;
   EXPECT_EQ(table.find("x"), nullptr);
-  for (std::uint32_t i = 0; i < 20000; ++i) EXPECT_TRUE(table.insert("key " + std::to_string(i), i));
+  // Enough keys for the table's arrays to outgrow a huge page.
+  for (std::uint32_t i = 0; i < 100000; ++i) EXPECT_TRUE(table.insert("key " + std::to_string(i), i));
   EXPECT_FALSE(table.insert("key 7", 99));
   EXPECT_TRUE(table.insert("", 5));
-  ASSERT_EQ(table.size(), 20001u);
-  for (std::uint32_t i = 0; i < 20000; ++i) ASSERT_EQ(*table.find("key " + std::to_string(i)), i);
+  ASSERT_EQ(table.size(), 100001u);
+  for (std::uint32_t i = 0; i < 100000; ++i) ASSERT_EQ(*table.find("key " + std::to_string(i)), i);
   EXPECT_EQ(*table.find(""), 5u);
-  EXPECT_EQ(table.find("key 20000"), nullptr);
+  EXPECT_EQ(table.find("key 100000"), nullptr);
   EXPECT_EQ(table.find("key 1 "), nullptr);
   // Positions follow the order of first addition, and keep their keys.
   EXPECT_EQ(table.position("key 0"), 0u);
-  EXPECT_EQ(table.position(""), 20000u);
+  EXPECT_EQ(table.position(""), 100000u);
   EXPECT_EQ(table[1234].key, "key 1234");
 
   TextTable<std::string> text;

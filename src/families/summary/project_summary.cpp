@@ -77,7 +77,7 @@ constexpr std::size_t kNamesShared = 65536;
 // to it and filled on a thread of its own: a project has hundreds of
 // thousands of names, and reaching one table that large is most of the
 // summary's time. The tables' keys are distinct from one another.
-std::vector<Tally> tally_names(const std::vector<AuthorName>& names) {
+std::vector<Tally> tally_names(const BigVector<AuthorName>& names) {
   const auto fill = [&](std::size_t part, std::size_t parts, Tally& tally) {
     for (std::size_t i = 0; i < names.size(); ++i) {
       const AuthorName& n = names[i];
@@ -159,7 +159,7 @@ Result<ProjectSummary> summarize_project(const std::string& project_folder) {
   std::uint64_t cited = 0;
   MostCited most_cited;
   TextArena author_texts;
-  std::vector<AuthorName> author_names;
+  BigVector<AuthorName> author_names;
   JournalGrouper journals(index->level);
   std::string title, author_text, journal, issn, eissn;
   std::vector<std::string_view> names;

@@ -1,0 +1,39 @@
+#include "base/big_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace corvane::big_memory {
+
+namespace {
+
+std::size_t whole_pages(std::size_t bytes) {
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+}  // namespace
+
+void* take(std::size_t bytes) {
+  if (bytes > static_cast<std::size_t>(-1) - 2 * kHugePage) throw std::bad_alloc();
+  const std::size_t size = whole_pages(bytes);
+  // One huge page more than needed, so that an aligned stretch lies
+  // within; the ends beyond it are given back at once.
+  void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto first = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t start = (first + kHugePage - 1) / kHugePage * kHugePage;
+  if (start > first) munmap(mapped, start - first);
+  const std::uintptr_t end = start + size;
+  const std::uintptr_t mapped_end = first + size + kHugePage;
+  if (mapped_end > end) munmap(reinterpret_cast<void*>(end), mapped_end - end);
+  // Only advice: where huge pages are off, the memory is ordinary.
+  (void)madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(start);
+}
+
+void give_back(void* memory, std::size_t bytes) noexcept {
+  if (memory != nullptr) munmap(memory, whole_pages(bytes));
+}
+
+}  // namespace corvane::big_memory
