@@ -8,7 +8,7 @@
 
 namespace corvane::threads {
 
-unsigned share_count() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+unsigned share_count(unsigned at_most) { return std::clamp(std::thread::hardware_concurrency(), 1u, at_most); }
 
 bool run_shared(std::size_t count, const std::function<bool(std::size_t)>& job) {
   std::atomic<bool> all_succeeded{true};

@@ -16,8 +16,9 @@
 
 namespace corvane::threads {
 
-// How many threads a share-out uses on this machine: its cores, at most four.
-unsigned share_count();
+// How many threads a share-out uses on this machine: its cores, at most
+// `at_most`.
+unsigned share_count(unsigned at_most = 4);
 
 // Runs job(i) for every i in [0, count): job 0 on the calling thread, each
 // other on a helper thread of its own; all have ended when this returns. A

@@ -246,7 +246,9 @@ bool utf8_database(Database& db) {
 }  // namespace
 
 unsigned scan_connections() {
-  return g_tuning.ranges != 0 ? g_tuning.ranges : threads::share_count();
+  // A scan is a short burst that reads pages the system already caches:
+  // it takes more of the machine's cores than other share-outs.
+  return g_tuning.ranges != 0 ? g_tuning.ranges : threads::share_count(8);
 }
 
 std::vector<RowRange> row_ranges(std::int64_t first, std::int64_t last, unsigned count) {
@@ -325,8 +327,6 @@ std::optional<ScanPage> split_scan(Database& own, const ScanRequest& request) {
   std::vector<RangeResult> results(ranges.size());
   std::atomic<std::size_t> next_range{0};
 
-  // The join table's parts are read beside the scan's ranges, on
-  // connections of their own.
   std::optional<ScanJoin> join;
   if (request.join != nullptr) join.emplace(*request.join);
   const std::size_t join_parts = join ? join->parts() : 0;
@@ -351,19 +351,22 @@ std::optional<ScanPage> split_scan(Database& own, const ScanRequest& request) {
     }
     return true;
   };
-  const bool scanned = on_helper_connections(
-      own, workers + join_parts,
-      [&](std::size_t i, Database& db) {
-        const ScanCache cache(db);
-        bool done = true;
-        if (i >= workers) {
-          done = join->read(i - workers, db);
-          if (done && join->ready()) join_scanned();
-        }
-        done = done && scan_ranges(db);
-        if (!done) given_up = true;
-        return done;
-      });
+  // Every connection takes the join table's parts first: the table is
+  // small beside the scan, and once it is ready the scanned rows are joined
+  // as they come instead of waiting to be joined on one thread at the end.
+  std::atomic<std::size_t> next_part{0};
+  const bool scanned = on_helper_connections(own, workers, [&](std::size_t, Database& db) {
+    const ScanCache cache(db);
+    bool done = true;
+    for (std::size_t part; done && !given_up.load(std::memory_order_relaxed) &&
+                           (part = next_part.fetch_add(1)) < join_parts;) {
+      done = join->read(part, db);
+    }
+    if (done && join && join->ready()) join_scanned();
+    done = done && scan_ranges(db);
+    if (!done) given_up = true;
+    return done;
+  });
   if (!scanned || given_up) return std::nullopt;
   if (join) join_scanned();
   ++g_answered;
