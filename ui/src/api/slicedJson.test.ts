@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { parseJsonInSlices, readTextInSlices, SLICED_FROM } from './slicedJson';
 
 // Journal-like records whose texts hold everything the scan must not take
@@ -61,22 +61,43 @@ describe('parseJsonInSlices', () => {
 });
 
 describe('readTextInSlices', () => {
-  it('decodes a large body as it arrives, characters split across pieces included', async () => {
-    // Three- and four-byte characters at every offset of the pieces.
-    const text = 'é€😀 journal '.repeat(200_000);
-    const bytes = new TextEncoder().encode(text);
-    const chunked = new ReadableStream<Uint8Array>({
+  // Three- and four-byte characters at every offset of the pieces.
+  const text = 'é€😀 journal '.repeat(200_000);
+  const bytes = new TextEncoder().encode(text);
+  const chunked = () =>
+    new ReadableStream<Uint8Array>({
       start(controller) {
         for (let at = 0; at < bytes.length; at += 777_777) controller.enqueue(bytes.subarray(at, at + 777_777));
         controller.close();
       },
     });
+
+  // The body as the browser keeps it, read back a slice at a time (the
+  // test environment's own blobs cannot be read back).
+  const stored = {
+    size: bytes.length,
+    slice: (from: number, to: number) => ({ arrayBuffer: async () => bytes.slice(from, to).buffer }),
+  };
+
+  it.each([
+    ['as it arrives, its length unknown', () => new Response(chunked()), false],
+    ['from a blob, its length known', () => new Response(bytes, { headers: { 'Content-Length': `${bytes.length}` } }), true],
+  ])('decodes a large body %s, characters split across pieces included', async (_, make, asBlob) => {
+    const response = make();
+    const blob = vi.spyOn(response, 'blob').mockResolvedValue(stored as unknown as Blob);
     let given = 0;
-    const read = await readTextInSlices(new Response(chunked), async () => {
+    const read = await readTextInSlices(response, async () => {
       given++;
     });
     expect(read.join('') === text).toBe(true);
     expect(given).toBeGreaterThan(2);
-    expect((await readTextInSlices(new Response('{"ok":1}'))).join('')).toBe('{"ok":1}');
+    expect(blob).toHaveBeenCalledTimes(asBlob ? 1 : 0);
+  });
+
+  it('reads a small body whole', async () => {
+    const small = new Response('{"ok":1}', { headers: { 'Content-Length': '8' } });
+    const blob = vi.spyOn(small, 'blob');
+    expect((await readTextInSlices(small)).join('')).toBe('{"ok":1}');
+    expect(blob).not.toHaveBeenCalled();
   });
 });

@@ -2,7 +2,7 @@
 // hundred thousand journals answers with tens of megabytes, and reading
 // that in one go (its bytes into a text, the text into values) keeps the
 // page from drawing or taking input for a noticeable stretch. The bytes are
-// decoded as they arrive and kept as the pieces they made: joining them
+// decoded a slice at a time and kept as the pieces they made: joining them
 // into one text would copy all of it into fresh memory at once, which alone
 // holds the page for hundreds of milliseconds on a busy machine. The pieces
 // are scanned one at a time for the large arrays; the rest is parsed at
@@ -18,10 +18,17 @@ type Give = () => Promise<void>;
 
 export const giveWay: Give = () => new Promise<void>((done) => setTimeout(done, 0));
 
-// The text of a response's body as the pieces it was decoded in, each as
-// its bytes arrive; once the body is large, the page is given back between
-// the pieces.
+// The text of a response's body as the pieces it was decoded in; once the
+// body is large, the page is given back between the pieces. A body known to
+// be large is first taken in whole by the browser as a blob, which it keeps
+// apart from the page, and then read back a slice at a time: read from the
+// stream instead, the browser hands the page every piece that has arrived
+// in one task, which for tens of megabytes holds the page for longer than a
+// frame, however soon the page's own reading gives way.
 export async function readTextInSlices(response: Response, give: Give = giveWay): Promise<string[]> {
+  if (Number(response.headers.get('Content-Length')) > SLICED_FROM) {
+    return readBlobInSlices(await response.blob(), give);
+  }
   if (!response.body) return [await response.text()];
   const reader = response.body.getReader();
   const decoder = new TextDecoder();
@@ -35,6 +42,18 @@ export async function readTextInSlices(response: Response, give: Give = giveWay)
       received += Math.min(SLICE, value.length - at);
       if (received > SLICED_FROM) await give();
     }
+  }
+  parts.push(decoder.decode());
+  return parts;
+}
+
+async function readBlobInSlices(blob: Blob, give: Give): Promise<string[]> {
+  const decoder = new TextDecoder();
+  const parts: string[] = [];
+  for (let at = 0; at < blob.size; at += SLICE) {
+    const bytes = new Uint8Array(await blob.slice(at, at + SLICE).arrayBuffer());
+    parts.push(decoder.decode(bytes, { stream: true }));
+    await give();
   }
   parts.push(decoder.decode());
   return parts;
