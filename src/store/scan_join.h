@@ -6,8 +6,9 @@
 // more search for the row itself when the filter reads a column the index
 // lacks (a run's decisions by decision): on a project of a hundred thousand
 // papers that costs about as much again as the whole scan. Here the chosen
-// rows are read once, in row id order, on connections of their own while
-// the scan runs, and each scanned row is then one search in memory.
+// rows are read once, in row id order, a part on each of the scan's
+// connections before it scans, and each scanned row is then one search in
+// memory.
 #pragma once
 
 #include <atomic>
@@ -34,8 +35,8 @@ struct JoinRequest {
   std::int64_t last_rowid = -1;
 };
 
-// The lookup, filled part by part (one range each, each on a connection of
-// its own), and built once the last part is in.
+// The lookup, filled part by part (one range each, parts read on several
+// connections at once), and built once the last part is in.
 class ScanJoin {
  public:
   explicit ScanJoin(const JoinRequest& request);
