@@ -36,4 +36,11 @@ void give_back(void* memory, std::size_t bytes) noexcept {
   if (memory != nullptr) munmap(memory, whole_pages(bytes));
 }
 
+void advise(void* memory, std::size_t bytes) noexcept {
+  const auto first = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t start = (first + kHugePage - 1) / kHugePage * kHugePage;
+  const std::uintptr_t end = (first + bytes) / kHugePage * kHugePage;
+  if (memory != nullptr && end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 }  // namespace corvane::big_memory

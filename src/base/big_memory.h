@@ -27,6 +27,10 @@ inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 void* take(std::size_t bytes);
 // Gives back what take(bytes) returned, `bytes` being the same.
 void give_back(void* memory, std::size_t bytes) noexcept;
+// Marks for huge pages the whole huge pages that lie within `bytes` at
+// `memory`, which another allocator gave (a library's buffers, before they
+// are first filled). Only advice: nothing changes where none lies within.
+void advise(void* memory, std::size_t bytes) noexcept;
 
 }  // namespace big_memory
 

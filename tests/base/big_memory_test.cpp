@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <numeric>
+#include <vector>
 
 #include "base/big_memory.h"
 
@@ -27,6 +28,21 @@ TEST(BigAllocator, AVectorGrowingPastAHugePageKeepsItsElementsAndMovesToAlignedM
   numbers.resize(10);
   numbers.shrink_to_fit();
   EXPECT_EQ(numbers, BigVector<std::uint64_t>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// Advice on memory another allocator gave, filled before it or after: the
+// bytes read back as written, however the range lies against huge pages.
+TEST(BigMemory, AdviceOnMemoryFromElsewhereKeepsWhatItHolds) {
+  for (const std::size_t bytes : {std::size_t{100}, 5 * big_memory::kHugePage / 2}) {
+    std::vector<unsigned char> before(bytes);
+    std::iota(before.begin(), before.end(), 0);
+    big_memory::advise(before.data() + 1, bytes - 1);
+    std::vector<unsigned char> after(bytes);
+    big_memory::advise(after.data(), bytes);
+    std::iota(after.begin(), after.end(), 0);
+    EXPECT_EQ(before, after) << bytes;
+  }
+  big_memory::advise(nullptr, 0);
 }
 
 }  // namespace
